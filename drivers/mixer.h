@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstdint>
+
+#include "drivers/driver.h"
+#include "drivers/sample_store.h"
+
+constexpr int kMixerVoiceCount = 128;
+constexpr int kMixBufferSize = 8192;
+
+struct MixerVoice {
+    int32_t sampleHandle;
+    int32_t keyOn;
+    int32_t loopOn;
+    int32_t backwards;
+    int32_t pingPong;
+    uint8_t allocated;
+    uint8_t startPending;
+    uint8_t active;
+    uint32_t start;
+    uint32_t length;
+    uint32_t activeLoopBegin;
+    uint32_t activeLoopEnd;
+    uint16_t format;
+    uint32_t loopBegin;
+    uint32_t loopEnd;
+    uint32_t sustainBegin;
+    uint32_t sustainEnd;
+    uint32_t frequency;
+    uint8_t volume;
+    uint8_t panning;
+    int32_t position;   // 21.11 fixed point
+    int32_t increment;  // 21.11 fixed point, negative while backwards
+    int32_t leftVolume;
+    int32_t rightVolume;
+};
+
+// ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
+uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
+
+// The software mixer: the voice pool, the sample store and the tick scheduler. Still abstract: an
+// output driver supplies Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's).
+class MixerDriver : public Driver {
+public:
+    MixerDriver();
+
+    void Init() override {}
+    void Exit() override {}
+    void PlayStart() override;
+    void PlayStop() override {}
+    int32_t SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd,
+                       uint16_t format) override;
+    void SampleUnload(int32_t handle) override;
+    uint8_t GetBpm() override;
+    void SetBpm(uint8_t bpmIn) override;
+    int32_t VoiceAlloc() override;
+    void VoiceFree(int32_t voice) override;
+    void VoiceSetVolume(int32_t voice, int32_t volume) override;
+    void VoiceSetPanning(int32_t voice, int32_t panning) override;
+    void VoiceSetFrequency(int32_t voice, uint32_t frequency) override;
+    void VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start, uint32_t length, uint32_t loopBegin,
+                   uint32_t loopEnd, uint32_t sustainBegin, uint32_t sustainEnd, uint16_t format) override;
+    void VoiceStop(int32_t voice) override;
+    int VoiceIsPlaying(int32_t voice) override;
+    void VoiceKeyOn(int32_t voice) override;
+    void VoiceKeyOff(int32_t voice) override;
+
+    // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
+    // Runs on the audio thread: no allocation, no locks, no I/O.
+    int32_t MixBytes(void* buffer, int32_t byteCount);
+    int32_t FillSilence(void* buffer, int32_t byteCount);
+    int32_t BytesToFrames(int32_t bytes) const;
+    int32_t FramesToBytes(int32_t frames) const;
+
+    int32_t mixBuffer[kMixBufferSize];
+    int32_t amplification[kMixerVoiceCount];
+    MixerVoice voices[kMixerVoiceCount];
+    SampleStore sampleStore;
+    int32_t samplesLeftInTick = 0;
+    uint8_t bpm = 0;
+    int32_t voiceAmplitude = 0;
+    int32_t chunkLimit = 0;
+    int32_t outputShift = 0;
+
+protected:
+    void MixFrames(uint8_t* buffer, int32_t frames);
+    void PrepareVoice(MixerVoice& voice);
+    void MixChunk(uint8_t* buffer, int32_t frames);
+    void MixVoice(MixerVoice& voice, int32_t frames);
+    void ClipTo16(int16_t* out, int32_t count, int32_t shift) const;
+    void ClipTo8(uint8_t* out, int32_t count, int32_t shift) const;
+};
+
+// Frames of position steps from position up to boundary (inclusive) with the given increment, at most cap.
+int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);

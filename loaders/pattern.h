@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class QINPUT;
+
+constexpr int kChannelCount = 64;
+
+constexpr uint8_t CELL_NOTE = 0x01;
+constexpr uint8_t CELL_INSTRUMENT = 0x02;
+constexpr uint8_t CELL_VOLUME = 0x04;
+constexpr uint8_t CELL_COMMAND = 0x08;
+
+// One decoded cell. A field whose mask bit is clear holds no meaning.
+struct PatternCell {
+    uint8_t mask;
+    uint8_t note;
+    uint8_t instrument;
+    uint8_t volumeColumn;
+    uint8_t command;
+    uint8_t parameter;
+};
+
+// A pattern, re-packed at load time into rows that each stand by themselves, with an index of where
+// each row starts, so that any row can be fetched during playback by one scan of its own bytes.
+class Pattern {
+public:
+    // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern).
+    // Raises "Invalid pattern".
+    void Load(QINPUT& stream, int32_t fileOffset);
+    // Fills cells[0..63] with row `row`; a row outside 0..rowCount-1 gives 64 empty cells.
+    void FetchRow(int32_t row, PatternCell* cells) const;
+
+    std::vector<uint8_t> data;
+    std::vector<uint32_t> rowOffsets;
+    uint16_t rowCount = 0;
+};

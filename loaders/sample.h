@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+class Driver;
+class QINPUT;
+
+// Storage flags of the sample header.
+constexpr uint8_t SAMPLE_HEADER_HAS_DATA = 0x01;
+constexpr uint8_t SAMPLE_HEADER_16BIT = 0x02;
+constexpr uint8_t SAMPLE_HEADER_STEREO = 0x04;
+constexpr uint8_t SAMPLE_HEADER_COMPRESSED = 0x08;
+constexpr uint8_t SAMPLE_HEADER_LOOP = 0x10;
+constexpr uint8_t SAMPLE_HEADER_SUSTAIN = 0x20;
+constexpr uint8_t SAMPLE_HEADER_PINGPONG = 0x40;
+constexpr uint8_t SAMPLE_HEADER_SUSTAIN_PINGPONG = 0x80;
+
+// One recorded sound with its playback settings. Its data live in the driver; the record keeps the
+// handle and gives the data back when destroyed.
+class Sample {
+public:
+    Sample() = default;
+    Sample(const Sample&) = delete;
+    Sample& operator=(const Sample&) = delete;
+    ~Sample();
+
+    // Reads the header at the stream's position and hands the data to the driver.
+    // Raises "Not a sample", "Stereo samples not supportede", "Bit 3 samples not supported".
+    void Load(Driver& driverIn, QINPUT& stream);
+
+    Driver* driver = nullptr;
+    int32_t handle = -1;
+    char fileName[13] = {};
+    uint8_t globalVolume = 0;
+    uint8_t flags = 0;
+    uint8_t defaultVolume = 0;
+    char name[26] = {};
+    uint8_t convertFlags = 0;
+    uint8_t defaultPan = 0;
+    uint32_t length = 0;
+    uint32_t loopBegin = 0;
+    uint32_t loopEnd = 0;
+    uint32_t c5Speed = 0;
+    uint32_t sustainBegin = 0;
+    uint32_t sustainEnd = 0;
+    uint32_t dataOffset = 0;
+    uint8_t vibratoSpeed = 0;
+    uint8_t vibratoDepth = 0;
+    uint8_t vibratoRate = 0;
+    uint8_t vibratoWaveform = 0;
+    uint16_t format = 0;
+};
