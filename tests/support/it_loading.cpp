@@ -1,0 +1,30 @@
+#include "support/it_loading.h"
+
+#include <gtest/gtest.h>
+
+#include "io/quovel_exception.h"
+#include "loaders/loader_entry.h"
+#include "support/it_writer.h"
+
+std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes, std::string* printed,
+                                       std::string* failure) {
+    MemoryStream memory(bytes);
+    std::unique_ptr<ItModule> module;
+    testing::internal::CaptureStdout();
+    try {
+        module.reset(static_cast<ItModule*>(ItLoad(driver, memory.Stream())));
+    } catch (const QuovelException& error) {
+        if (failure) *failure = error.message;
+    }
+    const std::string output = testing::internal::GetCapturedStdout();
+    if (printed) *printed = output;
+    // The module has read everything it needs; it must not keep the stream that goes away here.
+    if (module) module->input = nullptr;
+    return module;
+}
+
+std::string LoadFailure(Driver& driver, const std::vector<uint8_t>& bytes) {
+    std::string failure;
+    LoadItModule(driver, bytes, nullptr, &failure);
+    return failure;
+}
