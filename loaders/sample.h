@@ -24,9 +24,9 @@ public:
     Sample& operator=(const Sample&) = delete;
     ~Sample();
 
-    // Reads the header at the stream's position and hands the data to the driver.
-    // Raises "Not a sample", "Stereo samples not supportede", "Bit 3 samples not supported".
-    void Load(Driver& driverIn, QINPUT& stream);
+    // Reads the header at the stream's position and hands the data to the driver, at most storeLimit
+    // frames of them. Raises "Not a sample", "Stereo samples not supportede", "Bit 3 samples not supported".
+    void Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX);
 
     Driver* driver = nullptr;
     int32_t handle = -1;

@@ -1,0 +1,85 @@
+#include "loaders/instrument.h"
+
+#include <cstring>
+
+#include "io/qinput.h"
+#include "io/quovel_exception.h"
+#include "player/random.h"
+
+namespace {
+
+// Instrument record: bytes skipped between the fields that are kept.
+constexpr int32_t kReservedAfterSampleCount = 1;
+constexpr int32_t kUnusedAfterName = 6;
+
+uint8_t ReadU8(QINPUT& stream) { return static_cast<uint8_t>(stream.ReadByte()); }
+
+// Low 8 bits of the next random number, as 0..255.
+int32_t NextByte(RandomGenerator& random) { return random.Next() & 0xFF; }
+
+}  // namespace
+
+void Instrument::Load(QINPUT& stream) {
+    char signature[4];
+    stream.ReadBlock(signature, sizeof signature);
+    if (std::memcmp(signature, "IMPI", sizeof signature) != 0) throw QuovelException{"Not an instrument"};
+    stream.ReadBlock(fileName, sizeof fileName);
+    newNoteAction = ReadU8(stream);
+    duplicateCheckType = ReadU8(stream);
+    duplicateCheckAction = ReadU8(stream);
+    fadeOut = stream.ReadWord();
+    pitchPanSeparation = static_cast<int8_t>(ReadU8(stream));
+    pitchPanCenter = ReadU8(stream);
+    globalVolume = ReadU8(stream);
+    defaultPan = ReadU8(stream);
+    randomVolume = ReadU8(stream);
+    randomPan = ReadU8(stream);
+    trackerVersion = stream.ReadWord();
+    sampleCount = ReadU8(stream);
+    stream.Seek(kReservedAfterSampleCount, 1);
+    stream.ReadBlock(name, sizeof name);
+    stream.Seek(kUnusedAfterName, 1);
+    for (NoteSampleEntry& entry : noteSampleMap) {
+        entry.note = ReadU8(stream);
+        entry.sample = ReadU8(stream);
+    }
+    volumeEnvelope.Load(stream);
+    panningEnvelope.Load(stream);
+    pitchEnvelope.Load(stream);
+}
+
+void Instrument::MakeDefault(uint8_t sampleNumber) {
+    fileName[0] = 0;
+    name[0] = 0;
+    newNoteAction = 0;
+    duplicateCheckType = 0;
+    duplicateCheckAction = 0;
+    fadeOut = 0;
+    pitchPanSeparation = 0;
+    pitchPanCenter = 0;
+    globalVolume = 128;
+    defaultPan = 128;
+    randomVolume = 0;
+    randomPan = 0;
+    trackerVersion = 0;
+    sampleCount = 1;
+    for (int note = 0; note < kNoteCount; ++note) noteSampleMap[note] = {static_cast<uint8_t>(note), sampleNumber};
+    for (Envelope* envelope : {static_cast<Envelope*>(&volumeEnvelope), static_cast<Envelope*>(&panningEnvelope),
+                               static_cast<Envelope*>(&pitchEnvelope)}) {
+        envelope->flags = 0;
+        envelope->nodeCount = 0;
+    }
+}
+
+int32_t Instrument::VaryVolume(RandomGenerator& random) const {
+    // >> on a negative value is an arithmetic shift on every supported compiler: a floor division.
+    const int32_t d = ((int32_t(randomVolume) * (NextByte(random) - 128)) >> 6) + 1;
+    const int32_t v = globalVolume + (d * int32_t(globalVolume)) / 199;
+    return v < 0 ? 0 : (v > 128 ? 128 : v);
+}
+
+int32_t Instrument::VaryPan(RandomGenerator& random, int32_t pan) const {
+    const int32_t d = (int32_t(randomPan) * (NextByte(random) - 128)) >> 7;
+    const int32_t v = d + pan;
+    return v < 0 ? 0 : (v > 64 ? 64 : v);
+}

@@ -1,0 +1,81 @@
+#include "loaders/sample.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/driver.h"
+#include "io/qinput.h"
+#include "io/quovel_exception.h"
+#include "loaders/load_limits.h"
+
+namespace {
+
+uint8_t ReadU8(QINPUT& stream) { return static_cast<uint8_t>(stream.ReadByte()); }
+
+// Each format flag comes from one bit of the header (note the crossing of loop and sustain bits).
+uint16_t FormatOf(uint8_t storageFlags, uint8_t convertFlags) {
+    uint16_t format = 0;
+    if (storageFlags & SAMPLE_HEADER_16BIT) format |= SAMPLE_16BIT;
+    if (storageFlags & SAMPLE_HEADER_LOOP) format |= SAMPLE_LOOP;
+    if (storageFlags & SAMPLE_HEADER_SUSTAIN) format |= SAMPLE_SUSTAIN;
+    if (storageFlags & SAMPLE_HEADER_PINGPONG) format |= SAMPLE_PINGPONG;
+    if (storageFlags & SAMPLE_HEADER_SUSTAIN_PINGPONG) format |= SAMPLE_SUSTAIN_PINGPONG;
+    if (convertFlags & 0x01) format |= SAMPLE_SIGNED;
+    return format;
+}
+
+// Keeps a loop inside the first `length` frames; a loop left without frames is switched off, since
+// the mixer can only play loops of at least one frame.
+void ClampLoop(uint32_t length, uint32_t& begin, uint32_t& end, uint16_t& format, uint16_t loopFlags) {
+    end = std::min(end, length);
+    begin = std::min(begin, end);
+    if (begin == end) format &= static_cast<uint16_t>(~loopFlags);
+}
+
+}  // namespace
+
+Sample::~Sample() {
+    if (handle >= 0 && driver != nullptr) driver->SampleUnload(handle);
+}
+
+void Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit) {
+    driver = &driverIn;
+    char signature[4];
+    stream.ReadBlock(signature, sizeof signature);
+    if (std::memcmp(signature, "IMPS", sizeof signature) != 0) throw QuovelException{"Not a sample"};
+    stream.ReadBlock(fileName, sizeof fileName);
+    globalVolume = ReadU8(stream);
+    flags = ReadU8(stream);
+    defaultVolume = ReadU8(stream);
+    stream.ReadBlock(name, sizeof name);
+    convertFlags = ReadU8(stream);
+    defaultPan = ReadU8(stream);
+    length = stream.ReadDword();
+    loopBegin = stream.ReadDword();
+    loopEnd = stream.ReadDword();
+    c5Speed = stream.ReadDword();
+    sustainBegin = stream.ReadDword();
+    sustainEnd = stream.ReadDword();
+    dataOffset = stream.ReadDword();
+    vibratoSpeed = ReadU8(stream);
+    vibratoDepth = ReadU8(stream);
+    vibratoRate = ReadU8(stream);
+    vibratoWaveform = ReadU8(stream);
+
+    handle = -1;
+    if (!(flags & SAMPLE_HEADER_HAS_DATA)) return;
+    const uint32_t fileSize = stream.Size();
+    const uint32_t dataStart = std::min(dataOffset, fileSize);
+    stream.Seek(static_cast<int32_t>(dataStart), 0);
+    if (flags & SAMPLE_HEADER_STEREO) throw QuovelException{"Stereo samples not supportede"};
+    if (flags & SAMPLE_HEADER_COMPRESSED) throw QuovelException{"Bit 3 samples not supported"};
+    format = FormatOf(flags, convertFlags);
+
+    // The header's length is cut to the frames the file really holds, to what the mixer can address
+    // and to what the caller allows, here in the record too, so that nothing plays past the stored data.
+    const uint32_t frameBytes = (format & SAMPLE_16BIT) ? 2 : 1;
+    length = std::min({length, (fileSize - dataStart) / frameBytes, kMaxSampleFrames, storeLimit});
+    ClampLoop(length, loopBegin, loopEnd, format, SAMPLE_LOOP | SAMPLE_PINGPONG);
+    ClampLoop(length, sustainBegin, sustainEnd, format, SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG);
+    handle = driver->SampleLoad(stream, length, loopBegin, loopEnd, format);
+}
