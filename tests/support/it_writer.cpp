@@ -246,6 +246,8 @@ MemoryStream::MemoryStream(const std::vector<uint8_t>& bytes) : file(std::tmpfil
     }
     std::rewind(file);
     input.emplace(file);
+    // IT records are little-endian; ItTest sets this too, but records are also loaded on their own.
+    input->littleEndian = 1;
 }
 
 MemoryStream::~MemoryStream() { std::fclose(file); }

@@ -166,7 +166,8 @@ std::vector<uint8_t> BuildPatternRecord(const ItPattern& pattern);
 std::vector<uint8_t> PackCells(const std::vector<ItCell>& cells, uint16_t rowCount);
 
 // Bytes opened as a standard I/O file and wrapped in a QINPUT_FP. A temporary file is used rather than
-// a memory stream so that seeks past the end behave as they do on a real module file.
+// a memory stream so that seeks past the end behave as they do on a real module file. The stream is
+// set to little-endian, as ItTest would set it.
 class MemoryStream {
 public:
     explicit MemoryStream(const std::vector<uint8_t>& bytes);
