@@ -8,6 +8,14 @@
 constexpr int kMixerVoiceCount = 128;
 constexpr int kMixBufferSize = 8192;
 
+// Positions are 21.11 fixed point: 2048 steps per frame.
+constexpr int32_t kFractionBits = 11;
+constexpr int32_t kPositionOne = 1 << kFractionBits;
+// The last frame number whose positions, and one step beyond, still fit a signed 32-bit position.
+constexpr uint32_t kMaxVoiceFrames = 1048575;
+// A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
+constexpr uint8_t kSlowestBpm = 32;
+
 struct MixerVoice {
     int32_t sampleHandle;
     int32_t keyOn;
@@ -38,8 +46,13 @@ struct MixerVoice {
 // ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 
+// Positions position, position + increment, ... that do not pass boundary (<= boundary for a positive
+// increment, >= for a negative one), at most cap. An increment of 0 counts as moving forwards.
+int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);
+
 // The software mixer: the voice pool, the sample store and the tick scheduler. Still abstract: an
 // output driver supplies Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's).
+// Voice handles outside 0..voiceCount-1 are ignored like -1.
 class MixerDriver : public Driver {
 public:
     MixerDriver();
@@ -66,15 +79,16 @@ public:
     void VoiceKeyOff(int32_t voice) override;
 
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
-    // Runs on the audio thread: no allocation, no locks, no I/O.
+    // Runs on the audio thread: no allocation, no locks, no I/O, no exceptions.
     int32_t MixBytes(void* buffer, int32_t byteCount);
+    // Writes the output format's silence into every byte; returns byteCount.
     int32_t FillSilence(void* buffer, int32_t byteCount);
     int32_t BytesToFrames(int32_t bytes) const;
     int32_t FramesToBytes(int32_t frames) const;
 
-    int32_t mixBuffer[kMixBufferSize];
-    int32_t amplification[kMixerVoiceCount];
-    MixerVoice voices[kMixerVoiceCount];
+    int32_t mixBuffer[kMixBufferSize] = {};
+    int32_t amplification[kMixerVoiceCount];  // entry n - 1 for n voices
+    MixerVoice voices[kMixerVoiceCount] = {};
     SampleStore sampleStore;
     int32_t samplesLeftInTick = 0;
     uint8_t bpm = 0;
@@ -84,12 +98,15 @@ public:
 
 protected:
     void MixFrames(uint8_t* buffer, int32_t frames);
+    // Output frames of the tick that begins now, from bpm and mixRate.
+    int32_t TickLength() const;
     void PrepareVoice(MixerVoice& voice);
     void MixChunk(uint8_t* buffer, int32_t frames);
     void MixVoice(MixerVoice& voice, int32_t frames);
-    void ClipTo16(int16_t* out, int32_t count, int32_t shift) const;
+    void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
     void ClipTo8(uint8_t* out, int32_t count, int32_t shift) const;
-};
 
-// Frames of position steps from position up to boundary (inclusive) with the given increment, at most cap.
-int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);
+private:
+    // The voice record for a handle, or null for a handle outside the pool.
+    MixerVoice* VoiceAt(int32_t voice);
+};

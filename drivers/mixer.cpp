@@ -1,0 +1,239 @@
+#include "drivers/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr int32_t kFullAmplitude = 65536;  // amplification of a single voice
+constexpr double kAmplificationExponent = 0.52;
+constexpr int32_t kCentrePanning = 128;
+
+}  // namespace
+
+uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
+    const uint32_t rate = static_cast<uint16_t>(mixRate);
+    // A rate of 0 (no output format chosen yet) gives no step rather than a division by zero.
+    if (rate == 0) return 0;
+    return ((frequency / rate) << kFractionBits) + (((frequency % rate) << kFractionBits) / rate);
+}
+
+MixerDriver::MixerDriver() {
+    for (int n = 1; n <= kMixerVoiceCount; ++n)
+        amplification[n - 1] = static_cast<int32_t>(std::pow(double(n), kAmplificationExponent) * kFullAmplitude);
+}
+
+MixerVoice* MixerDriver::VoiceAt(int32_t voice) {
+    if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceCount)) return nullptr;
+    return &voices[voice];
+}
+
+void MixerDriver::PlayStart() {
+    if (voiceCount > kMixerVoiceCount) voiceCount = kMixerVoiceCount;
+    // No voices would leave nothing to divide the amplification by; one voice is the nearest pool.
+    if (voiceCount == 0) voiceCount = 1;
+    for (int32_t v = 0; v < voiceCount; ++v) {
+        MixerVoice& voice = voices[v];
+        voice.allocated = 0;
+        voice.startPending = 0;
+        voice.active = 0;
+        voice.volume = 0;
+        voice.sampleHandle = 0;
+    }
+    int32_t amplitude = amplification[voiceCount - 1];
+    outputShift = 0;
+    while (amplitude > kFullAmplitude) {
+        amplitude >>= 1;
+        ++outputShift;
+    }
+    voiceAmplitude = amplitude / voiceCount;
+    chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
+    samplesLeftInTick = 0;
+}
+
+int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd,
+                                uint16_t format) {
+    return sampleStore.Load(stream, length, loopBegin, loopEnd, format);
+}
+
+void MixerDriver::SampleUnload(int32_t handle) { sampleStore.Unload(handle); }
+
+uint8_t MixerDriver::GetBpm() { return bpm; }
+
+void MixerDriver::SetBpm(uint8_t bpmIn) { bpm = bpmIn; }
+
+int32_t MixerDriver::VoiceAlloc() {
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    for (int32_t v = 0; v < pool; ++v) {
+        if (!voices[v].allocated) {
+            voices[v].allocated = 1;
+            return v;
+        }
+    }
+    return -1;
+}
+
+void MixerDriver::VoiceFree(int32_t voice) {
+    if (MixerVoice* v = VoiceAt(voice)) v->allocated = 0;
+}
+
+void MixerDriver::VoiceSetVolume(int32_t voice, int32_t volume) {
+    if (MixerVoice* v = VoiceAt(voice)) v->volume = static_cast<uint8_t>(volume & 0xFF);
+}
+
+void MixerDriver::VoiceSetPanning(int32_t voice, int32_t panning) {
+    if (MixerVoice* v = VoiceAt(voice)) v->panning = static_cast<uint8_t>(panning & 0xFF);
+}
+
+void MixerDriver::VoiceSetFrequency(int32_t voice, uint32_t frequency) {
+    if (MixerVoice* v = VoiceAt(voice)) v->frequency = frequency;
+}
+
+void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start, uint32_t length,
+                            uint32_t loopBegin, uint32_t loopEnd, uint32_t sustainBegin, uint32_t sustainEnd,
+                            uint16_t format) {
+    MixerVoice* v = VoiceAt(voice);
+    if (!v) return;
+    // Frames past kMaxVoiceFrames have no position; the loader never stores such samples, and a longer
+    // length from elsewhere plays its first kMaxVoiceFrames frames.
+    length = std::min(length, kMaxVoiceFrames);
+    if (start >= length) return;
+    if ((format & SAMPLE_LOOP) && loopEnd > length) loopEnd = length;
+    if ((format & SAMPLE_SUSTAIN) && sustainEnd > length) sustainEnd = length;
+    v->format = format;
+    v->loopBegin = loopBegin;
+    v->loopEnd = loopEnd;
+    v->sustainBegin = sustainBegin;
+    v->sustainEnd = sustainEnd;
+    v->sampleHandle = sampleHandle;
+    v->start = start;
+    v->length = length;
+    v->startPending = 1;
+    v->keyOn = 0;
+    VoiceKeyOn(voice);
+}
+
+void MixerDriver::VoiceStop(int32_t voice) {
+    if (MixerVoice* v = VoiceAt(voice)) {
+        v->startPending = 0;
+        v->active = 0;
+    }
+}
+
+int MixerDriver::VoiceIsPlaying(int32_t voice) {
+    const MixerVoice* v = VoiceAt(voice);
+    return v ? v->active : 0;
+}
+
+void MixerDriver::VoiceKeyOn(int32_t voice) {
+    MixerVoice* v = VoiceAt(voice);
+    if (!v || v->keyOn) return;
+    v->backwards = 0;
+    if (v->format & SAMPLE_SUSTAIN) {
+        v->loopOn = 1;
+        v->pingPong = (v->format & SAMPLE_SUSTAIN_PINGPONG) ? 1 : 0;
+        v->activeLoopBegin = v->sustainBegin;
+        v->activeLoopEnd = v->sustainEnd;
+    } else if (v->format & SAMPLE_LOOP) {
+        v->loopOn = 1;
+        v->pingPong = (v->format & SAMPLE_PINGPONG) ? 1 : 0;
+        v->activeLoopBegin = v->loopBegin;
+        v->activeLoopEnd = v->loopEnd;
+    } else {
+        v->loopOn = 0;
+        v->pingPong = 0;
+    }
+    v->keyOn = 1;
+}
+
+void MixerDriver::VoiceKeyOff(int32_t voice) {
+    MixerVoice* v = VoiceAt(voice);
+    if (!v || !v->keyOn) return;
+    if (v->format & SAMPLE_LOOP) {
+        v->loopOn = 1;
+        v->pingPong = (v->format & SAMPLE_PINGPONG) ? 1 : 0;
+        v->activeLoopBegin = v->loopBegin;
+        v->activeLoopEnd = v->loopEnd;
+    } else {
+        v->loopOn = 0;
+        v->pingPong = 0;
+        v->backwards = 0;
+    }
+    v->keyOn = 0;
+}
+
+int32_t MixerDriver::BytesToFrames(int32_t bytes) const {
+    if (outputFormat & OUTPUT_16BIT) bytes >>= 1;
+    if (outputFormat & OUTPUT_STEREO) bytes >>= 1;
+    return bytes;
+}
+
+int32_t MixerDriver::FramesToBytes(int32_t frames) const {
+    if (outputFormat & OUTPUT_16BIT) frames *= 2;
+    if (outputFormat & OUTPUT_STEREO) frames *= 2;
+    return frames;
+}
+
+int32_t MixerDriver::FillSilence(void* buffer, int32_t byteCount) {
+    if (byteCount > 0) std::memset(buffer, (outputFormat & OUTPUT_16BIT) ? 0 : 128, size_t(byteCount));
+    return byteCount;
+}
+
+int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) {
+    const int32_t frames = std::max(0, BytesToFrames(byteCount));
+    MixFrames(static_cast<uint8_t*>(buffer), frames);
+    return FramesToBytes(frames);
+}
+
+int32_t MixerDriver::TickLength() const {
+    const uint32_t tempo = bpm != 0 ? bpm : kSlowestBpm;
+    const uint32_t frames = (uint32_t(mixRate) * 125u) / (tempo * 50u);
+    // A tick of no frames would call TickCallback forever without rendering (only a rate near 0 gives it).
+    return frames > 0 ? int32_t(frames) : 1;
+}
+
+// Audio thread: never allocates, locks, does I/O or throws; TickCallback runs the engine's tick here.
+void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
+    const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
+    while (frames > 0) {
+        if (samplesLeftInTick <= 0) {
+            if (TickCallback) TickCallback();
+            samplesLeftInTick = TickLength();
+            for (int32_t v = 0; v < pool; ++v) PrepareVoice(voices[v]);
+        }
+        const int32_t n = std::min({samplesLeftInTick, frames, limit});
+        MixChunk(buffer, n);
+        samplesLeftInTick -= n;
+        frames -= n;
+        buffer += FramesToBytes(n);
+    }
+}
+
+void MixerDriver::PrepareVoice(MixerVoice& voice) {
+    if (voice.startPending) {
+        voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxVoiceFrames
+        voice.active = 1;
+        voice.startPending = 0;
+    }
+    if (voice.frequency == 0) voice.active = 0;
+    if (!voice.active) return;
+    // MixVoice bounds the step further by the sample's length; here it only has to fit.
+    const uint32_t step = std::min<uint32_t>(FrequencyToIncrement(voice.frequency, uint32_t(mixRate)),
+                                             std::numeric_limits<int32_t>::max());
+    voice.increment = voice.backwards ? -int32_t(step) : int32_t(step);
+    const int32_t v = voice.volume;
+    const int32_t p = voice.panning;
+    const int32_t a = voiceAmplitude;
+    if (outputFormat & OUTPUT_STEREO) {
+        const int32_t leftFactor = p < kCentrePanning ? 128 : 255 - p;
+        const int32_t rightFactor = p < kCentrePanning ? p : 128;
+        voice.leftVolume = ((v * leftFactor) / 128) * a / 255;
+        voice.rightVolume = ((v * rightFactor) / 128) * a / 255;
+    } else {
+        voice.leftVolume = a * v / 255;
+    }
+}
