@@ -21,7 +21,8 @@ class Envelope {
 public:
     virtual ~Envelope() = default;
 
-    // Reads the 82-byte record at the stream's position, then renders.
+    // Reads the 82-byte record at the stream's position, clamps what a file may give out of range
+    // (node count, ticks, node indices; see envelope.cpp), then renders.
     void Load(QINPUT& stream);
     // Builds the table when the envelope is on.
     virtual void Render() = 0;

@@ -27,7 +27,7 @@ struct PatternCell {
 class Pattern {
 public:
     // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern).
-    // Raises "Invalid pattern".
+    // Raises "Invalid pattern". Packed rows cut short by the block's or the file's end stop there.
     void Load(QINPUT& stream, int32_t fileOffset);
     // Fills cells[0..63] with row `row`; a row outside 0..rowCount-1 gives 64 empty cells.
     void FetchRow(int32_t row, PatternCell* cells) const;
