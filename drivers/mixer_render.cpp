@@ -78,9 +78,12 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
     const int64_t loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
     const int64_t loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
     const RunFunction run = ChooseRun(outputFormat);
-    const int32_t stride = (outputFormat & OUTPUT_STEREO) ? 2 : 1;
+    const bool stereo = outputFormat & OUTPUT_STEREO;
+    const int32_t stride = stereo ? 2 : 1;
     const int32_t leftMultiplier = voice.leftVolume * kVolumeScale;
     const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
+    // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
+    const bool silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
     voice.increment = BoundedIncrement(voice.increment, sampleHigh, voice.backwards);
     int32_t* accumulator = mixBuffer;
     int32_t remaining = frames;
@@ -117,7 +120,7 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
             voice.active = 0;
             return;
         }
-        if (voice.volume != 0)
+        if (!silent)
             run(data, accumulator, voice.position, voice.increment, steps, leftMultiplier, rightMultiplier);
         voice.position += steps * voice.increment;
         accumulator += steps * stride;
