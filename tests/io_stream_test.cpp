@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,7 @@ private:
 };
 
 // Runs a check on both stream kinds over the same bytes.
-template <typename Check>
-void OnBothStreams(const std::vector<uint8_t>& bytes, Check check) {
+void OnBothStreams(const std::vector<uint8_t>& bytes, const std::function<void(QINPUT&)>& check) {
     {
         SCOPED_TRACE("QINPUT_FP");
         MemoryStream memory(bytes);
