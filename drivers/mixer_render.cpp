@@ -10,22 +10,45 @@ namespace {
 constexpr int32_t kFractionMask = kPositionOne - 1;
 constexpr int32_t kVolumeScale = 256;  // multipliers carry 8 more bits, so 8-bit data fill the accumulator
 
+// While a stereo pass renders, each frame's two accumulators hold one 64-bit sum: every frame adds
+// x * (left + right * 2^32) with one multiply-add. The sum is kept modulo 2^64, and since each side's
+// true total fits 32 bits, its low half is the left total and the rest the right one, exactly.
+uint64_t PackedMultiplier(int32_t leftMultiplier, int32_t rightMultiplier) {
+    return uint64_t(uint32_t(leftMultiplier)) + (uint64_t(uint32_t(rightMultiplier)) << 32);
+}
+
+void UnpackStereo(int32_t* accumulators, int32_t frames) {
+    for (int32_t j = 0; j < frames; ++j, accumulators += 2) {
+        uint64_t sum;
+        std::memcpy(&sum, accumulators, sizeof sum);
+        const int32_t left = int32_t(uint32_t(sum));
+        accumulators[0] = left;
+        accumulators[1] = int32_t(uint32_t((sum - uint64_t(int64_t(left))) >> 32));
+    }
+}
+
 // One run of s frames of a voice into the accumulators: no test but the count, integer work only.
 template <bool kStereo, bool kInterpolate>
 void RenderRun(const int8_t* data, int32_t* accumulator, int32_t position, int32_t increment, int32_t count,
-               int32_t leftMultiplier, int32_t rightMultiplier) {
+               int32_t leftMultiplier, uint64_t packedMultiplier) {
     for (; count > 0; --count) {
         const int8_t* frame = data + (position >> kFractionBits);
         int32_t x = frame[0];
         if constexpr (kInterpolate) x += ((frame[1] - x) * (position & kFractionMask)) >> kFractionBits;
-        accumulator[0] += x * leftMultiplier;
-        if constexpr (kStereo) accumulator[1] += x * rightMultiplier;
-        accumulator += kStereo ? 2 : 1;
+        if constexpr (kStereo) {
+            uint64_t sum;
+            std::memcpy(&sum, accumulator, sizeof sum);
+            sum += uint64_t(int64_t(x)) * packedMultiplier;
+            std::memcpy(accumulator, &sum, sizeof sum);
+            accumulator += 2;
+        } else {
+            *accumulator++ += x * leftMultiplier;
+        }
         position += increment;
     }
 }
 
-using RunFunction = void (*)(const int8_t*, int32_t*, int32_t, int32_t, int32_t, int32_t, int32_t);
+using RunFunction = void (*)(const int8_t*, int32_t*, int32_t, int32_t, int32_t, int32_t, uint64_t);
 
 RunFunction ChooseRun(uint16_t outputFormat) {
     const bool stereo = outputFormat & OUTPUT_STEREO;
@@ -62,6 +85,7 @@ void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], frames);
+    if (outputFormat & OUTPUT_STEREO) UnpackStereo(mixBuffer, frames);
     if (outputFormat & OUTPUT_16BIT)
         ClipTo16(buffer, values, 16 - outputShift);
     else
@@ -82,6 +106,7 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
     const int32_t stride = stereo ? 2 : 1;
     const int32_t leftMultiplier = voice.leftVolume * kVolumeScale;
     const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
+    const uint64_t packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
     // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
     const bool silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
     voice.increment = BoundedIncrement(voice.increment, sampleHigh, voice.backwards);
@@ -121,7 +146,7 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
             return;
         }
         if (!silent)
-            run(data, accumulator, voice.position, voice.increment, steps, leftMultiplier, rightMultiplier);
+            run(data, accumulator, voice.position, voice.increment, steps, leftMultiplier, packedMultiplier);
         voice.position += steps * voice.increment;
         accumulator += steps * stride;
         remaining -= steps;

@@ -1,0 +1,82 @@
+// Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices.
+// Run a Release build: build/bench/mixer_bench
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "drivers/offline_driver.h"
+#include "drivers/output_format.h"
+#include "io/qinput.h"
+
+namespace {
+
+constexpr uint32_t kSampleFrames = 20000;
+constexpr int32_t kBufferFrames = 4096;
+
+// Sample data handed to SampleLoad from memory.
+class BlockStream : public QINPUT {
+public:
+    explicit BlockStream(const std::vector<uint8_t>& bytesIn) : bytes(bytesIn) {}
+    int Eof() override { return position >= bytes.size(); }
+    int Seek(int32_t offset, int) override {
+        position = size_t(offset);
+        return 0;
+    }
+    int ReadByte() override { return position < bytes.size() ? bytes[position++] : -1; }
+    int32_t Tell() override { return int32_t(position); }
+
+private:
+    const std::vector<uint8_t>& bytes;
+    size_t position = 0;
+};
+
+// A noise-like looping sample, the same on every run.
+std::vector<uint8_t> SampleBytes() {
+    std::vector<uint8_t> bytes(kSampleFrames);
+    uint32_t state = 1;
+    for (uint8_t& b : bytes) {
+        state = state * 214013u + 2531011u;
+        b = uint8_t(state >> 16);
+    }
+    return bytes;
+}
+
+void BM_MixStereo16(benchmark::State& state) {
+    const int voices = int(state.range(0));
+    OfflineDriver mixer;
+    mixer.Init();
+    const std::vector<uint8_t> bytes = SampleBytes();
+    BlockStream stream(bytes);
+    const int32_t sample = mixer.SampleLoad(stream, kSampleFrames, 1000, kSampleFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
+    mixer.PlayStart();
+    mixer.SetBpm(125);
+    for (int v = 0; v < voices; ++v) {
+        const int32_t voice = mixer.VoiceAlloc();
+        mixer.VoiceSetVolume(voice, 160 + v * 3);
+        mixer.VoiceSetPanning(voice, (v * 37) % 256);
+        // Steps from about half a frame to about two frames per output frame, as notes spread over octaves.
+        mixer.VoiceSetFrequency(voice, 22050 + uint32_t(v) * 2700);
+        mixer.VoicePlay(voice, sample, uint32_t(v) * 300, kSampleFrames, 1000, kSampleFrames, 0, 0, SAMPLE_LOOP);
+    }
+    std::vector<int16_t> buffer(size_t(kBufferFrames) * 2);
+    const auto begin = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        mixer.MixBytes(buffer.data(), mixer.FramesToBytes(kBufferFrames));
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - begin;
+    for (int v = 0; v < voices; ++v)
+        if (!mixer.VoiceIsPlaying(v)) state.SkipWithError("a voice stopped: the figure would be too low");
+    const double voiceFrames = double(state.iterations()) * kBufferFrames * voices;
+    state.counters["ns_per_voice_frame"] = benchmark::Counter(elapsed.count() / voiceFrames);
+}
+
+BENCHMARK(BM_MixStereo16)->Arg(1)->Arg(8)->Arg(32);
+
+}  // namespace
+
+BENCHMARK_MAIN();
