@@ -17,7 +17,7 @@ constexpr uint32_t kSampleFrames = 20000;
 constexpr int32_t kBufferFrames = 4096;
 
 // Sample data handed to SampleLoad from memory.
-class BlockStream : public QINPUT {
+class BlockStream final : public QINPUT {
 public:
     explicit BlockStream(const std::vector<uint8_t>& bytesIn) : bytes(bytesIn) {}
     int Eof() override { return position >= bytes.size(); }

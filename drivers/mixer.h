@@ -86,6 +86,8 @@ public:
     int32_t BytesToFrames(int32_t bytes) const;
     int32_t FramesToBytes(int32_t frames) const;
 
+    // Accumulators of one pass, a stereo frame taking two, left first. While the voices of a stereo
+    // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
     int32_t mixBuffer[kMixBufferSize] = {};
     int32_t amplification[kMixerVoiceCount];  // entry n - 1 for n voices
     MixerVoice voices[kMixerVoiceCount] = {};

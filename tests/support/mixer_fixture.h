@@ -10,7 +10,7 @@
 #include "io/qinput.h"
 
 // Little-endian bytes in memory; a read past the end gives 0 for the missing bytes.
-class ByteStream : public QINPUT {
+class ByteStream final : public QINPUT {
 public:
     explicit ByteStream(std::vector<uint8_t> bytesIn);
 
