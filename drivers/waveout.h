@@ -1,0 +1,57 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "drivers/mixer.h"
+#include "platform/waveout_api.h"
+
+constexpr int kWaveBufferCount = 8;
+constexpr int32_t kWaveBufferBytes = 8192;
+constexpr SIZE_T kWaveBlockBytes = kWaveBufferCount * kWaveBufferBytes;
+
+// The driver the program plays through: the mixer, with wave device 0 as its output. Eight buffers of
+// 8192 bytes stay queued on the device; each one it hands back is mixed anew on the device's thread,
+// which so runs every tick of the song.
+class WaveOutDriver : public MixerDriver {
+public:
+    WaveOutDriver() = default;
+    // Frees the buffer block if Exit has not; the device stays open when Exit was not called.
+    ~WaveOutDriver() override;
+    WaveOutDriver(const WaveOutDriver&) = delete;
+    WaveOutDriver& operator=(const WaveOutDriver&) = delete;
+
+    // Raises "Globalalloc failed" or one of the three device messages.
+    void Init() override;
+    void Exit() override;
+    void PlayStart() override;
+    // Returns when no refill runs and none can start.
+    void PlayStop() override;
+    void Update() override {}
+
+    // Every refill holds this lock for the whole of its mix, and so for every tick. Another thread
+    // that changes what the ticks use (the module's Start and Stop) holds it meanwhile, so that the
+    // two never overlap.
+    std::unique_lock<std::mutex> HoldRefills();
+
+    WAVEHDR headers[kWaveBufferCount] = {};
+    WAVEOUTCAPSA caps = {};
+    HWAVEOUT device = nullptr;
+    uint8_t* bufferMemory = nullptr;
+    HGLOBAL memoryHandle = nullptr;
+    // While set, a buffer handed back is refilled and queued again. Read by the device's thread.
+    std::atomic<int32_t> playing{0};
+
+private:
+    static void CALLBACK WaveCallback(HWAVEOUT waveDevice, UINT message, DWORD_PTR instance, DWORD_PTR param1,
+                                      DWORD_PTR param2);
+    void Refill(WAVEHDR& header);
+    void FreeBlock();
+
+    std::mutex refillLock;
+    // The device volume found before PlayStart raised it; PlayStop gives it back, since on some systems
+    // that volume is shared with every other program.
+    DWORD volumeBeforePlay = 0;
+    bool volumeKnown = false;
+};

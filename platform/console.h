@@ -1,0 +1,19 @@
+#pragma once
+
+// The console's key test and key read without echo.
+
+#ifdef _WIN32
+#include <conio.h>
+
+inline int KeyWaiting() { return _kbhit(); }
+inline int ReadKey() { return _getch(); }
+#else
+
+// Nonzero when a key is waiting. On a terminal, the first call turns echo and line editing off until
+// the program ends (also by a signal); from a pipe a byte is a key and the end of input is none.
+// Ctrl-C counts as a key.
+int KeyWaiting();
+// Reads one key (waiting for it when none is waiting) and returns its byte; -1 at the end of input.
+int ReadKey();
+
+#endif

@@ -1,0 +1,6 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/waveout_api.h"
+
+void Sleep(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
