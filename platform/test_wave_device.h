@@ -13,6 +13,12 @@
 // recorded. Buffers come back on the thread that asks for it (DeliverDone, Send, or waveOutReset).
 class TestWaveDevice : public WaveDevice {
 public:
+    TestWaveDevice() = default;
+    // Takes down a stream still open, as the end of the program would.
+    ~TestWaveDevice() override;
+    TestWaveDevice(const TestWaveDevice&) = delete;
+    TestWaveDevice& operator=(const TestWaveDevice&) = delete;
+
     MMRESULT GetCaps(WAVEOUTCAPSA& capsOut) override;
     MMRESULT Open(const WAVEFORMATEX& format, const WaveClient& client, HWAVEOUT* opened) override;
 

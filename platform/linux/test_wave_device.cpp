@@ -49,6 +49,8 @@ private:
     TestWaveDevice& test;
 };
 
+TestWaveDevice::~TestWaveDevice() { delete stream; }
+
 MMRESULT TestWaveDevice::GetCaps(WAVEOUTCAPSA& capsOut) {
     if (capsAnswer != MMSYSERR_NOERROR) return capsAnswer;
     capsOut = WAVEOUTCAPSA{};

@@ -1,0 +1,60 @@
+#pragma once
+
+// Runs the tarnel program of this build as a child process for tests, with standard input on a pipe
+// (or with a pseudo-terminal as its console), and collects what it prints.
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct PlayerRun {
+    int exitCode = -1;     // -1 when ended by a signal
+    int endSignal = 0;     // the signal that ended it, or 0
+    std::string out;       // standard output (with a terminal: everything the terminal showed)
+    std::string err;
+};
+
+class PlayerProcess {
+public:
+    enum class Console { Pipe, Terminal };
+
+    // Starts the program with the arguments; environment holds variables to set (an empty value unsets).
+    PlayerProcess(const std::vector<std::string>& arguments,
+                  const std::vector<std::pair<std::string, std::string>>& environment,
+                  Console console = Console::Pipe);
+    ~PlayerProcess();
+    PlayerProcess(const PlayerProcess&) = delete;
+    PlayerProcess& operator=(const PlayerProcess&) = delete;
+
+    void Type(const std::string& bytes);
+    void EndInput();
+    void Signal(int signalNumber);
+    // Reads output until it holds text; false when the time runs out or the program ends first.
+    bool WaitForOutput(const std::string& text, std::chrono::milliseconds limit);
+    // True while the program runs.
+    bool Running();
+    // The terminal's settings as the program left them (Console::Terminal only).
+    termios TerminalSettings() const;
+    // Waits for the end (killing the program once limit has passed) and returns what it printed.
+    PlayerRun Finish(std::chrono::milliseconds limit);
+
+private:
+    void ReadAvailable(int milliseconds);
+
+    pid_t child = -1;
+    int input = -1;     // our end of its standard input (the terminal's master side, for a terminal)
+    int output = -1;
+    int errors = -1;
+    int terminal = -1;  // the terminal's slave side, kept to read its settings
+    bool ended = false;
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// The tarnel program of this build.
+std::string PlayerProgramPath();
