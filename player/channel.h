@@ -10,12 +10,16 @@ struct Voice;
 // One pattern channel: turns the events of its column into a current note, instrument, sample,
 // volume, pitch and pan, and hands them to its foreground voice every tick.
 struct Channel {
+    // The channel's state at Start, from its header bytes of channel volume and pan.
+    void Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan);
     // Row events, tick 0 only.
     void ProcessRow();
     // Sample, pitch and pan of the current note from the instrument's note map.
     void ChooseSample();
     // Volume-column effects and the effect command, every tick.
     void ProcessEffects();
+    // Chooses and binds a voice for the note that set trigger; ch is this channel's index.
+    void BindTriggeredVoice(int32_t ch);
     // The S73..S76 override of the foreground voice's new-note action, after the hand-over.
     void OverrideNewNoteAction();
 

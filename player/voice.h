@@ -46,10 +46,17 @@ struct Voice {
     void Detach();
     void ApplyAction(uint8_t action);
     void ApplyNewNoteAction();
-    void PastNoteAction(int32_t channelIndex, uint8_t kind);
-    void DuplicateCheck(int32_t channelIndex, const Channel& channel);
-    // Binds the voice to a triggered note of channel channelIndex.
-    void Bind(int32_t channelIndex, const Channel& channel);
+    void PastNoteAction(int32_t ch, uint8_t kind);
+    void DuplicateCheck(int32_t ch, const Channel& channel);
+    // Binds the voice to a triggered note of channel ch.
+    void Bind(int32_t ch, const Channel& channel);
+
+    // Steps of UpdateVoice.
+    void StartSample();
+    uint32_t FinalVolume() const;
+    int32_t FinalPanning() const;
+    uint32_t Frequency();
+    uint32_t AutoVibrato(uint32_t frequency);
 
     ItModule* module = nullptr;
     int32_t channelIndex = 0;

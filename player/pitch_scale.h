@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+
+// Pitch scaling: value * factor / 65536 through MulDiv, for pitches (16.16 multiples of a sample's
+// C-5 rate) and frequencies. Neither may leave the range MulDiv can carry.
+
+// The largest pitch or frequency: beyond it MulDiv has no result.
+constexpr uint32_t kPitchCeiling = 0x7FFFFFFF;
+
+// value * factor / 65536, rounded; a result beyond kPitchCeiling saturates there.
+uint32_t ScalePitch(uint32_t value, uint32_t factor);
+// value moved by steps of 1/16 semitone (up when positive) through the slide tables; steps beyond
+// the tables' 16 semitones are taken as 16 semitones.
+uint32_t SlidePitchBySteps(uint32_t value, int32_t steps);
