@@ -1,0 +1,388 @@
+// The effect step of a channel: the volume column's effects, then the effect command A..Y.
+//
+// Runs inside HandleTick on the audio thread: no allocation, no I/O, no exceptions, no driver calls.
+// Everything reaches the voice through the channel's hand-over. Every table index below is bounded by
+// construction (a nibble, a volume-column digit or a byte), which the comments at each lookup state.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "loaders/it_module.h"
+#include "player/channel.h"
+#include "player/pitch_scale.h"
+#include "player/tables.h"
+#include "player/voice.h"
+
+namespace {
+
+// Effect commands as numbered in the pattern data (1 = A .. 25 = Y).
+enum Command : uint8_t {
+    CMD_SET_SPEED = 1, CMD_POSITION_JUMP, CMD_PATTERN_BREAK, CMD_VOLUME_SLIDE, CMD_PITCH_SLIDE_DOWN,
+    CMD_PITCH_SLIDE_UP, CMD_TONE_PORTAMENTO, CMD_VIBRATO, CMD_TREMOR, CMD_ARPEGGIO, CMD_VIBRATO_VOLUME_SLIDE,
+    CMD_PORTAMENTO_VOLUME_SLIDE, CMD_SET_CHANNEL_VOLUME, CMD_CHANNEL_VOLUME_SLIDE, CMD_SAMPLE_OFFSET,
+    CMD_PAN_SLIDE, CMD_RETRIGGER, CMD_TREMOLO, CMD_SPECIAL, CMD_TEMPO, CMD_FINE_VIBRATO, CMD_SET_GLOBAL_VOLUME,
+    CMD_GLOBAL_VOLUME_SLIDE, CMD_SET_PAN,
+};
+
+// Volume-column effect ranges: ten values each, the digit being the value minus the first.
+constexpr uint8_t VC_FINE_VOLUME_UP = 65;
+constexpr uint8_t VC_FINE_VOLUME_DOWN = 75;
+constexpr uint8_t VC_VOLUME_SLIDE_UP = 85;
+constexpr uint8_t VC_VOLUME_SLIDE_DOWN = 95;
+constexpr uint8_t VC_PITCH_SLIDE_DOWN = 105;
+constexpr uint8_t VC_PITCH_SLIDE_UP = 115;
+constexpr uint8_t VC_PITCH_SLIDE_END = 125;
+constexpr uint8_t VC_TONE_PORTAMENTO = 193;
+constexpr uint8_t VC_VIBRATO = 203;
+constexpr uint8_t VC_VIBRATO_END = 213;
+constexpr uint8_t kVolumeColumnDigits = 10;
+
+constexpr uint32_t kMaxVolume = 64;
+constexpr uint32_t kMaxPan = 64;
+constexpr uint32_t kMaxGlobalVolume = 128;
+constexpr uint32_t kMinTempo = 32;
+constexpr uint32_t kMaxTempo = 255;
+// Arpeggio nibbles are semitones: 16 slide steps each.
+constexpr uint32_t kStepsPerSemitone = 16;
+
+uint8_t High(uint8_t value) { return value >> 4; }
+uint8_t Low(uint8_t value) { return value & 15; }
+
+void Remember(uint8_t& memory, uint8_t value) {
+    if (value != 0) memory = value;
+}
+
+// value - n, stopping at 0; value + n, stopping at limit.
+uint8_t Lowered(uint8_t value, uint32_t n) { return n >= value ? 0 : static_cast<uint8_t>(value - n); }
+uint8_t Raised(uint8_t value, uint32_t n, uint32_t limit) {
+    return n + value >= limit ? static_cast<uint8_t>(limit) : static_cast<uint8_t>(value + n);
+}
+
+uint8_t ClampVolume(int32_t value) {
+    if (value < 0) return 0;
+    return value > static_cast<int32_t>(kMaxVolume) ? kMaxVolume : static_cast<uint8_t>(value);
+}
+
+// The N and W slides: tick 0 has fine slides FX (down) and XF (up); the other ticks slide 0X down and
+// X0 up. Unlike D there is no special case for 0F and F0 on tick 0.
+void SlideNibbles(uint8_t& value, uint8_t memory, bool firstTick, uint32_t limit) {
+    const uint8_t hi = High(memory), lo = Low(memory);
+    if (firstTick) {
+        if (hi == 15) value = Lowered(value, lo);
+        else if (lo == 15) value = Raised(value, hi, limit);
+    } else {
+        if (hi == 0) value = Lowered(value, lo);
+        else if (lo == 0) value = Raised(value, hi, limit);
+    }
+}
+
+// One value of a vibrato or tremolo waveform at a position; waveform 3 and above draw at random.
+int32_t WaveValue(Channel& channel, uint8_t waveform, uint8_t position) {
+    if (waveform < kWaveformCount) return waveformTable[waveform][position];
+    return static_cast<int32_t>(channel.module->random.Next() & 127) - 64;
+}
+
+// D and the volume-slide half of K and L.
+void VolumeSlide(Channel& channel, uint8_t parameter, bool firstTick) {
+    if (firstTick) Remember(channel.volumeSlideMemory, parameter);
+    const uint8_t hi = High(channel.volumeSlideMemory), lo = Low(channel.volumeSlideMemory);
+    if (firstTick) {
+        // DFx/DxF are fine slides; DF0 and D0F slide by 15 on tick 0 as on the ticks after it.
+        if (hi == 15) {
+            if (lo != 0) channel.SlideVolumeDown(lo);
+            else channel.SlideVolumeUp(15);
+        } else if (lo == 15) {
+            if (hi != 0) channel.SlideVolumeUp(hi);
+            else channel.SlideVolumeDown(15);
+        }
+    } else {
+        if (hi == 0) channel.SlideVolumeDown(lo);
+        else if (lo == 0) channel.SlideVolumeUp(hi);
+    }
+}
+
+// E (down) and F (up): coarse slides on the other ticks, fine (FX) and extra fine (EX) on tick 0.
+void PitchSlide(Channel& channel, uint8_t parameter, bool firstTick, bool up) {
+    if (firstTick) Remember(channel.pitchSlideMemory, parameter);
+    const uint8_t memory = channel.pitchSlideMemory;
+    const uint8_t hi = High(memory), lo = Low(memory);
+    if (firstTick) {
+        if (hi == 15) {
+            if (up) channel.SlidePitchUp(lo);
+            else channel.SlidePitchDown(lo);
+        } else if (hi == 14) {
+            // lo is a nibble, within the 16 entries of the fine tables.
+            channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
+        }
+    } else if (hi < 14) {
+        if (up) channel.SlidePitchUp(memory);
+        else channel.SlidePitchDown(memory);
+    }
+}
+
+void Tremolo(Channel& channel) {
+    channel.volumeOverridden = 1;
+    const int32_t wave = WaveValue(channel, channel.tremoloWaveform, channel.tremoloPosition);
+    channel.volumeOverride = ClampVolume(channel.volume + ((channel.tremoloDepth * wave) >> 5));
+    channel.tremoloPosition = static_cast<uint8_t>(channel.tremoloPosition + 4 * channel.tremoloSpeed);
+}
+
+void Tremor(Channel& channel) {
+    const uint32_t on = High(channel.tremorMemory) != 0 ? High(channel.tremorMemory) : 1;
+    const uint32_t off = Low(channel.tremorMemory) != 0 ? Low(channel.tremorMemory) : 1;
+    const uint32_t phase = channel.tremorCounter % (on + off);
+    channel.volumeOverride = phase < on ? channel.volume : 0;
+    channel.volumeOverridden = 1;
+    channel.tremorCounter = static_cast<uint8_t>(phase + 1);
+}
+
+void Arpeggio(Channel& channel) {
+    const uint32_t step = channel.tick % 3;
+    if (step == 0) return;
+    const uint8_t semitones = step == 1 ? High(channel.arpeggioMemory) : Low(channel.arpeggioMemory);
+    channel.pitchOverride = SlidePitchBySteps(channel.pitch, static_cast<int32_t>(kStepsPerSemitone * semitones));
+    channel.pitchOverridden = 1;
+}
+
+// Q's volume change, by the high nibble of its memory.
+uint8_t RetriggerVolume(uint8_t volume, uint8_t change) {
+    static constexpr int8_t kAdded[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    const int32_t v = volume;
+    switch (change) {
+        case 6: return ClampVolume(v * 2 / 3);
+        case 7: return ClampVolume(v / 2);
+        case 14: return ClampVolume(v * 3 / 2);
+        case 15: return ClampVolume(v * 2);
+        default: return ClampVolume(v + kAdded[change & 15]);
+    }
+}
+
+void Retrigger(Channel& channel) {
+    const uint8_t interval = Low(channel.retriggerMemory);
+    if (interval <= channel.retriggerCounter) {
+        channel.volume = RetriggerVolume(channel.volume, High(channel.retriggerMemory));
+        channel.retriggerCounter = 0;
+        channel.trigger = 1;
+        channel.retriggered = 1;
+    }
+    // The counter stays below 16 while Q runs, as it is reset once it reaches the interval (at most 15).
+    channel.retriggerCounter = static_cast<uint8_t>(channel.retriggerCounter + 1);
+}
+
+void PanSlide(Channel& channel, uint8_t parameter, bool firstTick) {
+    if (firstTick) Remember(channel.panSlideMemory, parameter);
+    const uint8_t hi = High(channel.panSlideMemory), lo = Low(channel.panSlideMemory);
+    if (firstTick) {
+        if (hi == 15) channel.SlidePanRight(lo);
+        else if (lo == 15) channel.SlidePanLeft(hi);
+    } else {
+        if (hi == 0) channel.SlidePanRight(lo);
+        else if (lo == 0) channel.SlidePanLeft(hi);
+    }
+    channel.channelPan = channel.pan;
+}
+
+void Tempo(Channel& channel, uint8_t parameter, bool firstTick) {
+    uint8_t& tempo = channel.module->tempo;
+    if (firstTick) {
+        Remember(channel.tempoMemory, parameter);
+        if (channel.tempoMemory >= kMinTempo) tempo = channel.tempoMemory;
+        return;
+    }
+    const uint8_t hi = High(channel.tempoMemory), lo = Low(channel.tempoMemory);
+    if (hi == 0) tempo = lo + kMinTempo < tempo ? static_cast<uint8_t>(tempo - lo) : kMinTempo;
+    else if (hi == 1) tempo = kMaxTempo - lo > tempo ? static_cast<uint8_t>(tempo + lo) : kMaxTempo;
+}
+
+void Special(Channel& channel, uint8_t parameter, bool firstTick) {
+    const uint8_t hi = High(parameter), lo = Low(parameter);
+    switch (hi) {
+        case 3:
+            if (firstTick && lo < 4) channel.vibratoWaveform = lo;
+            break;
+        case 4:
+            if (firstTick && lo < 4) channel.tremoloWaveform = lo;
+            break;
+        case 7:
+            // S70..S72 act on the channel's background voices on every tick; S73..S76 are handled
+            // after the hand-over (OverrideNewNoteAction).
+            if (lo <= 2) {
+                ItModule& module = *channel.module;
+                for (Voice& voice : module.voices) voice.PastNoteAction(module.currentChannel, lo);
+            }
+            break;
+        case 8:
+            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>(4 * lo);
+            break;
+        default:
+            break;
+    }
+}
+
+void ProcessVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
+    if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
+        const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
+        uint8_t& memory =
+            first >= VC_PITCH_SLIDE_DOWN ? channel.volumeColumnPitchMemory : channel.volumeColumnVolumeMemory;
+        if (firstTick) Remember(memory, static_cast<uint8_t>(value - first));
+        // The fine volume slides act on tick 0 only, the other slides on the ticks after it.
+        const bool fine = first < VC_VOLUME_SLIDE_UP;
+        if (fine != firstTick) return;
+        switch (first) {
+            case VC_FINE_VOLUME_UP:
+            case VC_VOLUME_SLIDE_UP: channel.SlideVolumeUp(memory); break;
+            case VC_FINE_VOLUME_DOWN:
+            case VC_VOLUME_SLIDE_DOWN: channel.SlideVolumeDown(memory); break;
+            // The memory is a digit, so at most 36 steps.
+            case VC_PITCH_SLIDE_DOWN: channel.SlidePitchDown(4u * memory); break;
+            case VC_PITCH_SLIDE_UP: channel.SlidePitchUp(4u * memory); break;
+            default: break;
+        }
+    } else if (value >= VC_TONE_PORTAMENTO && value < VC_VIBRATO) {
+        channel.TonePortamento(static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
+    } else if (value >= VC_VIBRATO && value < VC_VIBRATO_END) {
+        const uint8_t digit = static_cast<uint8_t>(value - VC_VIBRATO);
+        if (firstTick && digit != 0) channel.vibratoDepth = static_cast<uint8_t>(4 * digit);
+        channel.Vibrato();
+    }
+}
+
+// Sets the vibrato or tremolo speed and depth from the nibbles that are not 0.
+void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_t depthScale) {
+    if (High(parameter) != 0) speed = High(parameter);
+    if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
+}
+
+void ProcessCommand(Channel& channel, uint8_t command, uint8_t parameter, bool firstTick) {
+    ItModule& module = *channel.module;
+    switch (command) {
+        case CMD_SET_SPEED:
+            if (firstTick && parameter != 0) module.speed = parameter;
+            break;
+        case CMD_POSITION_JUMP:
+            if (firstTick) module.jumpOrder = static_cast<uint16_t>(parameter + 1);
+            break;
+        case CMD_PATTERN_BREAK:
+            if (firstTick) module.breakRow = static_cast<uint16_t>(parameter + 1);
+            break;
+        case CMD_VOLUME_SLIDE:
+            VolumeSlide(channel, parameter, firstTick);
+            break;
+        case CMD_PITCH_SLIDE_DOWN:
+            PitchSlide(channel, parameter, firstTick, false);
+            break;
+        case CMD_PITCH_SLIDE_UP:
+            PitchSlide(channel, parameter, firstTick, true);
+            break;
+        case CMD_TONE_PORTAMENTO:
+            channel.TonePortamento(parameter);
+            break;
+        case CMD_VIBRATO:
+        case CMD_FINE_VIBRATO:
+            // U's depth is not multiplied: a quarter of H's at the same digit.
+            if (firstTick)
+                SetWaveParameters(channel.vibratoSpeed, channel.vibratoDepth, parameter,
+                                  command == CMD_VIBRATO ? 4 : 1);
+            channel.Vibrato();
+            break;
+        case CMD_TREMOR:
+            if (firstTick) Remember(channel.tremorMemory, parameter);
+            Tremor(channel);
+            break;
+        case CMD_ARPEGGIO:
+            if (firstTick) Remember(channel.arpeggioMemory, parameter);
+            Arpeggio(channel);
+            break;
+        case CMD_VIBRATO_VOLUME_SLIDE:
+            channel.Vibrato();
+            VolumeSlide(channel, parameter, firstTick);
+            break;
+        case CMD_PORTAMENTO_VOLUME_SLIDE:
+            channel.TonePortamento(0);
+            VolumeSlide(channel, parameter, firstTick);
+            break;
+        case CMD_SET_CHANNEL_VOLUME:
+            if (firstTick && parameter <= kMaxVolume) channel.channelVolume = parameter;
+            break;
+        case CMD_CHANNEL_VOLUME_SLIDE:
+            if (firstTick) Remember(channel.channelVolumeSlideMemory, parameter);
+            SlideNibbles(channel.channelVolume, channel.channelVolumeSlideMemory, firstTick, kMaxVolume);
+            break;
+        case CMD_SAMPLE_OFFSET:
+            if (firstTick && parameter != 0) channel.sampleOffset = uint32_t{parameter} * 256;
+            channel.offsetGiven = 1;
+            break;
+        case CMD_PAN_SLIDE:
+            PanSlide(channel, parameter, firstTick);
+            break;
+        case CMD_RETRIGGER:
+            if (firstTick) Remember(channel.retriggerMemory, parameter);
+            Retrigger(channel);
+            break;
+        case CMD_TREMOLO:
+            if (firstTick) SetWaveParameters(channel.tremoloSpeed, channel.tremoloDepth, parameter, 1);
+            Tremolo(channel);
+            break;
+        case CMD_SPECIAL:
+            Special(channel, parameter, firstTick);
+            break;
+        case CMD_TEMPO:
+            Tempo(channel, parameter, firstTick);
+            break;
+        case CMD_SET_GLOBAL_VOLUME:
+            if (firstTick && parameter <= kMaxGlobalVolume) module.globalVolume = parameter;
+            break;
+        case CMD_GLOBAL_VOLUME_SLIDE:
+            if (firstTick) Remember(channel.globalVolumeSlideMemory, parameter);
+            SlideNibbles(module.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
+            break;
+        case CMD_SET_PAN:
+            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>((parameter + 2) >> 2);
+            break;
+        default:
+            // Y (25) and values outside 1..25 do nothing.
+            break;
+    }
+}
+
+}  // namespace
+
+void Channel::ProcessEffects() {
+    tick = module->tick;
+    const bool firstTick = tick == 0;
+    if (cell.mask & CELL_VOLUME) ProcessVolumeColumn(*this, cell.volumeColumn, firstTick);
+    if (cell.mask & CELL_COMMAND) ProcessCommand(*this, cell.command, cell.parameter, firstTick);
+}
+
+void Channel::SlideVolumeUp(uint32_t n) { volume = Raised(volume, n, kMaxVolume); }
+void Channel::SlideVolumeDown(uint32_t n) { volume = Lowered(volume, n); }
+void Channel::SlidePanRight(uint32_t n) { pan = Raised(pan, n, kMaxPan); }
+void Channel::SlidePanLeft(uint32_t n) { pan = Lowered(pan, n); }
+
+// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
+void Channel::SlidePitchUp(uint32_t n) {
+    pitch = ScalePitch(pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+void Channel::SlidePitchDown(uint32_t n) {
+    pitch = ScalePitch(pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+
+void Channel::TonePortamento(uint8_t speed) {
+    if (tick == 0 && speed != 0) pitchSlideMemory = speed;
+    if (portaTarget == 0 || tick == 0) return;
+    if (pitch < portaTarget) {
+        SlidePitchUp(pitchSlideMemory);
+        if (pitch > portaTarget) pitch = portaTarget;
+    } else if (pitch > portaTarget) {
+        SlidePitchDown(pitchSlideMemory);
+        if (pitch < portaTarget) pitch = portaTarget;
+    }
+}
+
+void Channel::Vibrato() {
+    pitchOverridden = 1;
+    const int32_t wave = WaveValue(*this, vibratoWaveform, vibratoPosition);
+    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
+    pitchOverride = SlidePitchBySteps(pitch, (vibratoDepth * wave) >> 8);
+    vibratoPosition = static_cast<uint8_t>(vibratoPosition + 4 * vibratoSpeed);
+}
