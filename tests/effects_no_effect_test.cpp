@@ -1,0 +1,92 @@
+// Commands that do nothing leave the channel, the module's song state and the generator as they were.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "support/effect_channel.h"
+
+namespace {
+
+struct Snapshot {
+    explicit Snapshot(ItModule& module)
+        : speed(module.speed), tempo(module.tempo), globalVolume(module.globalVolume),
+          breakRow(module.breakRow), jumpOrder(module.jumpOrder), nextRandom(RandomGenerator(module.random).Next()) {}
+    bool operator==(const Snapshot& other) const {
+        return speed == other.speed && tempo == other.tempo && globalVolume == other.globalVolume &&
+               breakRow == other.breakRow && jumpOrder == other.jumpOrder && nextRandom == other.nextRandom;
+    }
+    uint8_t speed, tempo, globalVolume;
+    uint16_t breakRow, jumpOrder;
+    uint16_t nextRandom;
+};
+
+// A channel in the middle of a song, so that any write shows.
+void FillChannel(Channel& channel) {
+    uint8_t value = 1;
+    for (uint8_t* field : {&channel.panSlideMemory, &channel.volumeSlideMemory, &channel.pitchSlideMemory,
+                           &channel.tempoMemory, &channel.retriggerMemory, &channel.tremorMemory,
+                           &channel.arpeggioMemory, &channel.vibratoSpeed, &channel.vibratoDepth,
+                           &channel.vibratoPosition, &channel.tremoloSpeed, &channel.tremoloDepth,
+                           &channel.tremoloPosition, &channel.retriggerCounter, &channel.tremorCounter})
+        *field = value++;
+    channel.volume = 33;
+    channel.pan = 20;
+    channel.channelPan = 21;
+    channel.channelVolume = 40;
+    channel.pitch = 70000;
+    channel.portaTarget = 80000;
+    channel.sampleOffset = 512;
+}
+
+class NoEffect : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(NoEffect, LeavesEverythingUnchanged) {
+    EffectChannel fixture;
+    Channel& channel = fixture.Get();
+    FillChannel(channel);
+    fixture.SetCell({-1, GetParam().first, GetParam().second});
+    for (uint8_t tick = 0; tick < 3; ++tick) {
+        channel.tick = tick;  // the one field the effect step always writes
+        unsigned char before[sizeof(Channel)];
+        std::memcpy(before, &channel, sizeof(Channel));
+        const Snapshot song(fixture.Module());
+        fixture.RunTick(tick);
+        EXPECT_EQ(std::memcmp(before, &channel, sizeof(Channel)), 0) << "tick " << int(tick);
+        EXPECT_TRUE(song == Snapshot(fixture.Module())) << "tick " << int(tick);
+    }
+}
+
+const int S = CommandLetter('S');
+
+INSTANTIATE_TEST_SUITE_P(Effects, NoEffect,
+                         testing::Values(std::make_pair(0, 0x12), std::make_pair(CommandLetter('Y'), 0x44),
+                                         std::make_pair(CommandLetter('Z'), 0x44), std::make_pair(27, 0xFF),
+                                         std::make_pair(255, 0x10), std::make_pair(S, 0x00),
+                                         std::make_pair(S, 0x1F), std::make_pair(S, 0x23),
+                                         std::make_pair(S, 0x34), std::make_pair(S, 0x4F),
+                                         std::make_pair(S, 0x51), std::make_pair(S, 0x61),
+                                         std::make_pair(S, 0x73), std::make_pair(S, 0x76),
+                                         std::make_pair(S, 0x7F), std::make_pair(S, 0x91),
+                                         std::make_pair(S, 0xA2), std::make_pair(S, 0xB3),
+                                         std::make_pair(S, 0xC4), std::make_pair(S, 0xD5),
+                                         std::make_pair(S, 0xE6), std::make_pair(S, 0xFF)));
+
+// Volume-column values that are not effects do nothing in the effect step.
+TEST(NoEffect, VolumeColumnValuesOutsideTheEffectRanges) {
+    for (int value : {0, 40, 64, 125, 127, 128, 160, 192, 213, 255}) {
+        EffectChannel fixture;
+        Channel& channel = fixture.Get();
+        FillChannel(channel);
+        fixture.SetCell({value, -1, 0});
+        for (uint8_t tick = 0; tick < 2; ++tick) {
+            channel.tick = tick;
+            unsigned char before[sizeof(Channel)];
+            std::memcpy(before, &channel, sizeof(Channel));
+            fixture.RunTick(tick);
+            EXPECT_EQ(std::memcmp(before, &channel, sizeof(Channel)), 0) << value << " tick " << int(tick);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+// A fixture for tests of the effects: a loaded and started one-sample module whose channel 0 is driven
+// tick by tick through ProcessEffects alone, with the fields a test cares about set directly. Tests
+// that need the whole tick (voices, sequencer) use the module's HandleTick instead.
+
+#include <cctype>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "loaders/it_module.h"
+#include "support/recording_driver.h"
+
+// A cell for channel 0; a negative field is absent.
+struct EffectCell {
+    int volumeColumn = -1;
+    int command = -1;
+    int parameter = 0;
+};
+
+class EffectChannel {
+public:
+    EffectChannel();
+
+    ItModule& Module() { return *module; }
+    Channel& Get() { return module->channels[0]; }
+    // Puts the cell in channel 0 for the ticks that follow.
+    void SetCell(const EffectCell& cell);
+    // One tick of the effect step as the channel step runs it: the one-tick flags are cleared first.
+    void RunTick(uint8_t tick);
+    // Ticks 0..speed-1 of one row with the cell.
+    void RunRow(const EffectCell& cell, uint8_t speed);
+
+    RecordingDriver driver;
+
+private:
+    std::unique_ptr<ItModule> module;
+};
+
+// Command numbers as stored in the pattern data.
+constexpr int kCommandA = 1;
+constexpr int CommandLetter(char letter) { return letter - 'A' + kCommandA; }
+
+// Names parameterised cases after their `name` field, keeping letters and digits only.
+struct CaseName {
+    template <class Case>
+    std::string operator()(const testing::TestParamInfo<Case>& param) const {
+        std::string name;
+        for (const char* p = param.param.name; *p != 0; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        return name;
+    }
+};
