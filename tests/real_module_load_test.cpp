@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "drivers/driver.h"
+#include "drivers/offline_driver.h"
+#include "io/qinput.h"
+#include "io/quovel_exception.h"
+#include "loaders/it_module.h"
+#include "loaders/loader_entry.h"
+#include "support/real_modules.h"
+#include "support/recording_driver.h"
+
+// Every real module goes through ItLoad over its file. What the loader made of it is checked against
+// the file's bytes read here independently, with plain little-endian reads and a reference decoder.
+
+namespace {
+
+const std::set<std::string> kCompressedModules = {"gd-matth.it", "pingus-4.it"};
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+struct FileView {
+    const std::vector<uint8_t>& bytes;
+    uint32_t U8(size_t at) const { return bytes.at(at); }
+    uint32_t U16(size_t at) const { return U8(at) | U8(at + 1) << 8; }
+    uint32_t U32(size_t at) const { return U16(at) | U16(at + 2) << 16; }
+    uint32_t InstrumentCount() const { return U16(34); }
+    uint32_t SampleCount() const { return U16(36); }
+    uint32_t PatternCount() const { return U16(38); }
+    size_t OffsetTable() const { return 192 + U16(32); }
+    uint32_t SampleHeader(uint32_t i) const { return U32(OffsetTable() + 4 * (InstrumentCount() + i)); }
+    uint32_t PatternOffset(uint32_t i) const {
+        return U32(OffsetTable() + 4 * (InstrumentCount() + SampleCount() + i));
+    }
+};
+
+std::string ExpectedSummary(const FileView& file) {
+    std::string name;
+    for (size_t i = 4; i < 30 && file.U8(i) != 0; ++i) {
+        const uint32_t c = file.U8(i);
+        name += (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) ? '?' : static_cast<char>(c);
+    }
+    char counts[160];
+    std::snprintf(counts, sizeof counts, "Ordnum               : %u\nInsnum               : %u\nSmpnum               : %u\n",
+                  file.U16(32), file.InstrumentCount(), file.SampleCount());
+    return "Songname             : " + name + "\n" + counts;
+}
+
+uint16_t ExpectedFormat(uint32_t storage, uint32_t convert) {
+    return static_cast<uint16_t>(((storage & 0x02) ? SAMPLE_16BIT : 0) | ((convert & 0x01) ? SAMPLE_SIGNED : 0) |
+                                 ((storage & 0x10) ? SAMPLE_LOOP : 0) | ((storage & 0x40) ? SAMPLE_PINGPONG : 0) |
+                                 ((storage & 0x20) ? SAMPLE_SUSTAIN : 0) |
+                                 ((storage & 0x80) ? SAMPLE_SUSTAIN_PINGPONG : 0));
+}
+
+// The cells of every row of the packed pattern at offset, decoded the plain way.
+std::vector<std::vector<PatternCell>> ReferenceDecode(const FileView& file, uint32_t offset) {
+    const uint32_t rows = file.U16(offset + 2);
+    size_t at = offset + 8;
+    uint8_t lastMask[kChannelCount] = {};
+    PatternCell last[kChannelCount] = {};
+    std::vector<std::vector<PatternCell>> decoded(rows, std::vector<PatternCell>(kChannelCount, PatternCell{}));
+    for (uint32_t row = 0; row < rows; ++row) {
+        for (uint32_t channelByte = file.U8(at++); channelByte != 0; channelByte = file.U8(at++)) {
+            const int ch = (channelByte - 1) & 63;
+            if (channelByte & 0x80) lastMask[ch] = static_cast<uint8_t>(file.U8(at++));
+            const uint8_t mask = lastMask[ch];
+            PatternCell& cell = decoded[row][ch];
+            if (mask & 0x01) last[ch].note = static_cast<uint8_t>(file.U8(at++));
+            if (mask & 0x02) last[ch].instrument = static_cast<uint8_t>(file.U8(at++));
+            if (mask & 0x04) last[ch].volumeColumn = static_cast<uint8_t>(file.U8(at++));
+            if (mask & 0x08) {
+                last[ch].command = static_cast<uint8_t>(file.U8(at++));
+                last[ch].parameter = static_cast<uint8_t>(file.U8(at++));
+            }
+            cell = last[ch];
+            cell.mask = static_cast<uint8_t>((mask & 0x0F) | (mask >> 4));
+        }
+    }
+    return decoded;
+}
+
+
+}  // namespace
+
+TEST(RealModuleLoadTest, AllModulesAreThere) {
+    SKIP_WITHOUT_REAL_MODULES();
+    std::set<std::string> names;
+    for (const std::string& path : RealModulePaths()) names.insert(BaseName(path));
+    for (const std::string& compressed : kCompressedModules) EXPECT_EQ(names.count(compressed), 1u) << compressed;
+    EXPECT_GE(names.size(), 10u);
+}
+
+TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        SCOPED_TRACE(BaseName(path));
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const FileView file{bytes};
+        FILE* handle = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(handle, nullptr);
+        QINPUT_FP stream(handle);
+        RecordingDriver driver;
+        std::unique_ptr<Module> module;
+        std::string failure;
+        testing::internal::CaptureStdout();
+        try {
+            module.reset(itLoaderEntry.Load(driver, stream));
+        } catch (const QuovelException& error) {
+            failure = error.message;
+        }
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(printed, ExpectedSummary(file));
+
+        if (kCompressedModules.count(BaseName(path))) {
+            EXPECT_EQ(failure, "Bit 3 samples not supported");
+            EXPECT_EQ(module, nullptr);
+            EXPECT_EQ(driver.StoredSampleCount(), 0);
+            std::fclose(handle);
+            continue;
+        }
+        ASSERT_EQ(failure, "");
+        ASSERT_NE(module, nullptr);
+        const auto& it = static_cast<const ItModule&>(*module);
+
+        // Every sample with data reaches SampleLoad, in order, with its header's format and loop.
+        size_t call = 0;
+        for (uint32_t i = 0; i < file.SampleCount(); ++i) {
+            const uint32_t header = file.SampleHeader(i);
+            const uint32_t storage = file.U8(header + 18);
+            if (!(storage & 0x01)) {
+                EXPECT_EQ(it.SampleAt(i + 1)->handle, -1);
+                continue;
+            }
+            ASSERT_LT(call, driver.sampleLoads.size());
+            const RecordedSampleLoad& load = driver.sampleLoads[call++];
+            EXPECT_EQ(load.format, ExpectedFormat(storage, file.U8(header + 46))) << "sample " << i + 1;
+            EXPECT_EQ(load.length, file.U32(header + 48)) << "sample " << i + 1;
+            EXPECT_EQ(load.loopBegin, file.U32(header + 52));
+            EXPECT_EQ(load.loopEnd, file.U32(header + 56));
+            EXPECT_EQ(load.streamPosition, int32_t(file.U32(header + 72)));
+            EXPECT_EQ(it.SampleAt(i + 1)->handle, load.handle);
+        }
+        EXPECT_EQ(call, driver.sampleLoads.size());
+
+        // FetchRow gives back exactly the cells of the file.
+        ASSERT_EQ(it.patterns.size(), file.PatternCount());
+        for (uint32_t p = 0; p < file.PatternCount(); ++p) {
+            const uint32_t offset = file.PatternOffset(p);
+            const Pattern& pattern = *it.PatternAt(p);
+            if (offset == 0) {
+                EXPECT_EQ(pattern.rowCount, 64);
+                continue;
+            }
+            const auto expected = ReferenceDecode(file, offset);
+            ASSERT_EQ(pattern.rowCount, expected.size());
+            for (size_t row = 0; row < expected.size(); ++row) {
+                PatternCell cells[kChannelCount] = {};
+                pattern.FetchRow(static_cast<int32_t>(row), cells);
+                for (int ch = 0; ch < kChannelCount; ++ch) {
+                    const PatternCell& want = expected[row][ch];
+                    const PatternCell& got = cells[ch];
+                    ASSERT_EQ(got.mask, want.mask) << "pattern " << p << " row " << row << " channel " << ch;
+                    if (want.mask & CELL_NOTE) {
+                        EXPECT_EQ(got.note, want.note);
+                    }
+                    if (want.mask & CELL_INSTRUMENT) {
+                        EXPECT_EQ(got.instrument, want.instrument);
+                    }
+                    if (want.mask & CELL_VOLUME) {
+                        EXPECT_EQ(got.volumeColumn, want.volumeColumn);
+                    }
+                    if (want.mask & CELL_COMMAND) {
+                        EXPECT_EQ(got.command, want.command);
+                        EXPECT_EQ(got.parameter, want.parameter);
+                    }
+                }
+            }
+        }
+        const int32_t stored = driver.StoredSampleCount();
+        module.reset();
+        EXPECT_EQ(driver.sampleUnloads.size(), size_t(stored));
+        EXPECT_EQ(driver.StoredSampleCount(), 0);
+        std::fclose(handle);
+    }
+}
+
+TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        if (kCompressedModules.count(BaseName(path))) continue;
+        SCOPED_TRACE(BaseName(path));
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const FileView file{bytes};
+        FILE* handle = std::fopen(path.c_str(), "rb");
+        ASSERT_NE(handle, nullptr);
+        QINPUT_FP stream(handle);
+        OfflineDriver driver;
+        driver.Init();
+        testing::internal::CaptureStdout();
+        std::unique_ptr<Module> module(ItLoad(driver, stream));
+        testing::internal::GetCapturedStdout();
+        const auto& it = static_cast<const ItModule&>(*module);
+        for (uint32_t i = 0; i < file.SampleCount(); ++i) {
+            const uint32_t header = file.SampleHeader(i);
+            const Sample& sample = *it.SampleAt(i + 1);
+            if (sample.handle < 0) continue;
+            const int8_t* stored = driver.sampleStore.Data(sample.handle);
+            ASSERT_NE(stored, nullptr);
+            const bool sixteenBit = (file.U8(header + 18) & 0x02) != 0;
+            const uint8_t flip = (file.U8(header + 46) & 0x01) ? 0 : 0x80;
+            const uint32_t data = file.U32(header + 72);
+            // With a loop, the guard bytes take the place of the frames after the loop end.
+            const uint32_t intact = (sample.format & SAMPLE_LOOP) ? sample.loopEnd : sample.length;
+            for (uint32_t frame = 0; frame < std::min<uint32_t>(intact, 256); ++frame) {
+                const uint32_t upper = sixteenBit ? file.U8(data + 2 * frame + 1) : file.U8(data + frame);
+                ASSERT_EQ(stored[frame], static_cast<int8_t>(upper ^ flip)) << "sample " << i + 1 << " frame " << frame;
+            }
+        }
+        module.reset();
+        std::fclose(handle);
+    }
+}
