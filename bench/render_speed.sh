@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Whole-process render speed: runs tarnel-render (a Release build) over every real module and prints,
+# for each, the song time rendered per CPU second (user + system) of the process, "times real time".
+# Usage: bench/render_speed.sh [build folder] [modules folder]
+#   defaults: build-bench (configured and built here as Release) and ../shared/modules, or $TARNEL_MODULES
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$top/build-bench}"
+modules="${2:-${TARNEL_MODULES:-$top/../shared/modules}}"
+runs=3  # the fastest of three runs, to keep other load on the machine out of the figure
+
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" --target tarnel-render >/dev/null
+render="$build/tools/tarnel-render"
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+# CPU seconds (user + system) of one render; its report line is left in $scratch/report.
+cpu_seconds() {
+  local TIMEFORMAT='%3U %3S' times
+  times=$( { time "$render" -o "$scratch/out.wav" "$1" >"$scratch/report" 2>"$scratch/errors"; } 2>&1 ) || return 1
+  awk '{ printf "%.3f", $1 + $2 }' <<<"$times"
+}
+
+printf '%-28s %10s %12s %12s\n' module "song (s)" "CPU (s)" "x real time"
+shopt -s nullglob
+for module in "$modules"/*.it; do
+  name="$(basename "$module")"
+  best=""
+  for ((run = 0; run < runs; run++)); do
+    if ! cpu="$(cpu_seconds "$module")"; then
+      printf '%-28s %s\n' "$name" "not rendered: $(tail -n 1 "$scratch/errors")"
+      continue 2
+    fi
+    if [ -z "$best" ] || awk -v a="$cpu" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$cpu"; fi
+  done
+  # "Rendered 2:31.4 (6,681,000 frames) to ..." gives the frames.
+  frames="$(sed -n 's/^Rendered .* (\([0-9,]*\) frames).*/\1/p' "$scratch/report" | tr -d ,)"
+  awk -v name="$name" -v frames="$frames" -v cpu="$best" 'BEGIN {
+    song = frames / 44100
+    if (cpu > 0) printf "%-28s %10.1f %12.3f %12.0f\n", name, song, cpu, song / cpu
+    else printf "%-28s %10.1f %12s %12s\n", name, song, "< 0.001", "> " int(song / 0.001)
+  }'
+done

@@ -1,0 +1,97 @@
+// The command line of tarnel-render: refused options, help and version, and where the WAV goes by default.
+
+#include <gtest/gtest.h>
+
+#include "support/it_writer.h"
+#include "support/render_process.h"
+
+namespace {
+
+// A one-pattern song; the tests here cap the render far below its length.
+void WriteShortSong(const std::filesystem::path& path) {
+    ItSong song;
+    song.patterns.resize(1);
+    WriteWholeFile(path, BuildItFile(song));
+}
+
+struct RefusedCommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* reason;  // part of the error line
+};
+
+void PrintTo(const RefusedCommandLine& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RefusedOptionsTest : public testing::TestWithParam<RefusedCommandLine> {};
+
+TEST_P(RefusedOptionsTest, PrintsUsageAndFailsWithoutWriting) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const RenderRun run = RunRenderProgram(GetParam().arguments, folder.Path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(GetParam().reason), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Usage: tarnel-render [options] <module.it>"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RefusedOptionsTest,
+    testing::Values(
+        RefusedCommandLine{"NoArguments", {}, "no module given"},
+        RefusedCommandLine{"UnknownOption", {"--bogus", "song.it"}, "unknown option '--bogus'"},
+        RefusedCommandLine{"OutputWithoutValue", {"song.it", "-o"}, "option '-o' needs a value"},
+        RefusedCommandLine{"EmptyOutputName", {"-o", "", "song.it"}, "empty output file name"},
+        RefusedCommandLine{"TwoModules", {"song.it", "other.it"}, "more than one module given ('other.it')"},
+        RefusedCommandLine{"SecondsZero", {"--seconds", "0", "song.it"}, "--seconds takes"},
+        RefusedCommandLine{"SecondsNegative", {"--seconds=-3", "song.it"}, "--seconds takes"},
+        RefusedCommandLine{"SecondsNotANumber", {"--seconds", "5s", "song.it"}, "('5s')"},
+        RefusedCommandLine{"SecondsPastWavLimit", {"--seconds", "21601", "song.it"}, "at most 21600"},
+        RefusedCommandLine{"SecondsInfinite", {"--seconds", "inf", "song.it"}, "--seconds takes"},
+        RefusedCommandLine{"LoopsZero", {"--loops", "0", "song.it"}, "--loops takes"},
+        RefusedCommandLine{"LoopsFraction", {"--loops=1.5", "song.it"}, "('1.5')"},
+        RefusedCommandLine{"LoopsSigned", {"--loops", "+2", "song.it"}, "--loops takes"},
+        RefusedCommandLine{"LoopsTooMany", {"--loops", "10001", "song.it"}, "--loops takes"}),
+    [](const testing::TestParamInfo<RefusedCommandLine>& row) { return std::string(row.param.name); });
+
+TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    for (const char* help : {"-h", "--help"}) {
+        const RenderRun run = RunRenderProgram({help, "song.it"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 0) << help;
+        EXPECT_EQ(run.out.rfind("Usage: tarnel-render [options] <module.it>\n", 0), 0u) << run.out;
+        for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--version"})
+            EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+    const RenderRun version = RunRenderProgram({"--version"}, folder.Path());
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "tarnel-render 0.01 Beta\n");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
+}
+
+TEST(RenderOptionsTest, DefaultOutputIsTheModuleNameWithWavInTheCurrentFolder) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder.Path() / "music");
+    std::filesystem::create_directory(folder.Path() / "work");
+    WriteShortSong(folder.Path() / "music" / "My Song.it");
+    const RenderRun run = RunRenderProgram({"--seconds", "0.1", "../music/My Song.it"}, folder.Path() / "work");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "work" / "My Song.wav"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "music" / "My Song.wav"));
+    EXPECT_NE(run.out.find("Rendered 0:00.1 (4,410 frames) to My Song.wav\n"), std::string::npos) << run.out;
+}
+
+TEST(RenderOptionsTest, OutputOptionNamesTheFileAndTheLastOneCounts) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song");
+    const RenderRun run =
+        RunRenderProgram({"-o", "first.wav", "--output=chosen.wav", "--seconds=0.5", "--", "song"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"chosen.wav", "song"}));
+    EXPECT_EQ(ParseWav(ReadWholeFile(folder.Path() / "chosen.wav")).Frames(), 22050u);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Where tarnel-render's bytes go: a standard WAV file or a WAV stream on standard output, the console
+// lines beside it, and nothing left behind when the module cannot be loaded or the WAV not written.
+
+#include <gtest/gtest.h>
+
+#include "support/it_writer.h"
+#include "support/render_process.h"
+
+namespace {
+
+constexpr const char* kSummaryLines =
+    "Songname             : output test\n"
+    "Ordnum               : 2\n"
+    "Insnum               : 0\n"
+    "Smpnum               : 0\n";
+
+void WriteShortSong(const std::filesystem::path& path) {
+    ItSong song;
+    song.name = "output test";
+    song.patterns.resize(1);
+    WriteWholeFile(path, BuildItFile(song));
+}
+
+TEST(RenderOutputTest, WavHeaderIsStandardPcm) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const RenderRun run = RunRenderProgram({"--seconds", "1.5", "song.it"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string bytes = ReadWholeFile(folder.Path() / "song.wav");
+    const WavContents wav = ParseWav(bytes);
+    ASSERT_EQ(wav.problem, "");
+    EXPECT_EQ(bytes.size(), 44u + 66150u * 4u);
+    EXPECT_EQ(wav.riffSize, bytes.size() - 8);
+    EXPECT_EQ(wav.fmtSize, 16u);
+    EXPECT_EQ(wav.formatTag, 1u);  // PCM
+    EXPECT_EQ(wav.channels, 2u);
+    EXPECT_EQ(wav.frameRate, 44100u);
+    EXPECT_EQ(wav.byteRate, 176400u);
+    EXPECT_EQ(wav.blockAlign, 4u);
+    EXPECT_EQ(wav.bitsPerSample, 16u);
+    EXPECT_EQ(wav.dataSize, 66150u * 4u);
+    EXPECT_EQ(run.out, std::string(kSummaryLines) + "Rendered 0:01.5 (66,150 frames) to song.wav\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "song.wav"}));
+}
+
+TEST(RenderOutputTest, DashWritesOnlyTheWavToStandardOutput) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const RenderRun run = RunRenderProgram({"-o", "-", "--seconds", "0.25", "song.it"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const WavContents wav = ParseWav(run.out);
+    EXPECT_EQ(wav.problem, "");  // the sizes agree with the bytes, so nothing else is in the stream
+    EXPECT_EQ(wav.Frames(), 11025u);
+    // The loader's summary and the report go to standard error instead.
+    EXPECT_EQ(run.err, std::string(kSummaryLines) + "Rendered 0:00.2 (11,025 frames) to standard output\n");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
+}
+
+TEST(RenderOutputTest, UnwritableOutputFailsAndLeavesNothingBehind) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    std::filesystem::create_directory(folder.Path() / "taken");
+    struct Case {
+        std::string output;
+        std::string errorLine;
+    };
+    for (const Case& unwritable : {Case{"missing/out.wav", "tarnel-render: Cannot write 'missing/out.wav': "},
+                                   // Rendered beside it, then refused by the rename onto the folder.
+                                   Case{"taken", "tarnel-render: Cannot write 'taken': "}}) {
+        const RenderRun run = RunRenderProgram({"-o", unwritable.output, "--seconds", "0.1", "song.it"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1) << unwritable.output;
+        EXPECT_EQ(run.err.rfind(unwritable.errorLine, 0), 0u) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out.find("Rendered"), std::string::npos) << run.out;
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "taken"})) << unwritable.output;
+        EXPECT_TRUE(std::filesystem::is_empty(folder.Path() / "taken"));
+    }
+}
+
+TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
+    ScratchFolder folder;
+    WriteWholeFile(folder.Path() / "song.wav", {'o', 'l', 'd'});
+    WriteWholeFile(folder.Path() / "song.it", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'T'});
+    const RenderRun run = RunRenderProgram({"song.it"}, folder.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
+}
+
+struct LoadFailure {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* errorLine;
+};
+
+void PrintTo(const LoadFailure& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RenderLoadFailureTest : public testing::TestWithParam<LoadFailure> {};
+
+TEST_P(RenderLoadFailureTest, PrintsThePlayersErrorLineAndWritesNothing) {
+    ScratchFolder folder;
+    WriteWholeFile(folder.Path() / "bad.it", GetParam().bytes);
+    for (const char* output : {"bad.wav", "-"}) {
+        const RenderRun run = RunRenderProgram({"-o", output, "bad.it"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1) << output;
+        // The summary, when the header was read, goes to standard output or, for "-", standard error.
+        const std::string& errorStream = run.err;
+        ASSERT_GE(errorStream.size(), std::string(GetParam().errorLine).size());
+        EXPECT_EQ(errorStream.substr(errorStream.size() - std::string(GetParam().errorLine).size()),
+                  GetParam().errorLine);
+        if (std::string(output) == "-") {
+            EXPECT_EQ(run.out, "");
+        }
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"bad.it"}) << output;
+    }
+}
+
+std::vector<uint8_t> SongWithCompressedSample() {
+    ItSong song;
+    ItSample sample;
+    sample.flags = 0x01 | 0x08;  // data present, compressed
+    sample.data.assign(16, 0);
+    song.samples.push_back(sample);
+    song.patterns.resize(1);
+    return BuildItFile(song);
+}
+
+std::vector<uint8_t> SongWithOldInstruments() {
+    ItSong song;
+    song.useInstruments = true;
+    song.compatibleVersion = 0x100;
+    song.instruments.resize(1);
+    song.patterns.resize(1);
+    return BuildItFile(song);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RenderLoadFailureTest,
+    testing::Values(LoadFailure{"NotAnItFile", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "Quovel Error: Not an IT file\n"},
+                    LoadFailure{"CompressedSample", SongWithCompressedSample(),
+                                "Quovel Error: Bit 3 samples not supported\n"},
+                    LoadFailure{"OldInstrumentFormat", SongWithOldInstruments(),
+                                "Quovel Error: Can't load old instrument format (yet) - Use Impulse tracker to "
+                                "convert to modern format\n"}),
+    [](const testing::TestParamInfo<LoadFailure>& row) { return std::string(row.param.name); });
+
+TEST(RenderOutputTest, MissingModuleFileIsReportedLikeThePlayer) {
+    ScratchFolder folder;
+    const RenderRun run = RunRenderProgram({"absent.it"}, folder.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "Can't open 'absent.it'\n");
+    EXPECT_TRUE(folder.Entries().empty());
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "support/render_process.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr size_t kWavHeaderBytes = 44;
+
+#ifdef _WIN32
+constexpr const char* kNoInput = " <NUL";
+#else
+constexpr const char* kNoInput = " </dev/null";
+#endif
+
+// One argument for the shell that std::system runs.
+std::string Quote(const std::string& text) {
+#ifdef _WIN32
+    return "\"" + text + "\"";
+#else
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+int ExitCodeOf(int status) {
+#ifdef _WIN32
+    return status;
+#else
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
+uint16_t Get16(const std::string& bytes, size_t at) {
+    return uint16_t(uint8_t(bytes[at]) | uint16_t(uint8_t(bytes[at + 1])) << 8);
+}
+
+uint32_t Get32(const std::string& bytes, size_t at) {
+    return uint32_t(Get16(bytes, at)) | uint32_t(Get16(bytes, at + 2)) << 16;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() {
+    static std::atomic<int> made{0};
+    path = std::filesystem::temp_directory_path() /
+           ("tarnel-render-test-" + std::to_string(long(getpid())) + "-" + std::to_string(made++));
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+}
+
+ScratchFolder::~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::vector<std::string> ScratchFolder::Entries() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::filesystem::path RenderProgramPath() {
+#ifdef _WIN32
+    return std::filesystem::path(TARNEL_BINARY_DIR) / "tools" / "tarnel-render.exe";
+#else
+    return std::filesystem::path(TARNEL_BINARY_DIR) / "tools" / "tarnel-render";
+#endif
+}
+
+RenderRun RunRenderProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workFolder) {
+    ScratchFolder capture;
+    const std::filesystem::path outPath = capture.Path() / "stdout";
+    const std::filesystem::path errPath = capture.Path() / "stderr";
+#ifdef _WIN32
+    std::string command = "cd /d " + Quote(workFolder.string()) + " && " + Quote(RenderProgramPath().string());
+#else
+    std::string command = "cd " + Quote(workFolder.string()) + " && " + Quote(RenderProgramPath().string());
+#endif
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    command += " >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string()) + kNoInput;
+#ifdef _WIN32
+    command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
+#endif
+    RenderRun run;
+    run.exitCode = ExitCodeOf(std::system(command.c_str()));
+    run.out = ReadWholeFile(outPath);
+    run.err = ReadWholeFile(errPath);
+    return run;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+WavContents ParseWav(const std::string& bytes, bool readSamples) {
+    WavContents wav;
+    if (bytes.size() < kWavHeaderBytes) {
+        wav.problem = "shorter than a WAV header";
+        return wav;
+    }
+    if (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0 || bytes.compare(12, 4, "fmt ") != 0 ||
+        bytes.compare(36, 4, "data") != 0) {
+        wav.problem = "not a canonical RIFF WAVE header";
+        return wav;
+    }
+    wav.riffSize = Get32(bytes, 4);
+    wav.fmtSize = Get32(bytes, 16);
+    wav.formatTag = Get16(bytes, 20);
+    wav.channels = Get16(bytes, 22);
+    wav.frameRate = Get32(bytes, 24);
+    wav.byteRate = Get32(bytes, 28);
+    wav.blockAlign = Get16(bytes, 32);
+    wav.bitsPerSample = Get16(bytes, 34);
+    wav.dataSize = Get32(bytes, 40);
+    if (wav.riffSize != bytes.size() - 8) wav.problem = "RIFF size does not match the file";
+    else if (wav.dataSize != bytes.size() - kWavHeaderBytes) wav.problem = "data size does not match the file";
+    else if (wav.bitsPerSample != 16) wav.problem = "not 16-bit";
+    if (!wav.problem.empty() || !readSamples) return wav;
+    wav.samples.resize(wav.dataSize / 2);
+    for (size_t i = 0; i < wav.samples.size(); ++i) wav.samples[i] = int16_t(Get16(bytes, kWavHeaderBytes + 2 * i));
+    return wav;
+}
+
+int32_t PeakLevel(const std::vector<int16_t>& samples) {
+    int32_t peak = 0;
+    for (int16_t sample : samples) peak = std::max(peak, std::abs(int32_t(sample)));
+    return peak;
+}

@@ -1,0 +1,155 @@
+#include "tools/render/render_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+// A number that fills the whole text, or nothing.
+bool ParseSeconds(const std::string& text, double* seconds) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || !std::isfinite(value)) return false;
+    *seconds = value;
+    return true;
+}
+
+bool ParseCount(const std::string& text, long* count) {
+    if (text.empty() || text[0] == '-' || text[0] == '+') return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0') return false;
+    *count = value;
+    return true;
+}
+
+// Walks argv; options that take a value accept it as the next argument or after "=".
+class OptionReader {
+public:
+    OptionReader(int argcIn, const char* const* argvIn) : argc(argcIn), argv(argvIn) {}
+
+    ParsedOptions Read() {
+        bool optionsEnded = false;
+        for (index = 1; index < argc && result.error.empty(); ++index) {
+            const std::string argument = argv[index];
+            if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
+                TakeModulePath(argument);
+            } else if (argument == "--") {
+                optionsEnded = true;
+            } else {
+                TakeOption(argument);
+            }
+        }
+        RenderOptions& options = result.options;
+        if (result.error.empty() && !options.showHelp && !options.showVersion && options.modulePath.empty())
+            result.error = "no module given";
+        return result;
+    }
+
+private:
+    void TakeModulePath(const std::string& argument) {
+        if (!result.options.modulePath.empty()) {
+            result.error = "more than one module given ('" + argument + "')";
+            return;
+        }
+        result.options.modulePath = argument;
+    }
+
+    void TakeOption(const std::string& argument) {
+        std::string name = argument;
+        std::string value;
+        bool hasValue = false;
+        const size_t equals = argument.find('=');
+        if (argument.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+            hasValue = true;
+        }
+        RenderOptions& options = result.options;
+        if (name == "-h" || name == "--help") {
+            options.showHelp = true;
+        } else if (name == "--version") {
+            options.showVersion = true;
+        } else if (name == "-o" || name == "--output") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            if (value.empty()) {
+                result.error = "empty output file name";
+            } else if (value == "-") {
+                options.toStandardOutput = true;
+                options.outputPath.clear();
+            } else {
+                options.toStandardOutput = false;
+                options.outputPath = value;
+            }
+        } else if (name == "--seconds") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            double seconds = 0;
+            if (!ParseSeconds(value, &seconds) || seconds <= 0 || seconds > kMaxCapSeconds)
+                result.error = "--seconds takes a number of seconds above 0 and at most 21600 ('" + value + "')";
+            else
+                options.capSeconds = seconds;
+        } else if (name == "--loops") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            long loops = 0;
+            if (!ParseCount(value, &loops) || loops < 1 || loops > kMaxLoops)
+                result.error = "--loops takes a whole number from 1 to 10000 ('" + value + "')";
+            else
+                options.loops = static_cast<int32_t>(loops);
+        } else {
+            result.error = "unknown option '" + argument + "'";
+        }
+    }
+
+    // The option's value: after "=", or the next argument.
+    bool TakeValue(const std::string& name, bool hasValue, std::string* value) {
+        if (hasValue) return true;
+        if (index + 1 >= argc) {
+            result.error = "option '" + name + "' needs a value";
+            return false;
+        }
+        *value = argv[++index];
+        return true;
+    }
+
+    int argc;
+    const char* const* argv;
+    int index = 1;
+    ParsedOptions result;
+};
+
+}  // namespace
+
+ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
+    return OptionReader(argc, argv).Read();
+}
+
+std::string DefaultOutputName(const std::string& modulePath) {
+    std::filesystem::path name = std::filesystem::path(modulePath).filename();
+    if (name.empty() || name == "." || name == "..") name = "render";
+    name.replace_extension(".wav");
+    return name.string();
+}
+
+const char* RenderUsageLine() {
+    return "Usage: tarnel-render [options] <module.it>";
+}
+
+const char* RenderHelpText() {
+    return "Renders an Impulse Tracker module to a WAV file (44,100 Hz, 16-bit stereo), frame for frame\n"
+           "what the player sends to the sound device.\n"
+           "\n"
+           "Options:\n"
+           "  -o FILE        write the WAV to FILE (default: the module's name with .wav, in the\n"
+           "                 current folder); -o - writes it to standard output\n"
+           "  --seconds N    render at most N seconds (default cap: 60 minutes)\n"
+           "  --loops N      render N passes through the song (default 1)\n"
+           "  -h, --help     show this help\n"
+           "  --version      show the version\n"
+           "\n"
+           "A pass ends when the song comes back to a row it has already played.\n";
+}

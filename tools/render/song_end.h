@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class ItModule;
+
+// Finds where the song ends: a pass ends when the sequencer is about to play a position (order entry and
+// row) that it has already played in that pass, after a jump back or the wrap at the end of the order
+// list. The tick that fetches that row is the first tick of the next pass.
+class SongEndWatch {
+public:
+    SongEndWatch(const ItModule& module, int32_t passes);
+
+    // Called right after every HandleTick; true when this tick begins the pass after the last one to
+    // render. Runs inside the mixer's tick: no allocation, no I/O.
+    bool TickEndsSong(const ItModule& module);
+
+private:
+    std::vector<bool> played;  // order entry * rowsPerOrder + row
+    uint32_t rowsPerOrder;
+    int32_t passesLeft;
+};
