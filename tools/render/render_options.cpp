@@ -140,16 +140,19 @@ const char* RenderUsageLine() {
 }
 
 const char* RenderHelpText() {
-    return "Renders an Impulse Tracker module to a WAV file (44,100 Hz, 16-bit stereo), frame for frame\n"
-           "what the player sends to the sound device.\n"
+    return "Renders an Impulse Tracker module to a WAV file (44,100 Hz, 16-bit stereo): frame for frame\n"
+           "what the player sends to the sound device after the silence it starts with.\n"
            "\n"
            "Options:\n"
            "  -o FILE        write the WAV to FILE (default: the module's name with .wav, in the\n"
-           "                 current folder); -o - writes it to standard output\n"
+           "                 current folder); -o - writes it to standard output, and the\n"
+           "                 song summary and report to standard error\n"
            "  --seconds N    render at most N seconds (default cap: 60 minutes)\n"
            "  --loops N      render N passes through the song (default 1)\n"
            "  -h, --help     show this help\n"
            "  --version      show the version\n"
            "\n"
-           "A pass ends when the song comes back to a row it has already played.\n";
+           "A pass ends when the song comes back to a row it has already played. Errors go to standard\n"
+           "error; the exit status is 0 when the WAV was written, 1 when the module could not be loaded or\n"
+           "the WAV not written, 2 for a refused command line.\n";
 }
