@@ -70,7 +70,8 @@ TEST(PanSlide, FollowsTheNibbleRuleAndCarriesTheChannelPan) {
         fixture.SetCell({-1, CommandLetter('P'), c.parameter});
         for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
             fixture.RunTick(tick);
-            EXPECT_EQ(channel.pan, c.afterTicks[tick]) << "P" << std::hex << int(c.parameter) << " tick " << int(tick);
+            EXPECT_EQ(channel.pan, c.afterTicks[tick])
+                << "P" << std::hex << int(c.parameter) << " tick " << int(tick);
             EXPECT_EQ(channel.channelPan, channel.pan);
         }
     }

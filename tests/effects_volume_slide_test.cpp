@@ -164,7 +164,8 @@ TEST(SetVolumes, MAndVIgnoreValuesAboveTheirRange) {
     };
     for (const Case& c : cases) {
         EffectChannel fixture;
-        uint8_t& value = c.command == CommandLetter('M') ? fixture.Get().channelVolume : fixture.Module().globalVolume;
+        uint8_t& value =
+            c.command == CommandLetter('M') ? fixture.Get().channelVolume : fixture.Module().globalVolume;
         value = 50;
         fixture.SetCell({-1, c.command, c.parameter});
         fixture.RunTick(1);
