@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include "app/play_module.h"
+
 int main(int argc, char** argv) {
     std::puts("Tarnel 0.01 Beta Win95/NT(?)");
     std::puts("See README.DOC for more information");
@@ -13,6 +15,7 @@ int main(int argc, char** argv) {
         std::printf("Can't open '%s'\n", argv[1]);
         return 1;
     }
+    PlayModule(file);
     std::fclose(file);
     return 0;
 }

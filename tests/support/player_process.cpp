@@ -1,3 +1,5 @@
+#ifndef _WIN32
+
 #include "support/player_process.h"
 
 #include <fcntl.h>
@@ -162,3 +164,5 @@ PlayerRun PlayerProcess::Finish(std::chrono::milliseconds limit) {
     if (child > 0 && WIFSIGNALED(status)) run.endSignal = WTERMSIG(status);
     return run;
 }
+
+#endif

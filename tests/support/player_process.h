@@ -1,5 +1,7 @@
 #pragma once
 
+#ifndef _WIN32  // POSIX processes and pseudo-terminals
+
 // Runs the tarnel program of this build as a child process for tests, with standard input on a pipe
 // (or with a pseudo-terminal as its console), and collects what it prints.
 
@@ -58,3 +60,5 @@ private:
 
 // The tarnel program of this build.
 std::string PlayerProgramPath();
+
+#endif

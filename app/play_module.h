@@ -1,0 +1,17 @@
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+
+class Module;
+
+// The module being played: set once the load has returned, cleared once the module is destroyed.
+// Read by the tick function on the device's thread.
+extern std::atomic<Module*> currentModule;
+
+// The driver's tick function: one tick of the current module.
+void TickCurrentModule();
+
+// Plays the module in the open file until a key is pressed, then takes everything down in order.
+// Every load and device error is printed here as one "Quovel Error" line; nothing leaves it.
+void PlayModule(FILE* file);

@@ -1,0 +1,141 @@
+// The play loop in this process: the order of start and shutdown on the scriptable device, a whole
+// run on the headless device's own thread (which the ThreadSanitizer build checks), and the errors.
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "app/play_module.h"
+#include "support/it_writer.h"
+#include "platform/global_memory_probe.h"
+#include "platform/headless_wave_device.h"
+#include "platform/test_wave_device.h"
+#include "support/played_song.h"
+
+namespace {
+
+constexpr DWORD kVolumeBeforePlay = 0x12345678;
+constexpr const char* kNowPlaying = "\nNow playing.. hit any key to stop\n";
+
+// Standard input from a pipe and standard output into a file, for one test.
+class PlayLoopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(pipe(keys), 0);
+        savedInput = dup(0);
+        dup2(keys[0], 0);
+        close(keys[0]);
+        std::fflush(stdout);
+        printed = std::tmpfile();
+        savedOutput = dup(1);
+        dup2(fileno(printed), 1);
+        blocksBefore = GlobalBlocksHeld();
+    }
+    void TearDown() override {
+        RestoreOutput();
+        std::fclose(printed);
+        close(keys[1]);
+        dup2(savedInput, 0);
+        close(savedInput);
+        InstallWaveDevice(nullptr);
+    }
+
+    void PressKey() { ASSERT_EQ(write(keys[1], "k", 1), 1); }
+
+    // Plays bytes as a module file and returns what the play loop printed.
+    std::string Play(const std::vector<uint8_t>& bytes) {
+        MemoryStream file(bytes);
+        PlayModule(file.File());
+        filePositionAfter = std::ftell(file.File());
+        RestoreOutput();
+        std::string text;
+        std::rewind(printed);
+        for (int c = std::fgetc(printed); c != EOF; c = std::fgetc(printed)) text.push_back(static_cast<char>(c));
+        return text;
+    }
+
+    void RestoreOutput() {
+        if (savedOutput < 0) return;
+        std::fflush(stdout);
+        dup2(savedOutput, 1);
+        close(savedOutput);
+        savedOutput = -1;
+    }
+
+    static bool EndsWith(const std::string& text, const std::string& end) {
+        return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+    }
+
+    int keys[2] = {-1, -1};
+    int savedInput = -1;
+    int savedOutput = -1;
+    FILE* printed = nullptr;
+    int blocksBefore = 0;
+    long filePositionAfter = -1;
+};
+
+TEST_F(PlayLoopTest, AKeyPressedDuringTheLoadStartsAndEndsPlaybackAtOnce) {
+    TestWaveDevice device;
+    device.volume = kVolumeBeforePlay;
+    InstallWaveDevice(&device);
+    PressKey();
+    const std::string printedText = Play(PlayedSongBytes());
+    EXPECT_TRUE(EndsWith(printedText, kNowPlaying)) << printedText;
+    const TestWaveDevice::Record seen = device.Seen();
+    EXPECT_EQ(seen.writtenUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(seen.resets, 3);
+    EXPECT_EQ(seen.closes, 1);
+    EXPECT_FALSE(seen.open);
+    EXPECT_EQ(device.volume.load(), kVolumeBeforePlay);
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+    EXPECT_EQ(currentModule.load(), nullptr);
+}
+
+TEST_F(PlayLoopTest, PlaysOnTheDeviceThreadUntilAKeyThenTakesEverythingDown) {
+    HeadlessWaveDevice device;
+    device.volume = kVolumeBeforePlay;
+    InstallWaveDevice(&device);
+    constexpr uint64_t kBuffersBeforeKey = 200;  // over nine seconds of sound
+    std::thread presser([&] {
+        while (device.buffersPlayed.load() < kBuffersBeforeKey) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        PressKey();
+    });
+    const std::string printedText = Play(PlayedSongBytes());
+    presser.join();
+    EXPECT_TRUE(EndsWith(printedText, kNowPlaying)) << printedText;
+    EXPECT_GE(device.buffersPlayed.load(), kBuffersBeforeKey);
+    EXPECT_EQ(device.volume.load(), kVolumeBeforePlay);
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+    EXPECT_EQ(currentModule.load(), nullptr);
+}
+
+TEST_F(PlayLoopTest, ABusyDeviceIsReportedBeforeAByteOfTheFileIsRead) {
+    TestWaveDevice device;
+    device.openAnswer = MMSYSERR_ALLOCATED;
+    InstallWaveDevice(&device);
+    EXPECT_EQ(Play(PlayedSongBytes()), "Quovel Error: Audio device already in use\n");
+    EXPECT_EQ(filePositionAfter, 0);
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+}
+
+TEST_F(PlayLoopTest, AFileThatIsNoModuleIsReportedOnceTheDeviceIsOpen) {
+    TestWaveDevice device;
+    InstallWaveDevice(&device);
+    EXPECT_EQ(Play(std::vector<uint8_t>(300, 'x')), "Quovel Error: Not an IT file\n");
+    const TestWaveDevice::Record seen = device.Seen();
+    EXPECT_EQ(seen.openedFormats.size(), 1u);
+    EXPECT_TRUE(seen.writtenUsers.empty());
+    EXPECT_TRUE(seen.open) << "the error path does not call Exit";
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+    EXPECT_EQ(currentModule.load(), nullptr);
+}
+
+}  // namespace
+
+#endif

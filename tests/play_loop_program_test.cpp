@@ -1,0 +1,139 @@
+// The tarnel program as a whole: exactly what it prints, how keys end it (from a pipe, from a
+// terminal, Ctrl-C), and that the terminal gets its settings back. Sound goes to ALSA's null PCM.
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <thread>
+
+#include "support/it_loading.h"
+#include "support/player_process.h"
+#include "support/played_song.h"
+#include "support/recording_driver.h"
+#include "support/render_process.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kBanner = "Tarnel 0.01 Beta Win95/NT(?)\nSee README.DOC for more information\n\n";
+constexpr const char* kNowPlaying = "\nNow playing.. hit any key to stop\n";
+const std::vector<std::pair<std::string, std::string>> kNullDevice = {{"TARNEL_AUDIO_DEVICE", "null"}};
+
+class PlayerProgramTest : public testing::Test {
+protected:
+    void SetUp() override {
+        songPath = (folder.Path() / "song.it").string();
+        const std::vector<uint8_t> song = PlayedSongBytes();
+        WriteWholeFile(songPath, song);
+        RecordingDriver driver;
+        std::string summary;
+        ASSERT_NE(LoadItModule(driver, song, &summary), nullptr);
+        expectedPlayingOutput = std::string(kBanner) + summary + kNowPlaying;
+    }
+
+    ScratchFolder folder;
+    std::string songPath;
+    std::string expectedPlayingOutput;
+};
+
+TEST_F(PlayerProgramTest, WithoutAnArgumentPrintsTheBannerAndTheUsage) {
+    PlayerProcess player({}, {});
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, std::string(kBanner) + "Usage: TARNEL <module.it>\n");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(PlayerProgramTest, AFileThatCannotBeOpenedIsNamed) {
+    PlayerProcess player({"no such file.it"}, {});
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, std::string(kBanner) + "Can't open 'no such file.it'\n");
+}
+
+struct ErrorCase {
+    const char* name;
+    const char* device;
+    bool song;
+    const char* line;
+};
+
+class PlayerProgramErrorTest : public PlayerProgramTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(PlayerProgramErrorTest, PrintsOneErrorLineAndEnds) {
+    const std::string notAModule = (folder.Path() / "notes.txt").string();
+    WriteWholeFile(notAModule, std::vector<uint8_t>(200, 'n'));
+    PlayerProcess player({GetParam().song ? songPath : notAModule}, {{"TARNEL_AUDIO_DEVICE", GetParam().device}});
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, std::string(kBanner) + GetParam().line);
+    EXPECT_EQ(run.err, "") << "nothing of ALSA's own reaches the console";
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, PlayerProgramErrorTest,
+    testing::Values(ErrorCase{"not_a_module", "null", false, "Quovel Error: Not an IT file\n"},
+                    ErrorCase{"unknown_pcm", "no_such_pcm_here", true, "Quovel Error: Can't open audio device\n"}),
+    [](const testing::TestParamInfo<ErrorCase>& testCase) { return testCase.param.name; });
+
+TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
+    PlayerProcess player({songPath, "ignored.it"}, kNullDevice);
+    ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(player.Running());
+    player.Type("q");
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+TEST_F(PlayerProgramTest, TheEndOfInputIsNoKeyButCtrlCStopsCleanly) {
+    PlayerProcess player({songPath}, kNullDevice);
+    ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+    player.EndInput();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(player.Running()) << "the end of input is not a key";
+    player.Signal(SIGINT);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.endSignal, 0);
+}
+
+constexpr tcflag_t kLineModes = ECHO | ICANON;
+
+// The program changes the terminal's modes at its first key test, just after its last line.
+bool LineModesBecome(PlayerProcess& player, tcflag_t expected) {
+    for (int wait = 0; wait < 500; ++wait) {
+        if ((player.TerminalSettings().c_lflag & kLineModes) == expected) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+TEST_F(PlayerProgramTest, OnATerminalTheKeyIsNotEchoedAndTheSettingsComeBack) {
+    PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::Terminal);
+    ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
+    EXPECT_TRUE(LineModesBecome(player, 0)) << "echo and line editing are off";
+    player.Type("z");
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out.find('z'), std::string::npos) << run.out;
+    EXPECT_EQ(player.TerminalSettings().c_lflag & kLineModes, kLineModes);
+}
+
+TEST_F(PlayerProgramTest, ATerminalGetsItsSettingsBackWhenASignalEndsTheProgram) {
+    PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::Terminal);
+    ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
+    EXPECT_TRUE(LineModesBecome(player, 0));
+    player.Signal(SIGTERM);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.endSignal, SIGTERM);
+    EXPECT_EQ(player.TerminalSettings().c_lflag & kLineModes, kLineModes);
+}
+
+}  // namespace
+
+#endif
