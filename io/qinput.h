@@ -41,7 +41,7 @@ protected:
 };
 
 // The stream over an open standard I/O file. It never closes the file.
-class QINPUT_FP : public QINPUT {
+class QINPUT_FP final : public QINPUT {
 public:
     // Raises "NULL filepointer passed to QINPUT_FP" for a null pointer.
     explicit QINPUT_FP(FILE* file);
