@@ -86,6 +86,7 @@ TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     player.Type("q");
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
 }
 
@@ -98,6 +99,7 @@ TEST_F(PlayerProgramTest, TheEndOfInputIsNoKeyButCtrlCStopsCleanly) {
     player.Signal(SIGINT);
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.endSignal, 0);
 }
