@@ -59,9 +59,13 @@ void QueuedWaveStream::PlayerLoop() {
         playingHeader = true;
         lock.unlock();
         PlayHeader(*header);
-        HandBack(*header);
+        // The header counts as returned before its callback runs, as on the real device: a close
+        // made once WOM_DONE has been seen must not find it still out.
         lock.lock();
         playingHeader = false;
+        lock.unlock();
+        HandBack(*header);
+        lock.lock();
     }
 }
 
