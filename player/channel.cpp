@@ -143,7 +143,6 @@ void Channel::ChooseSample() {
         notePan = sample->defaultPan & 0x7F;
     } else {
         if (!(instrument->defaultPan & kPanNotUsed)) notePan = instrument->defaultPan & 0x7F;
-        // Truncating toward zero, as the separation works the same way on both sides of the centre.
         notePan += (int32_t(note) - int32_t(instrument->pitchPanCenter)) * instrument->pitchPanSeparation / 8;
         notePan = std::clamp<int32_t>(notePan, 0, kMaxPan);
     }

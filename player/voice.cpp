@@ -10,8 +10,8 @@
 
 namespace {
 
-// Envelope ticks, volumes and pans as the record ranges give them (0..64 volumes, 0..128 global
-// volumes); a file may store more, which would push the final volume past 255.
+// The ranges of the volume factors. A file may store larger volumes, which would carry the final
+// volume past 255, so each factor is held to its range.
 constexpr uint32_t kMaxVolume = 64;
 constexpr uint32_t kMaxGlobalVolume = 128;
 constexpr uint32_t kFullFade = 1024;
