@@ -1,0 +1,135 @@
+#include "support/hostile_play.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "drivers/offline_driver.h"
+#include "io/qinput.h"
+#include "io/quovel_exception.h"
+#include "loaders/loader_entry.h"
+#include "player/module.h"
+
+namespace {
+
+const char* const kSystemMessages[] = {
+    "NULL filepointer passed to QINPUT_FP",
+    "Not an IT file",
+    "Out of memory",
+    "Old impulse formats are not supported",
+    "Can't load compressed modules",
+    "Can't load old instrument format (yet) - Use Impulse tracker to convert to modern format",
+    "Header too short",
+    "Not an instrument",
+    "Not a sample",
+    "Stereo samples not supportede",
+    "Bit 3 samples not supported",
+    "Invalid pattern",
+    "Globalalloc failed",
+    "This output format is not supported (Try another sampling rate?)",
+    "Audio device already in use",
+    "Can't open audio device",
+};
+
+// Frames mixed per MixBytes call: short enough that the tick count is reached within a tick or two.
+constexpr int32_t kMixFrames = 512;
+
+// The module that the tick function plays; the driver's callback takes no arguments.
+struct TickTarget {
+    Module* module = nullptr;
+    int32_t ticks = 0;
+};
+TickTarget tickTarget;
+
+void TickTargetModule() {
+    ++tickTarget.ticks;
+    tickTarget.module->HandleTick();
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+int32_t StoredSamples(const OfflineDriver& driver) {
+    int32_t stored = 0;
+    for (int32_t handle = 0; handle < kSampleSlotCount; ++handle)
+        if (driver.sampleStore.Data(handle) != nullptr) ++stored;
+    return stored;
+}
+
+}  // namespace
+
+bool IsSystemMessage(const char* message) {
+    if (message == nullptr) return false;
+    for (const char* known : kSystemMessages)
+        if (std::strcmp(message, known) == 0) return true;
+    return false;
+}
+
+HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
+    HostilePlayResult result;
+    // An empty file still needs a stream; fmemopen wants a buffer of at least one byte to point at.
+    static uint8_t noBytes[1] = {0};
+    void* bytes = size > 0 ? const_cast<uint8_t*>(data) : noBytes;
+    std::unique_ptr<FILE, FileCloser> file(fmemopen(bytes, size, "rb"));
+    if (!file) {
+        result.failure = "fmemopen failed";
+        return result;
+    }
+    auto driver = std::make_unique<OfflineDriver>();
+    tickTarget = TickTarget{};
+    driver->TickCallback = TickTargetModule;
+    std::unique_ptr<Module> module;
+    try {
+        QINPUT_FP input(file.get());
+        driver->Init();
+        module.reset(ItLoad(*driver, input));
+        module->input = nullptr;  // the stream ends with this block
+    } catch (const QuovelException& error) {
+        result.failure = error.message != nullptr ? error.message : "";
+        result.samplesLeft = StoredSamples(*driver);
+        return result;
+    }
+    result.loaded = true;
+    tickTarget.module = module.get();
+    driver->PlayStart();
+    module->Start();
+    std::vector<uint8_t> buffer(size_t(driver->FramesToBytes(kMixFrames)));
+    const int64_t frameLimit = int64_t(ticks) * kHostilePlayFramesPerTick;
+    while (tickTarget.ticks < ticks && result.frames < frameLimit)
+        result.frames += driver->BytesToFrames(driver->MixBytes(buffer.data(), int32_t(buffer.size())));
+    module->Stop();
+    driver->PlayStop();
+    module.reset();
+    driver->Exit();
+    result.ticks = tickTarget.ticks;
+    result.samplesLeft = StoredSamples(*driver);
+    tickTarget = TickTarget{};
+    return result;
+}
+
+bool PlayedInFull(const HostilePlayResult& result, int32_t ticks) {
+    return result.loaded && result.ticks > 0 &&
+           (result.ticks >= ticks || result.frames >= int64_t(ticks) * kHostilePlayFramesPerTick);
+}
+
+std::vector<std::string> FuzzRegressionPaths() {
+    // Found beside this file, so that the tests need no path from the build.
+    const std::filesystem::path folder = std::filesystem::path(__FILE__).parent_path().parent_path() / "fuzz" / "regressions";
+    std::vector<std::string> paths;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().filename() != "README.md") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
