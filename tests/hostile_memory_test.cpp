@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "loaders/load_limits.h"
+#include "loaders/pattern.h"
+#include "support/hostile_play.h"
+#include "support/it_writer.h"
+#include "support/real_modules.h"
+
+// The memory rule: a file of N bytes takes at most a small multiple of N plus a fixed amount. Every
+// allocation of this test program is counted, and the peak while a hostile file is loaded and played
+// is held against that bound. The files are the ones built to claim the most: many records sharing one
+// big record, lengths far past the end, the largest counts a header can hold.
+
+namespace {
+
+std::atomic<int64_t> liveBytes{0};
+std::atomic<int64_t> peakBytes{0};
+
+// Size kept in front of each block; 16 bytes keep the block aligned for any fundamental type.
+constexpr size_t kPrefixBytes = 16;
+
+void* CountedAllocate(size_t size) {
+    void* block = std::malloc(size + kPrefixBytes);
+    if (block == nullptr) return nullptr;
+    *static_cast<size_t*>(block) = size;
+    const int64_t live = liveBytes += int64_t(size);
+    int64_t peak = peakBytes.load();
+    while (live > peak && !peakBytes.compare_exchange_weak(peak, live)) {
+    }
+    return static_cast<char*>(block) + kPrefixBytes;
+}
+
+void CountedFree(void* pointer) {
+    if (pointer == nullptr) return;
+    void* block = static_cast<char*>(pointer) - kPrefixBytes;
+    liveBytes -= int64_t(*static_cast<size_t*>(block));
+    std::free(block);
+}
+
+}  // namespace
+
+void* operator new(size_t size) {
+    if (void* block = CountedAllocate(size)) return block;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedAllocate(size); }
+void operator delete(void* pointer) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer) noexcept { CountedFree(pointer); }
+void operator delete(void* pointer, size_t) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer, size_t) noexcept { CountedFree(pointer); }
+void operator delete(void* pointer, const std::nothrow_t&) noexcept { CountedFree(pointer); }
+void operator delete[](void* pointer, const std::nothrow_t&) noexcept { CountedFree(pointer); }
+
+namespace {
+
+// What a load and a short play may take besides the song: the driver, the module object, the mix
+// buffer and the stream.
+constexpr int64_t kPlayerBytes = 2 << 20;
+// The rule as this test holds it: the loader's budget for the song's blocks, twice over for the record
+// arrays that hold them (an instrument or sample record in memory is about ten times the 80 to 550
+// bytes it takes in the file), plus the budget's fixed part, the largest pattern array a header can
+// ask for (patterns take no bytes of the file when their offset is 0), and the player.
+constexpr int64_t kRuleBytesPerFileByte = 2 * int64_t(kBudgetBytesPerFileByte);
+constexpr int64_t kRuleFixedBytes = int64_t(kBudgetFixedBytes) + 0xFFFF * int64_t(sizeof(Pattern)) + kPlayerBytes;
+constexpr int32_t kTicks = 24;
+
+// Peak bytes taken above what was live before the load.
+int64_t PeakOfLoadAndPlay(const std::vector<uint8_t>& bytes, HostilePlayResult* result) {
+    testing::internal::CaptureStdout();
+    const int64_t before = liveBytes.load();
+    peakBytes = before;
+    *result = LoadAndPlay(bytes.data(), bytes.size(), kTicks);
+    const int64_t peak = peakBytes.load() - before;
+    testing::internal::GetCapturedStdout();
+    return peak;
+}
+
+void ExpectWithinRule(const std::string& name, const std::vector<uint8_t>& bytes) {
+    SCOPED_TRACE(name);
+    HostilePlayResult result;
+    const int64_t peak = PeakOfLoadAndPlay(bytes, &result);
+    const int64_t bound = kRuleBytesPerFileByte * int64_t(bytes.size()) + kRuleFixedBytes;
+    EXPECT_LE(peak, bound) << bytes.size() << "-byte file, " << (result.loaded ? "loaded" : result.failure);
+    EXPECT_TRUE(result.loaded || IsSystemMessage(result.failure.c_str())) << result.failure;
+}
+
+ItSample SampleClaiming(uint32_t length) {
+    ItSample sample;
+    sample.data.assign(64, 0x40);
+    sample.length = length;
+    return sample;
+}
+
+
+// One record of each kind that is asked for: the instrument with the longest envelopes, the sample
+// claiming 4G frames, the densest pattern.
+ItSong OneOfEach(bool instrument, bool sample, bool pattern) {
+    ItSong song;
+    song.useInstruments = instrument;
+    if (instrument) {
+        ItInstrument longest;
+        longest.volumeEnvelope.flags = 0x01;
+        longest.volumeEnvelope.nodes = {{64, 0}, {0, 0xFFFF}};
+        longest.pitchEnvelope.flags = 0x01;
+        longest.pitchEnvelope.nodes = {{0, 0}, {0, 0xFFFF}};
+        longest.panningEnvelope = longest.pitchEnvelope;
+        song.instruments = {longest};
+    }
+    if (sample) song.samples = {SampleClaiming(0xFFFFFFFF)};
+    if (pattern) {
+        ItPattern dense;
+        dense.rowCount = 200;
+        for (int row = 0; row < 200; ++row)
+            for (int channel = 0; channel < 64; ++channel) dense.cells.push_back({row, channel, 60, 1, 64, 1, 1});
+        song.patterns = {dense};
+    }
+    return song;
+}
+
+void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    bytes.at(at) = uint8_t(value);
+    bytes.at(at + 1) = uint8_t(value >> 8);
+}
+
+void PutDword(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+    PutWord(bytes, at, value & 0xFFFF);
+    PutWord(bytes, at + 2, value >> 16);
+}
+
+// Header field positions and the sample header's data offset, as the loader reads them.
+constexpr size_t kInsNumAt = 34, kSmpNumAt = 36, kPatNumAt = 38, kSampleDataOffsetAt = 72;
+
+// A file whose offset tables hold the given counts of entries, all pointing at the one record of their
+// kind: the tables are widened in place and every position behind them moved along. Zeros at the end
+// make the file as long as its records would be side by side, so that no count is refused for that.
+std::vector<uint8_t> SharedRecords(size_t instruments, size_t samples, size_t patterns) {
+    ItLayout layout;
+    const std::vector<uint8_t> single = BuildItFile(OneOfEach(instruments > 0, samples > 0, patterns > 0), &layout);
+    const size_t singleEntries = layout.instruments.size() + layout.samples.size() + layout.patterns.size();
+    const size_t tablesEnd = layout.offsetTables + 4 * singleEntries;
+    const uint32_t shift = uint32_t(4 * (instruments + samples + patterns - singleEntries));
+    std::vector<uint8_t> bytes(single.begin(), single.begin() + layout.offsetTables);
+    bytes.resize(bytes.size() + 4 * (instruments + samples + patterns));
+    size_t entry = layout.offsetTables;
+    for (size_t i = 0; i < instruments; ++i, entry += 4) PutDword(bytes, entry, layout.instruments.at(0) + shift);
+    for (size_t i = 0; i < samples; ++i, entry += 4) PutDword(bytes, entry, layout.samples.at(0) + shift);
+    for (size_t i = 0; i < patterns; ++i, entry += 4) PutDword(bytes, entry, layout.patterns.at(0) + shift);
+    bytes.insert(bytes.end(), single.begin() + tablesEnd, single.end());
+    PutWord(bytes, kInsNumAt, uint32_t(instruments));
+    PutWord(bytes, kSmpNumAt, uint32_t(samples));
+    PutWord(bytes, kPatNumAt, uint32_t(patterns));
+    if (samples > 0) PutDword(bytes, layout.samples.at(0) + shift + kSampleDataOffsetAt, layout.sampleData.at(0) + shift);
+    bytes.resize(std::max<size_t>(bytes.size(), instruments * kInstrumentRecordBytes + samples * kSampleHeaderBytes));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(HostileMemoryTest, SharedRecordsStayWithinTheRule) {
+    const struct {
+        const char* name;
+        size_t instruments, samples, patterns;
+    } cases[] = {
+        {"instruments-sharing-longest-envelopes", 2000, 0, 0},
+        {"samples-sharing-one-claiming-4g-frames", 0, 4000, 0},
+        {"sample-mode-instruments-for-many-samples", 0, 30000, 0},
+        {"patterns-sharing-one-dense-pattern", 0, 0, 65535},
+        {"everything-shared", 1000, 2000, 20000},
+    };
+    for (const auto& c : cases) ExpectWithinRule(c.name, SharedRecords(c.instruments, c.samples, c.patterns));
+}
+
+TEST(HostileMemoryTest, LargestCountsWithoutRecordsStayWithinTheRule) {
+    ItSong song;
+    song.ordNum = 0xFFFF;
+    song.patNum = 0xFFFF;  // every pattern offset 0: empty patterns, which take no bytes of the file
+    song.orders.assign(0xFFFF, 0);
+    song.patternOffsets.assign(0xFFFF, 0u);
+    ExpectWithinRule("max-orders-and-empty-patterns", BuildItFile(song));
+    ItSong claims;
+    claims.insNum = 0xFFFF;
+    claims.smpNum = 0xFFFF;
+    ExpectWithinRule("max-counts-cut-in-offset-tables", BuildItFile(claims));
+}
+
+TEST(HostileMemoryTest, KeptAndRealInputsStayWithinTheRule) {
+    for (const std::string& path : FuzzRegressionPaths()) ExpectWithinRule(path, ReadFileBytes(path));
+    for (const std::string& path : RealModulePaths()) ExpectWithinRule(path, ReadFileBytes(path));
+}
