@@ -1,0 +1,201 @@
+// The play loop's two threads, many times over, on the headless device (whose thread refills as fast
+// as it can, so ticks run all the time): playback started and stopped at every moment, through the
+// play routine itself and through its steps one by one, where a tick after PlayStop can be seen. Run
+// in the ThreadSanitizer suite, which fails on any race report.
+
+#ifndef _WIN32
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/play_module.h"
+#include "drivers/waveout.h"
+#include "loaders/loader_entry.h"
+#include "platform/global_memory_probe.h"
+#include "platform/headless_wave_device.h"
+#include "player/module.h"
+#include "support/hostile_play.h"
+#include "support/it_loading.h"
+#include "support/it_writer.h"
+#include "support/played_song.h"
+#include "support/real_modules.h"
+#include "support/recording_driver.h"
+
+namespace {
+
+constexpr int kRounds = 40;
+// A module at least this long takes a while to load, so that a key can come during the load.
+constexpr size_t kLongLoadBytes = 100000;
+// Waits are bounded so that a stalled device fails the test instead of hanging it.
+constexpr auto kLongestWait = std::chrono::seconds(5);
+
+// The tick function of the step-by-step rounds: counts ticks and notes one that comes after PlayStop
+// has returned.
+struct SoakTicks {
+    std::atomic<Module*> module{nullptr};
+    std::atomic<int64_t> count{0};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<bool> lateTick{false};
+};
+SoakTicks soakTicks;
+
+void SoakTick() {
+    if (soakTicks.stopReturned.load()) soakTicks.lateTick = true;
+    ++soakTicks.count;
+    soakTicks.module.load()->HandleTick();
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + kLongestWait;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return true;
+}
+
+int32_t StoredSamples(const MixerDriver& driver) {
+    int32_t stored = 0;
+    for (int32_t handle = 0; handle < kSampleSlotCount; ++handle)
+        if (driver.sampleStore.Data(handle) != nullptr) ++stored;
+    return stored;
+}
+
+// Keys from a pipe and the printed text into a file, for the rounds through the play routine.
+class PlayLoopSoakTest : public testing::Test {
+protected:
+    void SetUp() override {
+        InstallWaveDevice(&device);
+        ASSERT_EQ(pipe(keys), 0);
+        savedInput = dup(0);
+        dup2(keys[0], 0);
+        close(keys[0]);
+        std::fflush(stdout);
+        printed = std::tmpfile();
+        savedOutput = dup(1);
+        dup2(fileno(printed), 1);
+        blocksBefore = GlobalBlocksHeld();
+    }
+    void TearDown() override {
+        std::fflush(stdout);
+        dup2(savedOutput, 1);
+        close(savedOutput);
+        std::fclose(printed);
+        close(keys[1]);
+        dup2(savedInput, 0);
+        close(savedInput);
+        InstallWaveDevice(nullptr);
+    }
+
+    void PressKey() { ASSERT_EQ(write(keys[1], "k", 1), 1); }
+
+    // A real module when there is one, for a load that takes a while; else the small test song.
+    static std::vector<uint8_t> SongBytes() {
+        for (const std::string& path : RealModulePaths()) {
+            std::vector<uint8_t> bytes = ReadFileBytes(path);
+            RecordingDriver driver;
+            if (bytes.size() > kLongLoadBytes && LoadItModule(driver, bytes) != nullptr) return bytes;
+        }
+        return PlayedSongBytes();
+    }
+
+    // One round of the play loop's own order, stopped once `ticks` ticks have run after Start.
+    void StepByStepRound(const std::vector<uint8_t>& bytes, int64_t ticks) {
+        MemoryStream file(bytes);
+        WaveOutDriver driver;
+        driver.TickCallback = SoakTick;
+        driver.Init();
+        soakTicks.module = itLoaderEntry.Load(driver, file.Stream());
+        driver.PlayStart();
+        {
+            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
+            soakTicks.module.load()->Start();
+        }
+        const int64_t startedAt = soakTicks.count.load();
+        EXPECT_TRUE(WaitFor([&] { return soakTicks.count.load() >= startedAt + ticks; })) << "no ticks";
+        {
+            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
+            soakTicks.module.load()->Stop();
+        }
+        driver.PlayStop();
+        soakTicks.stopReturned = true;
+        // Buffers the device still held came back during PlayStop; give a late refill time to show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_FALSE(soakTicks.lateTick.load()) << "a tick after PlayStop returned";
+        delete soakTicks.module.exchange(nullptr);
+        EXPECT_EQ(StoredSamples(driver), 0) << "samples left in the driver";
+        driver.Exit();
+        soakTicks.stopReturned = false;
+        soakTicks.lateTick = false;
+    }
+
+    HeadlessWaveDevice device;
+    int keys[2] = {-1, -1};
+    int savedInput = -1;
+    int savedOutput = -1;
+    FILE* printed = nullptr;
+    int blocksBefore = 0;
+};
+
+TEST_F(PlayLoopSoakTest, StartsAndStopsManyTimesWhileTicksRun) {
+    const std::vector<uint8_t> bytes = SongBytes();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        // From a stop at once to one after 14 ticks, about six buffers of the device.
+        StepByStepRound(bytes, (round % 8) * 2);
+    }
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+}
+
+TEST_F(PlayLoopSoakTest, StopsRightAfterPlayStart) {
+    const std::vector<uint8_t> bytes = SongBytes();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        StepByStepRound(bytes, 0);
+    }
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+}
+
+TEST_F(PlayLoopSoakTest, ThePlayRoutineStopsAtEveryMomentFromTheLoadOn) {
+    const std::vector<uint8_t> bytes = SongBytes();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        MemoryStream file(bytes);
+        // Round 0 has the key waiting before the load; the others press it while the load, the start
+        // or the playing runs, a little later each time.
+        if (round == 0) PressKey();
+        const uint64_t buffersBefore = device.buffersPlayed.load();
+        std::thread presser([&] {
+            if (round == 0) return;
+            std::this_thread::sleep_for(std::chrono::microseconds(250 * (round - 1)));
+            WaitFor([&] { return device.buffersPlayed.load() >= buffersBefore + uint64_t(round % 4); });
+            PressKey();
+        });
+        PlayModule(file.File());
+        presser.join();
+        EXPECT_EQ(currentModule.load(), nullptr);
+        EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+    }
+    std::fflush(stdout);
+    long length = std::ftell(printed);
+    EXPECT_GT(length, 0);
+    std::rewind(printed);
+    std::string text(size_t(length), '\0');
+    ASSERT_EQ(std::fread(&text[0], 1, text.size(), printed), text.size());
+    EXPECT_EQ(text.find("Quovel Error"), std::string::npos) << text;
+    size_t plays = 0;
+    for (size_t at = text.find("Now playing"); at != std::string::npos; at = text.find("Now playing", at + 1)) ++plays;
+    EXPECT_EQ(plays, size_t(kRounds));
+}
+
+}  // namespace
+
+#endif
