@@ -3,10 +3,13 @@
 // The console's key test and key read without echo.
 
 #ifdef _WIN32
-#include <conio.h>
 
-inline int KeyWaiting() { return _kbhit(); }
-inline int ReadKey() { return _getch(); }
+// Nonzero when a key is waiting at the console. The first call starts the wait for one.
+int KeyWaiting();
+// Reads one key without echo (waiting for it when none is waiting) and returns its code; an extended
+// key gives its two codes to two reads, as the console hands them out.
+int ReadKey();
+
 #else
 
 // Nonzero when a key is waiting. On a terminal, the first call turns echo and line editing off until

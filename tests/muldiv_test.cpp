@@ -15,6 +15,14 @@ struct MulDivCase {
     int32_t expected;
 };
 
+// The quotient -2^31. Windows' MulDiv holds its results to +-(2^31 - 1) and answers -1 there too;
+// pitch scaling never has a negative result, so the two agree wherever the engine asks.
+#ifdef _WIN32
+constexpr int32_t kQuotientOfInt32Min = -1;
+#else
+constexpr int32_t kQuotientOfInt32Min = INT32_MIN;
+#endif
+
 class MulDivTest : public ::testing::TestWithParam<MulDivCase> {};
 
 TEST_P(MulDivTest, GivesTheRoundedQuotient) {
@@ -35,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         MulDivCase{5, 1, 4, 1}, MulDivCase{-5, 1, 4, -1}, MulDivCase{7, 1, 4, 2}, MulDivCase{-7, 1, 4, -2},
         // The product is formed in 64 bits.
         MulDivCase{1979448, 1000000, 65536, 30203979}, MulDivCase{INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
-        MulDivCase{INT32_MIN, 1, 1, INT32_MIN}, MulDivCase{INT32_MIN, -1, -1, INT32_MIN},
+        MulDivCase{INT32_MIN, 1, 1, kQuotientOfInt32Min}, MulDivCase{INT32_MIN, -1, -1, kQuotientOfInt32Min},
         // No result: a quotient outside 32 bits, or no divisor.
         MulDivCase{INT32_MAX, 2, 1, -1}, MulDivCase{INT32_MIN, -1, 1, -1}, MulDivCase{INT32_MIN, 2, 1, -1},
         MulDivCase{INT32_MAX, 65536, 65535, -1}, MulDivCase{5, 7, 0, -1}, MulDivCase{0, 0, 0, -1},

@@ -13,6 +13,7 @@
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
 #include "loaders/loader_entry.h"
+#include "platform/temporary_file.h"
 #include "player/module.h"
 
 namespace {
@@ -55,6 +56,26 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// The bytes as a file open for reading: in memory where the C library can (fmemopen), else through
+// a temporary file. Null when neither works.
+FILE* OpenBytes(const uint8_t* data, size_t size) {
+#ifdef _WIN32
+    FILE* file = OpenTemporaryFile();
+    if (file == nullptr) return nullptr;
+    if (size > 0 && std::fwrite(data, 1, size, file) != size) {
+        std::fclose(file);
+        return nullptr;
+    }
+    std::rewind(file);
+    return file;
+#else
+    // An empty file still needs a stream; fmemopen wants a buffer of at least one byte to point at.
+    static uint8_t noBytes[1] = {0};
+    void* bytes = size > 0 ? const_cast<uint8_t*>(data) : noBytes;
+    return fmemopen(bytes, size, "rb");
+#endif
+}
+
 int32_t StoredSamples(const OfflineDriver& driver) {
     int32_t stored = 0;
     for (int32_t handle = 0; handle < kSampleSlotCount; ++handle)
@@ -73,12 +94,9 @@ bool IsSystemMessage(const char* message) {
 
 HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
     HostilePlayResult result;
-    // An empty file still needs a stream; fmemopen wants a buffer of at least one byte to point at.
-    static uint8_t noBytes[1] = {0};
-    void* bytes = size > 0 ? const_cast<uint8_t*>(data) : noBytes;
-    std::unique_ptr<FILE, FileCloser> file(fmemopen(bytes, size, "rb"));
+    std::unique_ptr<FILE, FileCloser> file(OpenBytes(data, size));
     if (!file) {
-        result.failure = "fmemopen failed";
+        result.failure = "no stream over the bytes";
         return result;
     }
     auto driver = std::make_unique<OfflineDriver>();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "platform/temporary_file.h"
+
 namespace {
 
 class ByteWriter {
@@ -238,7 +240,7 @@ std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layoutOut) {
     return bytes;
 }
 
-MemoryStream::MemoryStream(const std::vector<uint8_t>& bytes) : file(std::tmpfile()) {
+MemoryStream::MemoryStream(const std::vector<uint8_t>& bytes) : file(OpenTemporaryFile()) {
     if (file == nullptr) throw std::runtime_error("MemoryStream: no temporary file");
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
         std::fclose(file);

@@ -51,6 +51,20 @@ uint32_t Get32(const std::string& bytes, size_t at) {
     return uint32_t(Get16(bytes, at)) | uint32_t(Get16(bytes, at + 2)) << 16;
 }
 
+// Windows programs end text lines with CR LF; the tests compare lines as the program wrote them.
+// A WAV written to standard output is binary and stays as it came.
+std::string AsWrittenLines(std::string captured) {
+#ifdef _WIN32
+    if (captured.compare(0, 4, "RIFF") == 0) return captured;
+    std::string lines;
+    for (size_t i = 0; i < captured.size(); ++i)
+        if (!(captured[i] == '\r' && i + 1 < captured.size() && captured[i + 1] == '\n')) lines += captured[i];
+    return lines;
+#else
+    return captured;
+#endif
+}
+
 }  // namespace
 
 ScratchFolder::ScratchFolder() {
@@ -97,8 +111,8 @@ RenderRun RunRenderProgram(const std::vector<std::string>& arguments, const std:
 #endif
     RenderRun run;
     run.exitCode = ExitCodeOf(std::system(command.c_str()));
-    run.out = ReadWholeFile(outPath);
-    run.err = ReadWholeFile(errPath);
+    run.out = AsWrittenLines(ReadWholeFile(outPath));
+    run.err = AsWrittenLines(ReadWholeFile(errPath));
     return run;
 }
 

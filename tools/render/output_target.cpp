@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/temporary_file.h"
 #include "tools/render/console_platform.h"
 
 namespace {
@@ -20,7 +21,7 @@ OutputTarget::~OutputTarget() {
 
 bool OutputTarget::Open(std::string* error) {
     if (ToStandardOutput()) {
-        file = std::tmpfile();
+        file = OpenTemporaryFile();
         if (file == nullptr) *error = "Cannot create a temporary file: " + std::string(std::strerror(errno));
         return file != nullptr;
     }
