@@ -159,6 +159,23 @@ TEST(Sequencer, JumpAndBreakFromTheSameRowCombine) {
     EXPECT_EQ(Walk(*module, 2).back(), (Position{2, 2, 5}));
 }
 
+// A is taken on the row's first tick, after the song position moved: its own row already lasts the
+// new number of ticks.
+TEST(Sequencer, SpeedSetOnARowTimesThatRowAlready) {
+    constexpr int kCommandA = 1;
+    RecordingDriver driver;
+    ItSong song = SongOfPatterns(1, 64, {0, 255});
+    song.speed = 6;
+    song.patterns[0].cells.push_back(CommandCell(0, 1, kCommandA, 2));
+    auto module = StartSong(driver, song);
+    ASSERT_TRUE(module);
+    const std::vector<Position> walk = Walk(*module, 5);
+    EXPECT_EQ(module->speed, 2);
+    EXPECT_EQ(walk[1], (Position{0, 0, 0}));
+    EXPECT_EQ(walk[2], (Position{0, 0, 1})) << "row 0 lasted two ticks, not six";
+    EXPECT_EQ(walk[4], (Position{0, 0, 2}));
+}
+
 TEST(Sequencer, PanByte160LeavesItsVoiceWithoutDriverVoice) {
     RecordingDriver driver(32);
     ItSong song = SongOfPatterns(1, 64, {0, 255});

@@ -61,6 +61,29 @@ TEST_F(VoiceUpdateTest, FullVolumeIs255AndHalfGlobalVolume127) {
     }
 }
 
+struct VolumeOrderCase {
+    uint8_t sampleGlobalVolume;
+    uint8_t instrumentGlobalVolume;
+    uint8_t globalVolume;
+    int32_t expected;
+};
+
+// The product of the global volumes loses its low 17 bits before the note's factors multiply it:
+// 1 * 65 * 64 * 64 >> 17 is 2, which the rest of the product scales to 0.996, sent as 0.
+TEST_F(VoiceUpdateTest, FinalVolumeDropsItsLowBitsBetweenTheTwoProducts) {
+    const VolumeOrderCase cases[] = {{1, 65, 64, 0}, {2, 65, 64, 1}, {1, 128, 128, 3}, {64, 128, 128, 255}};
+    for (const VolumeOrderCase& c : cases) {
+        ItSong song = EngineSong();
+        song.samples[0].globalVolume = c.sampleGlobalVolume;
+        song.instruments[0].globalVolume = c.instrumentGlobalVolume;
+        song.globalVolume = c.globalVolume;
+        Voice& v = Prepare(song);
+        Update(v, 1);
+        EXPECT_EQ(Recorded().volume, c.expected) << int(c.sampleGlobalVolume) << " * " << int(c.instrumentGlobalVolume)
+                                                 << " * " << int(c.globalVolume);
+    }
+}
+
 TEST_F(VoiceUpdateTest, StartTakesTheSampleAndTheInstrument) {
     ItSong song = EngineSong();
     song.instruments[0].newNoteAction = ACTION_NOTE_FADE;
@@ -184,6 +207,35 @@ TEST_F(VoiceUpdateTest, LoopKeepsTheEnvelopeFromEnding) {
     }
     EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 2, 3}));
     EXPECT_FALSE(v.volumeCursor.Ended());
+}
+
+// While the key is held the sustain loop alone counts, even past the end of the normal loop; after
+// the release the normal loop takes the position back at once, and the looping envelope lets the fade begin.
+TEST_F(VoiceUpdateTest, HeldKeyFollowsTheSustainLoopAndReleaseTheNormalLoop) {
+    ItSong song = EngineSong();
+    ItEnvelope& envelope = song.instruments[0].volumeEnvelope;
+    envelope = Envelope(ENVELOPE_ON | ENVELOPE_LOOP | ENVELOPE_SUSTAIN, {{64, 0}, {48, 2}, {32, 4}, {16, 6}, {0, 8}});
+    envelope.loopBegin = 0;
+    envelope.loopEnd = 1;
+    envelope.sustainBegin = 2;
+    envelope.sustainEnd = 3;
+    Voice& v = Prepare(song);
+    std::vector<int> positions;
+    for (int i = 0; i < 10; ++i) {
+        positions.push_back(v.volumeCursor.position);
+        Update(v, 1);
+    }
+    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
+    EXPECT_EQ(v.fading, 0);
+    v.keyOn = 0;
+    positions.clear();
+    for (int i = 0; i < 6; ++i) {
+        positions.push_back(v.volumeCursor.position);
+        Update(v, 1);
+    }
+    EXPECT_EQ(positions, (std::vector<int>{4, 0, 1, 2, 0, 1}));
+    EXPECT_FALSE(v.volumeCursor.Ended());
+    EXPECT_EQ(v.fading, 1);
 }
 
 TEST_F(VoiceUpdateTest, EnvelopeWithoutLoopsStartsTheFadeAtItsEndEvenWhileHeld) {
