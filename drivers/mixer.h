@@ -106,6 +106,8 @@ protected:
     void MixChunk(uint8_t* buffer, int32_t frames);
     void MixVoice(MixerVoice& voice, int32_t frames);
     void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
+    // Clips the packed pairs of a stereo pass straight to 16-bit frames.
+    void ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const;
     void ClipTo8(uint8_t* out, int32_t count, int32_t shift) const;
 
 private:

@@ -17,35 +17,54 @@ uint64_t PackedMultiplier(int32_t leftMultiplier, int32_t rightMultiplier) {
     return uint64_t(uint32_t(leftMultiplier)) + (uint64_t(uint32_t(rightMultiplier)) << 32);
 }
 
+// The low half of a pair is the left total as it stands; the high half lacks the one that a negative
+// left total borrowed from it.
 void UnpackStereo(int32_t* accumulators, int32_t frames) {
-    for (int32_t j = 0; j < frames; ++j, accumulators += 2) {
+    for (int32_t j = 0; j < frames; ++j, accumulators += 2)
+        accumulators[1] = int32_t(uint32_t(accumulators[1]) + (uint32_t(accumulators[0]) >> 31));
+}
+
+// Adds sample value x to one frame's accumulators.
+template <bool kStereo>
+void AddFrame(int32_t* accumulator, int32_t x, int32_t leftMultiplier, uint64_t packedMultiplier) {
+    if constexpr (kStereo) {
         uint64_t sum;
-        std::memcpy(&sum, accumulators, sizeof sum);
-        const int32_t left = int32_t(uint32_t(sum));
-        accumulators[0] = left;
-        accumulators[1] = int32_t(uint32_t((sum - uint64_t(int64_t(left))) >> 32));
+        std::memcpy(&sum, accumulator, sizeof sum);
+        sum += uint64_t(int64_t(x)) * packedMultiplier;
+        std::memcpy(accumulator, &sum, sizeof sum);
+    } else {
+        *accumulator += x * leftMultiplier;
     }
 }
 
-// One run of s frames of a voice into the accumulators: no test but the count, integer work only.
+// The value read at a position, interpolated towards the next frame if asked.
+template <bool kInterpolate>
+int32_t ValueAt(const int8_t* data, uint32_t position) {
+    const int8_t* frame = data + (position >> kFractionBits);
+    int32_t x = frame[0];
+    if constexpr (kInterpolate) x += ((frame[1] - x) * int32_t(position & kFractionMask)) >> kFractionBits;
+    return x;
+}
+
+// One run of count frames of a voice into the accumulators: no test but the count, integer work only.
+// Every position of the run lies in the sample, so the positions are taken unsigned, which spares a
+// sign extension per frame; a negative increment then wraps to the same positions. Two frames a step
+// halve the loop's own counting.
 template <bool kStereo, bool kInterpolate>
-void RenderRun(const int8_t* data, int32_t* accumulator, int32_t position, int32_t increment, int32_t count,
+void RenderRun(const int8_t* data, int32_t* accumulator, int32_t positionIn, int32_t incrementIn, int32_t count,
                int32_t leftMultiplier, uint64_t packedMultiplier) {
-    for (; count > 0; --count) {
-        const int8_t* frame = data + (position >> kFractionBits);
-        int32_t x = frame[0];
-        if constexpr (kInterpolate) x += ((frame[1] - x) * (position & kFractionMask)) >> kFractionBits;
-        if constexpr (kStereo) {
-            uint64_t sum;
-            std::memcpy(&sum, accumulator, sizeof sum);
-            sum += uint64_t(int64_t(x)) * packedMultiplier;
-            std::memcpy(accumulator, &sum, sizeof sum);
-            accumulator += 2;
-        } else {
-            *accumulator++ += x * leftMultiplier;
-        }
-        position += increment;
+    constexpr int32_t stride = kStereo ? 2 : 1;
+    uint32_t position = uint32_t(positionIn);
+    const uint32_t increment = uint32_t(incrementIn);
+    for (; count >= 2; count -= 2) {
+        AddFrame<kStereo>(accumulator, ValueAt<kInterpolate>(data, position), leftMultiplier, packedMultiplier);
+        AddFrame<kStereo>(accumulator + stride, ValueAt<kInterpolate>(data, position + increment), leftMultiplier,
+                          packedMultiplier);
+        position += 2 * increment;
+        accumulator += 2 * stride;
     }
+    if (count > 0)
+        AddFrame<kStereo>(accumulator, ValueAt<kInterpolate>(data, position), leftMultiplier, packedMultiplier);
 }
 
 using RunFunction = void (*)(const int8_t*, int32_t*, int32_t, int32_t, int32_t, int32_t, uint64_t);
@@ -85,7 +104,12 @@ void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], frames);
-    if (outputFormat & OUTPUT_STEREO) UnpackStereo(mixBuffer, frames);
+    const bool stereo = outputFormat & OUTPUT_STEREO;
+    if (stereo && (outputFormat & OUTPUT_16BIT)) {
+        ClipStereoTo16(buffer, frames, 16 - outputShift);
+        return;
+    }
+    if (stereo) UnpackStereo(mixBuffer, frames);
     if (outputFormat & OUTPUT_16BIT)
         ClipTo16(buffer, values, 16 - outputShift);
     else
@@ -153,10 +177,25 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
     }
 }
 
+namespace {
+
+int16_t Clip16(int32_t total, int32_t shift) { return int16_t(std::clamp(total >> shift, -32768, 32767)); }
+
+void Store16(uint8_t* out, int16_t sample) { std::memcpy(out, &sample, sizeof sample); }
+
+}  // namespace
+
 void MixerDriver::ClipTo16(uint8_t* out, int32_t count, int32_t shift) const {
-    for (int32_t j = 0; j < count; ++j) {
-        const int16_t sample = int16_t(std::clamp(mixBuffer[j] >> shift, -32768, 32767));
-        std::memcpy(out + 2 * j, &sample, sizeof sample);
+    for (int32_t j = 0; j < count; ++j) Store16(out + 2 * j, Clip16(mixBuffer[j], shift));
+}
+
+// UnpackStereo and ClipTo16 in one pass, for the output format almost every device uses.
+void MixerDriver::ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const {
+    for (int32_t j = 0; j < frames; ++j) {
+        const uint32_t low = uint32_t(mixBuffer[2 * j]);
+        const uint32_t high = uint32_t(mixBuffer[2 * j + 1]);
+        Store16(out + 4 * j, Clip16(int32_t(low), shift));
+        Store16(out + 4 * j + 2, Clip16(int32_t(high + (low >> 31)), shift));
     }
 }
 
