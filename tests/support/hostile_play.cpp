@@ -69,6 +69,9 @@ FILE* OpenBytes(const uint8_t* data, size_t size) {
     std::rewind(file);
     return file;
 #else
+    // A memory stream keeps the fuzzer off the disk. Unlike a file it refuses a seek past its end and
+    // stays where it was; the loader clamps its record offsets to the file's size, and a pattern read
+    // from wherever the stream stands is as hostile as any other, so both kinds of stream are covered.
     // An empty file still needs a stream; fmemopen wants a buffer of at least one byte to point at.
     static uint8_t noBytes[1] = {0};
     void* bytes = size > 0 ? const_cast<uint8_t*>(data) : noBytes;
