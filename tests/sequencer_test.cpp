@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr int kCommandA = 1;
 constexpr int kCommandB = 2;
 constexpr int kCommandC = 3;
 
@@ -162,7 +163,6 @@ TEST(Sequencer, JumpAndBreakFromTheSameRowCombine) {
 // A is taken on the row's first tick, after the song position moved: its own row already lasts the
 // new number of ticks.
 TEST(Sequencer, SpeedSetOnARowTimesThatRowAlready) {
-    constexpr int kCommandA = 1;
     RecordingDriver driver;
     ItSong song = SongOfPatterns(1, 64, {0, 255});
     song.speed = 6;
