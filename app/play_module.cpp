@@ -16,7 +16,7 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 }  // namespace
 
-// Runs on the device's thread inside a refill, which holds the driver's refill lock: the tick must not
+// Runs on the driver's refill thread, inside a refill that holds the refill lock: the tick must not
 // allocate, block or throw.
 void TickCurrentModule() { currentModule.load()->HandleTick(); }
 

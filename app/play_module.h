@@ -6,7 +6,7 @@
 class Module;
 
 // The module being played: set once the load has returned, cleared once the module is destroyed.
-// Read by the tick function on the device's thread.
+// Read by the tick function on the driver's refill thread.
 extern std::atomic<Module*> currentModule;
 
 // The driver's tick function: one tick of the current module.

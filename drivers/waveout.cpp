@@ -18,7 +18,10 @@ HWAVEOUT DeviceZero() { return reinterpret_cast<HWAVEOUT>(static_cast<UINT_PTR>(
 
 }  // namespace
 
-WaveOutDriver::~WaveOutDriver() { FreeBlock(); }
+WaveOutDriver::~WaveOutDriver() {
+    StopRefillThread();
+    FreeBlock();
+}
 
 void WaveOutDriver::Init() {
     outputFormat = kOutputFormat;
@@ -75,16 +78,24 @@ void WaveOutDriver::PlayStart() {
         header.dwUser = static_cast<DWORD_PTR>(i);
         waveOutPrepareHeader(device, &header, sizeof header);
     }
-    // Set before the first write: a device that hands a buffer back at once must find it set, or that
-    // buffer would never be queued again.
-    playing.store(1);
+    {
+        std::lock_guard<std::mutex> hold(returnedLock);
+        returnedFirst = 0;
+        returnedCount = 0;
+        refillThreadEnding = false;
+        // Set before the first write: a device that hands a buffer back at once must find it set, or
+        // that buffer would never be queued again.
+        playing.store(1);
+    }
+    refillThread = std::thread(&WaveOutDriver::RefillLoop, this);
+    // The eight first writes go out in order before any refill writes a buffer again.
+    std::lock_guard<std::mutex> firstWrites(refillLock);
     for (WAVEHDR& header : headers) waveOutWrite(device, &header, sizeof header);
 }
 
 void WaveOutDriver::PlayStop() {
-    playing.store(0);
-    // A refill already past its test of playing holds the lock until it has queued its buffer again.
-    { std::lock_guard<std::mutex> waitForRefill(refillLock); }
+    // A buffer handed back from now on stays with the device; a refill already running ends first.
+    StopRefillThread();
     waveOutSetVolume(device, kSilentVolume);
     for (int i = 0; i < kResetsOnStop; ++i) waveOutReset(device);
     if (volumeKnown) waveOutSetVolume(device, volumeBeforePlay);
@@ -94,18 +105,57 @@ void WaveOutDriver::PlayStop() {
 
 std::unique_lock<std::mutex> WaveOutDriver::HoldRefills() { return std::unique_lock<std::mutex>(refillLock); }
 
+// Runs on the device's thread, which may call no waveform function from here: it only hands the
+// header over, under a lock held for a push.
 void CALLBACK WaveOutDriver::WaveCallback(HWAVEOUT /*waveDevice*/, UINT message, DWORD_PTR instance,
                                           DWORD_PTR param1, DWORD_PTR /*param2*/) {
     if (message != WOM_DONE) return;
-    reinterpret_cast<WaveOutDriver*>(instance)->Refill(*reinterpret_cast<WAVEHDR*>(param1));
+    reinterpret_cast<WaveOutDriver*>(instance)->HandOver(*reinterpret_cast<WAVEHDR*>(param1));
 }
 
-// Runs on the device's thread: mixes straight into the returned buffer, allocating nothing.
+void WaveOutDriver::HandOver(WAVEHDR& header) {
+    {
+        std::lock_guard<std::mutex> hold(returnedLock);
+        // Only the eight headers that are out come back; a ninth would be one returned twice.
+        if (!playing.load() || returnedCount == kWaveBufferCount) return;
+        returned[size_t((returnedFirst + returnedCount) % kWaveBufferCount)] = &header;
+        ++returnedCount;
+    }
+    returnedChanged.notify_one();
+}
+
+void WaveOutDriver::RefillLoop() {
+    for (;;) {
+        WAVEHDR* header = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(returnedLock);
+            returnedChanged.wait(hold, [this] { return refillThreadEnding || returnedCount > 0; });
+            if (refillThreadEnding) return;
+            header = returned[size_t(returnedFirst)];
+            returnedFirst = (returnedFirst + 1) % kWaveBufferCount;
+            --returnedCount;
+        }
+        Refill(*header);
+    }
+}
+
+// Mixes straight into the returned buffer, allocating nothing, and queues it again.
 void WaveOutDriver::Refill(WAVEHDR& header) {
     std::lock_guard<std::mutex> hold(refillLock);
     if (!playing.load()) return;
     MixBytes(header.lpData, kWaveBufferBytes);
     waveOutWrite(device, &header, sizeof header);
+}
+
+void WaveOutDriver::StopRefillThread() {
+    {
+        std::lock_guard<std::mutex> hold(returnedLock);
+        playing.store(0);
+        refillThreadEnding = true;
+        returnedCount = 0;
+    }
+    returnedChanged.notify_one();
+    if (refillThread.joinable()) refillThread.join();
 }
 
 void WaveOutDriver::FreeBlock() {

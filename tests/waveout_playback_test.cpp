@@ -36,6 +36,18 @@ protected:
 
     static std::vector<DWORD_PTR> FirstEight() { return {0, 1, 2, 3, 4, 5, 6, 7}; }
 
+    // The refill thread queues returned buffers again on its own time: waits, for a bounded time,
+    // until the device has seen count writes, and gives what it saw.
+    TestWaveDevice::Record SeenAfterWrites(size_t count) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        TestWaveDevice::Record seen = device.Seen();
+        while (seen.writtenUsers.size() < count && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            seen = device.Seen();
+        }
+        return seen;
+    }
+
     TestWaveDevice device;
     WaveOutDriver driver;
 };
@@ -48,28 +60,60 @@ TEST_F(WaveOutPlaybackTest, AReturnedBufferIsMixedAndQueuedAgain) {
     std::vector<DWORD_PTR> expected = FirstEight();
     expected.push_back(0);
     expected.push_back(1);
-    const TestWaveDevice::Record seen = device.Seen();
+    const TestWaveDevice::Record seen = SeenAfterWrites(10);
     EXPECT_EQ(seen.writtenUsers, expected);
     EXPECT_EQ(seen.queued, 8u);
     // The first mix begins a tick at once; 4096 frames at the slowest tempo's 3,445 frames a tick start two.
     EXPECT_EQ(ticks.load(), 2);
 }
 
+// The refill waits for the eight first writes, so the buffer goes out again after them.
 TEST_F(WaveOutPlaybackTest, ABufferHandedBackDuringTheFirstWritesIsQueuedAgain) {
     device.doneAtWrite = 1;
     driver.PlayStart();
-    const TestWaveDevice::Record seen = device.Seen();
-    EXPECT_EQ(seen.writtenUsers, (std::vector<DWORD_PTR>{0, 0, 1, 2, 3, 4, 5, 6, 7}));
+    const TestWaveDevice::Record seen = SeenAfterWrites(9);
+    EXPECT_EQ(seen.writtenUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3, 4, 5, 6, 7, 0}));
     EXPECT_EQ(seen.queued, 8u) << "no buffer may drop out of the queue";
     EXPECT_EQ(ticks.load(), 1);
 }
 
+// Open and close messages bring no refill: only the buffer handed back after them is queued again.
 TEST_F(WaveOutPlaybackTest, OpenAndCloseMessagesDoNothing) {
     driver.PlayStart();
     device.Send(WOM_OPEN, 0);
     device.Send(WOM_CLOSE, 0);
-    EXPECT_EQ(device.Seen().writtenUsers, FirstEight());
-    EXPECT_EQ(ticks.load(), 0);
+    ASSERT_TRUE(device.DeliverDone());
+    std::vector<DWORD_PTR> expected = FirstEight();
+    expected.push_back(0);
+    EXPECT_EQ(SeenAfterWrites(9).writtenUsers, expected);
+    EXPECT_EQ(ticks.load(), 1);
+}
+
+// The callback only hands the buffer over: it returns while the mix is still held up in a tick, which
+// runs on the driver's refill thread, and the buffer is queued again once the tick lets go.
+TEST_F(WaveOutPlaybackTest, TheCallbackReturnsBeforeTheRefillMixes) {
+    static std::atomic<bool> released{false};
+    static std::atomic<bool> tickEntered{false};
+    static std::thread::id tickThread;
+    released = false;
+    tickEntered = false;
+    driver.TickCallback = [] {
+        tickThread = std::this_thread::get_id();
+        tickEntered = true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    };
+    driver.PlayStart();
+    ASSERT_TRUE(device.DeliverDone());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!tickEntered.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    ASSERT_TRUE(tickEntered.load());
+    EXPECT_NE(tickThread, std::this_thread::get_id());
+    EXPECT_EQ(device.Seen().writtenUsers, FirstEight()) << "not queued before its mix is done";
+    released = true;
+    std::vector<DWORD_PTR> expected = FirstEight();
+    expected.push_back(0);
+    EXPECT_EQ(SeenAfterWrites(9).writtenUsers, expected);
 }
 
 TEST_F(WaveOutPlaybackTest, StopSilencesResetsThriceAndGivesTheVolumeBack) {
@@ -114,7 +158,7 @@ TEST_F(WaveOutPlaybackTest, ExitRetriesTheCloseEvery20Milliseconds) {
     EXPECT_EQ(GlobalBlocksHeld(), blocksHeld - 1);
 }
 
-// A refill may be running on the device's thread when the stop comes: once PlayStop has returned,
+// A refill may be running on the refill thread when the stop comes: once PlayStop has returned,
 // no tick runs, however many buffers the device still hands back.
 TEST_F(WaveOutPlaybackTest, NoTickRunsOnceStopHasReturned) {
     driver.PlayStart();
