@@ -3,6 +3,9 @@
 #include <cstdint>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // the Microsoft compiler's windows.h would make min and max macros
+#endif
 #include <windows.h>  // the kernel's MulDiv
 #else
 // a * b with a 64-bit intermediate, divided by n and rounded to the nearest integer, halves away from

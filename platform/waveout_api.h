@@ -5,6 +5,9 @@
 // through ALSA (platform/linux/).
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // the Microsoft compiler's windows.h would make min and max macros
+#endif
 #include <windows.h>
 #include <mmsystem.h>
 #else
