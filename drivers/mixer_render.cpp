@@ -5,6 +5,10 @@
 
 #include "drivers/mixer.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kFractionMask = kPositionOne - 1;
@@ -191,7 +195,21 @@ void MixerDriver::ClipTo16(uint8_t* out, int32_t count, int32_t shift) const {
 
 // UnpackStereo and ClipTo16 in one pass, for the output format almost every device uses.
 void MixerDriver::ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const {
-    for (int32_t j = 0; j < frames; ++j) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    // Four frames a step with the instructions every x86-64 processor has: each low half's sign bit is
+    // added to its high half, and the saturating pack clamps to 16 bits exactly as Clip16 does.
+    const __m128i shiftCount = _mm_cvtsi32_si128(shift);
+    for (; j + 4 <= frames; j += 4) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixBuffer + 2 * j));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixBuffer + 2 * j + 4));
+        first = _mm_add_epi32(first, _mm_slli_epi64(_mm_srli_epi32(first, 31), 32));
+        second = _mm_add_epi32(second, _mm_slli_epi64(_mm_srli_epi32(second, 31), 32));
+        const __m128i samples = _mm_packs_epi32(_mm_sra_epi32(first, shiftCount), _mm_sra_epi32(second, shiftCount));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), samples);
+    }
+#endif
+    for (; j < frames; ++j) {
         const uint32_t low = uint32_t(mixBuffer[2 * j]);
         const uint32_t high = uint32_t(mixBuffer[2 * j + 1]);
         Store16(out + 4 * j, Clip16(int32_t(low), shift));
