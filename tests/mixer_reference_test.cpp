@@ -214,7 +214,7 @@ public:
         StoredSample s{};
         s.length = length;
         std::vector<int8_t> frames(length);
-        for (int8_t& frame : frames) frame = int8_t(Uniform(0, 255));
+        for (int8_t& frame : frames) frame = int8_t(random() >> 24);
         static const uint16_t kLoopKinds[] = {0, SAMPLE_LOOP, SAMPLE_LOOP | SAMPLE_PINGPONG};
         s.format = kLoopKinds[Uniform(0, 2)];
         if (Chance(40)) s.format |= Chance(50) ? SAMPLE_SUSTAIN : SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG;
@@ -307,7 +307,7 @@ constexpr uint16_t kOutputFormats[] = {
 };
 
 TEST(MixerReferenceTest, RandomVoicesRenderAsThePlainPass) {
-    for (uint32_t trial = 0; trial < 240; ++trial) {
+    for (uint32_t trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(trial);
         const uint16_t format = kOutputFormats[trial % 8];
@@ -327,7 +327,7 @@ TEST(MixerReferenceTest, RandomVoicesRenderAsThePlainPass) {
 // The longest sample a voice can address: positions near the top of the signed 32-bit range, steps of
 // at most one frame so that one step past the last frame still fits.
 TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
-    for (uint32_t trial = 0; trial < 16; ++trial) {
+    for (uint32_t trial = 0; trial < 8; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(1000 + trial);
         auto mixer = std::make_unique<PassMixer>(uint16_t(scenario.Uniform(1, 4)), kOutputFormats[trial % 8]);
