@@ -51,6 +51,7 @@ void MixerDriver::PlayStart() {
     voiceAmplitude = amplitude / voiceCount;
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
     samplesLeftInTick = 0;
+    framesMixed = 0;
 }
 
 int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd,
@@ -207,6 +208,7 @@ void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
         }
         const int32_t n = std::min({samplesLeftInTick, frames, limit});
         MixChunk(buffer, n);
+        framesMixed += uint64_t(n);
         samplesLeftInTick -= n;
         frames -= n;
         buffer += FramesToBytes(n);

@@ -93,6 +93,7 @@ public:
     MixerVoice voices[kMixerVoiceCount] = {};
     SampleStore sampleStore;
     int32_t samplesLeftInTick = 0;
+    uint64_t framesMixed = 0;  // since PlayStart; at a TickCallback, the first frame of the tick
     uint8_t bpm = 0;
     int32_t voiceAmplitude = 0;
     int32_t chunkLimit = 0;

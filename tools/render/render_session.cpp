@@ -9,21 +9,29 @@
 
 namespace {
 
-// Frames mixed before they go to the sink in one piece.
+// Frames mixed in one MixBytes call and handed to the sink in one piece.
 constexpr int32_t kBlockFrames = 16384;
 
 // The song being rendered, for the tick function, which the driver calls without arguments.
 struct TickingSong {
+    MixerDriver* driver = nullptr;
     ItModule* module = nullptr;
     SongEndWatch* songEnd = nullptr;
     bool ended = false;
+    uint64_t endFrame = 0;  // once ended: the first frame of the tick that begins the repeat
 };
 TickingSong tickingSong;
 
-// The driver's TickCallback. Runs inside MixBytes: no allocation, no I/O.
+// The driver's TickCallback. Runs inside MixBytes: no allocation, no I/O. The rest of the block after
+// the song's end is dropped, so from there on neither the engine nor any voice runs.
 void TickRenderedSong() {
+    if (tickingSong.ended) return;
     tickingSong.module->HandleTick();
-    if (tickingSong.songEnd->TickEndsSong(*tickingSong.module)) tickingSong.ended = true;
+    if (tickingSong.songEnd->TickEndsSong(*tickingSong.module)) {
+        tickingSong.ended = true;
+        tickingSong.endFrame = tickingSong.driver->framesMixed;
+        for (int32_t v = 0; v < tickingSong.driver->voiceCount; ++v) tickingSong.driver->VoiceStop(v);
+    }
 }
 
 }  // namespace
@@ -32,38 +40,23 @@ RenderResult RenderSong(MixerDriver& driver, ItModule& module, const RenderLimit
                         const ProgressReport& progress) {
     SongEndWatch songEnd(module, limits.passes);
     std::vector<uint8_t> block(size_t(driver.FramesToBytes(kBlockFrames)));
-    tickingSong = TickingSong{&module, &songEnd, false};
+    tickingSong = TickingSong{&driver, &module, &songEnd, false, 0};
     driver.TickCallback = TickRenderedSong;
     driver.PlayStart();
     module.Start();
 
     RenderResult result;
-    int32_t filled = 0;
-    while (result.frames + uint64_t(filled) < limits.maxFrames) {
-        // Every MixBytes call ends on a tick boundary, so that the tick that begins the repeat can be
-        // left out whole. At a boundary one frame is mixed first: the tick begins (its callback sets its
-        // length), and that frame is dropped if the tick starts the repeat.
-        int32_t frames = driver.samplesLeftInTick > 0 ? driver.samplesLeftInTick : 1;
-        frames = std::min(frames, kBlockFrames - filled);
-        frames = int32_t(std::min<uint64_t>(uint64_t(frames), limits.maxFrames - result.frames - uint64_t(filled)));
-        driver.MixBytes(block.data() + driver.FramesToBytes(filled), driver.FramesToBytes(frames));
-        if (tickingSong.ended) break;
-        filled += frames;
-        if (filled < kBlockFrames) continue;
-        if (!sink(block.data(), uint32_t(filled))) {
+    while (result.frames < limits.maxFrames && !tickingSong.ended) {
+        const int32_t frames = int32_t(std::min<uint64_t>(kBlockFrames, limits.maxFrames - result.frames));
+        driver.MixBytes(block.data(), driver.FramesToBytes(frames));
+        // The tick that begins the repeat is left out whole, with everything mixed after it.
+        const uint32_t kept = tickingSong.ended ? uint32_t(tickingSong.endFrame - result.frames) : uint32_t(frames);
+        if (kept > 0 && !sink(block.data(), kept)) {
             result.sinkFailed = true;
-            filled = 0;
             break;
         }
-        result.frames += uint64_t(filled);
-        filled = 0;
+        result.frames += kept;
         progress(result.frames);
-    }
-    if (filled > 0) {
-        if (sink(block.data(), uint32_t(filled)))
-            result.frames += uint64_t(filled);
-        else
-            result.sinkFailed = true;
     }
     result.songEnded = tickingSong.ended;
 
