@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "support/it_writer.h"
 #include "support/render_process.h"
 
@@ -86,6 +92,30 @@ TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
 }
+
+#ifndef _WIN32
+// A pipe or a device named as the output is written into: renaming over it would put a file in its place.
+TEST(RenderOutputTest, NamedPipeReceivesTheWavAndStaysAPipe) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const std::filesystem::path pipe = folder.Path() / "pipe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // Held open at both ends, so that the program's open does not wait; its 44,144 bytes fit the pipe.
+    const int end = open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(end, 0);
+    const RenderRun run = RunRenderProgram({"-o", "pipe", "--seconds", "0.25", "song.it"}, folder.Path());
+    std::string received;
+    char block[4096];
+    for (ssize_t got; (got = read(end, block, sizeof block)) > 0;) received.append(block, size_t(got));
+    close(end);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const WavContents wav = ParseWav(received);
+    EXPECT_EQ(wav.problem, "");
+    EXPECT_EQ(wav.Frames(), 11025u);
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"pipe", "song.it"}));
+}
+#endif
 
 struct LoadFailure {
     const char* name;

@@ -20,7 +20,11 @@ OutputTarget::~OutputTarget() {
 }
 
 bool OutputTarget::Open(std::string* error) {
-    if (ToStandardOutput()) {
+    // A device or a pipe named as the output (such as the null device) is written into, never renamed over.
+    std::error_code statusError;
+    const std::filesystem::file_status status = std::filesystem::status(finalPath, statusError);
+    toStream = ToStandardOutput() || std::filesystem::is_character_file(status) || std::filesystem::is_fifo(status);
+    if (toStream) {
         file = OpenTemporaryFile();
         if (file == nullptr) *error = "Cannot create a temporary file: " + std::string(std::strerror(errno));
         return file != nullptr;
@@ -36,8 +40,8 @@ bool OutputTarget::Open(std::string* error) {
 }
 
 bool OutputTarget::Commit(std::string* error) {
-    if (ToStandardOutput()) {
-        const bool copied = CopyToStandardOutput(error);
+    if (toStream) {
+        const bool copied = CopyToStream(error);
         Discard();
         return copied;
     }
@@ -63,16 +67,23 @@ std::string OutputTarget::Describe() const {
     return ToStandardOutput() ? "standard output" : finalPath;
 }
 
-bool OutputTarget::CopyToStandardOutput(std::string* error) {
-    SetStandardOutputBinary();
+bool OutputTarget::CopyToStream(std::string* error) {
+    FILE* destination = stdout;
+    if (ToStandardOutput()) {
+        SetStandardOutputBinary();
+    } else if ((destination = std::fopen(finalPath.c_str(), "wb")) == nullptr) {
+        *error = CannotWrite(std::strerror(errno));
+        return false;
+    }
     std::vector<char> block(kCopyBlockBytes);
     bool ok = std::fseek(file, 0, SEEK_SET) == 0;
     while (ok) {
         const size_t got = std::fread(block.data(), 1, block.size(), file);
         if (got == 0) break;
-        ok = std::fwrite(block.data(), 1, got, stdout) == got;
+        ok = std::fwrite(block.data(), 1, got, destination) == got;
     }
-    ok = ok && !std::ferror(file) && std::fflush(stdout) == 0;
+    ok = ok && !std::ferror(file) && std::fflush(destination) == 0;
+    if (destination != stdout) ok = std::fclose(destination) == 0 && ok;
     if (!ok) *error = CannotWrite(std::strerror(errno));
     return ok;
 }

@@ -6,8 +6,8 @@
 
 // Where the finished WAV goes. It is always written to a temporary file first, so that no half-written
 // file ever stands under the final name: beside the final file, then renamed over it; or, for standard
-// output, an anonymous temporary file copied out once complete, since a pipe cannot seek back to fill in
-// the WAV's sizes.
+// output and for a device or pipe named as the output, an anonymous temporary file copied out once
+// complete, since a pipe cannot seek back to fill in the WAV's sizes.
 class OutputTarget {
 public:
     // finalPath empty: standard output.
@@ -30,10 +30,11 @@ public:
 
 private:
     bool ToStandardOutput() const { return finalPath.empty(); }
-    bool CopyToStandardOutput(std::string* error);
+    bool CopyToStream(std::string* error);
     void Discard();
 
     std::string finalPath;
     std::string temporaryPath;  // empty for the anonymous temporary file
     FILE* file = nullptr;
+    bool toStream = false;  // standard output, a device or a pipe: copied out, not renamed over
 };
