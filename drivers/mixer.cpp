@@ -11,6 +11,19 @@ constexpr int32_t kFullAmplitude = 65536;  // amplification of a single voice
 constexpr double kAmplificationExponent = 0.52;
 constexpr int32_t kCentrePanning = 128;
 
+// The sample's loop (SAMPLE_LOOP) comes in force, or looping ends when it has none.
+void PutSampleLoopInForce(MixerVoice& v) {
+    if (v.format & SAMPLE_LOOP) {
+        v.loopOn = 1;
+        v.pingPong = (v.format & SAMPLE_PINGPONG) ? 1 : 0;
+        v.activeLoopBegin = v.loopBegin;
+        v.activeLoopEnd = v.loopEnd;
+    } else {
+        v.loopOn = 0;
+        v.pingPong = 0;
+    }
+}
+
 }  // namespace
 
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
@@ -137,14 +150,8 @@ void MixerDriver::VoiceKeyOn(int32_t voice) {
         v->pingPong = (v->format & SAMPLE_SUSTAIN_PINGPONG) ? 1 : 0;
         v->activeLoopBegin = v->sustainBegin;
         v->activeLoopEnd = v->sustainEnd;
-    } else if (v->format & SAMPLE_LOOP) {
-        v->loopOn = 1;
-        v->pingPong = (v->format & SAMPLE_PINGPONG) ? 1 : 0;
-        v->activeLoopBegin = v->loopBegin;
-        v->activeLoopEnd = v->loopEnd;
     } else {
-        v->loopOn = 0;
-        v->pingPong = 0;
+        PutSampleLoopInForce(*v);
     }
     v->keyOn = 1;
 }
@@ -152,16 +159,9 @@ void MixerDriver::VoiceKeyOn(int32_t voice) {
 void MixerDriver::VoiceKeyOff(int32_t voice) {
     MixerVoice* v = VoiceAt(voice);
     if (!v || !v->keyOn) return;
-    if (v->format & SAMPLE_LOOP) {
-        v->loopOn = 1;
-        v->pingPong = (v->format & SAMPLE_PINGPONG) ? 1 : 0;
-        v->activeLoopBegin = v->loopBegin;
-        v->activeLoopEnd = v->loopEnd;
-    } else {
-        v->loopOn = 0;
-        v->pingPong = 0;
-        v->backwards = 0;
-    }
+    // Without a loop the voice goes on forwards; with one it keeps its direction.
+    if (!(v->format & SAMPLE_LOOP)) v->backwards = 0;
+    PutSampleLoopInForce(*v);
     v->keyOn = 0;
 }
 
