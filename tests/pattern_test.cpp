@@ -6,6 +6,7 @@
 #include "io/quovel_exception.h"
 #include "loaders/pattern.h"
 #include "support/it_writer.h"
+#include "support/pattern_cells.h"
 
 namespace {
 
@@ -191,22 +192,7 @@ TEST(PatternTest, WriterCellsComeBackExactly) {
     for (int row = 0; row < 100; ++row) {
         const Row fetched = Fetch(pattern, row);
         for (int ch = 0; ch < kChannelCount; ++ch) {
-            const PatternCell& got = fetched.cells[ch];
-            const PatternCell& want = expected[row][ch];
-            ASSERT_EQ(got.mask, want.mask) << "row " << row << " channel " << ch;
-            if (want.mask & CELL_NOTE) {
-                EXPECT_EQ(got.note, want.note);
-            }
-            if (want.mask & CELL_INSTRUMENT) {
-                EXPECT_EQ(got.instrument, want.instrument);
-            }
-            if (want.mask & CELL_VOLUME) {
-                EXPECT_EQ(got.volumeColumn, want.volumeColumn);
-            }
-            if (want.mask & CELL_COMMAND) {
-                EXPECT_EQ(got.command, want.command);
-                EXPECT_EQ(got.parameter, want.parameter);
-            }
+            ASSERT_TRUE(SameCell(fetched.cells[ch], expected[row][ch])) << "row " << row << " channel " << ch;
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "io/quovel_exception.h"
 #include "loaders/it_module.h"
 #include "loaders/loader_entry.h"
+#include "support/pattern_cells.h"
 #include "support/real_modules.h"
 #include "support/recording_driver.h"
 
@@ -169,22 +170,8 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
                 PatternCell cells[kChannelCount] = {};
                 pattern.FetchRow(static_cast<int32_t>(row), cells);
                 for (int ch = 0; ch < kChannelCount; ++ch) {
-                    const PatternCell& want = expected[row][ch];
-                    const PatternCell& got = cells[ch];
-                    ASSERT_EQ(got.mask, want.mask) << "pattern " << p << " row " << row << " channel " << ch;
-                    if (want.mask & CELL_NOTE) {
-                        EXPECT_EQ(got.note, want.note);
-                    }
-                    if (want.mask & CELL_INSTRUMENT) {
-                        EXPECT_EQ(got.instrument, want.instrument);
-                    }
-                    if (want.mask & CELL_VOLUME) {
-                        EXPECT_EQ(got.volumeColumn, want.volumeColumn);
-                    }
-                    if (want.mask & CELL_COMMAND) {
-                        EXPECT_EQ(got.command, want.command);
-                        EXPECT_EQ(got.parameter, want.parameter);
-                    }
+                    ASSERT_TRUE(SameCell(cells[ch], expected[row][ch]))
+                        << "pattern " << p << " row " << row << " channel " << ch;
                 }
             }
         }
