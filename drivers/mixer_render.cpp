@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "drivers/mixer.h"
 
@@ -28,20 +29,19 @@ void UnpackStereo(int32_t* accumulators, int32_t frames) {
         accumulators[1] = int32_t(uint32_t(accumulators[1]) + (uint32_t(accumulators[0]) >> 31));
 }
 
-// Adds sample value x to one frame's accumulators.
-template <bool kStereo>
-void AddFrame(int32_t* accumulator, int32_t x, int32_t leftMultiplier, uint64_t packedMultiplier) {
-    if constexpr (kStereo) {
-        uint64_t sum;
-        std::memcpy(&sum, accumulator, sizeof sum);
-        sum += uint64_t(int64_t(x)) * packedMultiplier;
-        std::memcpy(accumulator, &sum, sizeof sum);
-    } else {
-        *accumulator += x * leftMultiplier;
-    }
-}
+// Where a voice's run reads and what it adds: positions from position on by increment, each value
+// read times the multipliers.
+struct RunSource {
+    const int8_t* data;
+    uint32_t position;
+    uint32_t increment;
+    int32_t leftMultiplier;
+    uint64_t packedMultiplier;  // stereo: see PackedMultiplier
+};
 
-// The value read at a position, interpolated towards the next frame if asked.
+// The value read at a position, interpolated towards the next frame if asked. Every position of a run
+// lies in the sample, so positions are taken unsigned, which spares a sign extension per frame; a
+// negative increment then wraps to the same positions.
 template <bool kInterpolate>
 int32_t ValueAt(const int8_t* data, uint32_t position) {
     const int8_t* frame = data + (position >> kFractionBits);
@@ -50,34 +50,76 @@ int32_t ValueAt(const int8_t* data, uint32_t position) {
     return x;
 }
 
-// One run of count frames of a voice into the accumulators: no test but the count, integer work only.
-// Every position of the run lies in the sample, so the positions are taken unsigned, which spares a
-// sign extension per frame; a negative increment then wraps to the same positions. Two frames a step
-// halve the loop's own counting.
+// What the frame at position k of a run (k = 0 or 1 within a step of two) adds to its accumulators,
+// as one packed stereo sum or one mono value. Unsigned, so that partial sums wrap instead of overflowing.
 template <bool kStereo, bool kInterpolate>
-void RenderRun(const int8_t* data, int32_t* accumulator, int32_t positionIn, int32_t incrementIn, int32_t count,
-               int32_t leftMultiplier, uint64_t packedMultiplier) {
+uint64_t Contribution(const RunSource& source, uint32_t k) {
+    const int32_t x = ValueAt<kInterpolate>(source.data, source.position + k * source.increment);
+    if constexpr (kStereo) return uint64_t(int64_t(x)) * source.packedMultiplier;
+    return uint64_t(uint32_t(x) * uint32_t(source.leftMultiplier));
+}
+
+template <bool kStereo>
+void Accumulate(int32_t* accumulator, uint64_t sum) {
+    if constexpr (kStereo) {
+        uint64_t total;
+        std::memcpy(&total, accumulator, sizeof total);
+        total += sum;
+        std::memcpy(accumulator, &total, sizeof total);
+    } else {
+        *accumulator = int32_t(uint32_t(*accumulator) + uint32_t(sum));
+    }
+}
+
+// One run of count frames of a voice, or of two voices at once, into the accumulators: no test but the
+// count, integer work only. Two frames a step halve the loop's own counting; two voices at once halve
+// the accumulator traffic, which bounds the speed of the loop.
+template <bool kStereo, bool kInterpolate>
+void RenderRun(const RunSource& a, int32_t* accumulator, int32_t count) {
     constexpr int32_t stride = kStereo ? 2 : 1;
-    uint32_t position = uint32_t(positionIn);
-    const uint32_t increment = uint32_t(incrementIn);
-    for (; count >= 2; count -= 2) {
-        AddFrame<kStereo>(accumulator, ValueAt<kInterpolate>(data, position), leftMultiplier, packedMultiplier);
-        AddFrame<kStereo>(accumulator + stride, ValueAt<kInterpolate>(data, position + increment), leftMultiplier,
-                          packedMultiplier);
-        position += 2 * increment;
-        accumulator += 2 * stride;
+    RunSource s = a;
+    for (; count >= 2; count -= 2, accumulator += 2 * stride, s.position += 2 * s.increment) {
+        Accumulate<kStereo>(accumulator, Contribution<kStereo, kInterpolate>(s, 0));
+        Accumulate<kStereo>(accumulator + stride, Contribution<kStereo, kInterpolate>(s, 1));
+    }
+    if (count > 0) Accumulate<kStereo>(accumulator, Contribution<kStereo, kInterpolate>(s, 0));
+}
+
+template <bool kStereo, bool kInterpolate>
+void RenderPairRun(const RunSource& a, const RunSource& b, int32_t* accumulator, int32_t count) {
+    constexpr int32_t stride = kStereo ? 2 : 1;
+    RunSource s = a, t = b;
+    for (; count >= 2; count -= 2, accumulator += 2 * stride, s.position += 2 * s.increment,
+                       t.position += 2 * t.increment) {
+        Accumulate<kStereo>(accumulator,
+                            Contribution<kStereo, kInterpolate>(s, 0) + Contribution<kStereo, kInterpolate>(t, 0));
+        Accumulate<kStereo>(accumulator + stride,
+                            Contribution<kStereo, kInterpolate>(s, 1) + Contribution<kStereo, kInterpolate>(t, 1));
     }
     if (count > 0)
-        AddFrame<kStereo>(accumulator, ValueAt<kInterpolate>(data, position), leftMultiplier, packedMultiplier);
+        Accumulate<kStereo>(accumulator,
+                            Contribution<kStereo, kInterpolate>(s, 0) + Contribution<kStereo, kInterpolate>(t, 0));
 }
 
-using RunFunction = void (*)(const int8_t*, int32_t*, int32_t, int32_t, int32_t, int32_t, uint64_t);
+// The run functions of one output format, chosen once per pass.
+struct PassKind {
+    explicit PassKind(uint16_t outputFormat)
+        : stereo(outputFormat & OUTPUT_STEREO), stride(stereo ? 2 : 1) {
+        const bool interpolate = outputFormat & OUTPUT_INTERPOLATE;
+        if (stereo) {
+            run = interpolate ? RenderRun<true, true> : RenderRun<true, false>;
+            pairRun = interpolate ? RenderPairRun<true, true> : RenderPairRun<true, false>;
+        } else {
+            run = interpolate ? RenderRun<false, true> : RenderRun<false, false>;
+            pairRun = interpolate ? RenderPairRun<false, true> : RenderPairRun<false, false>;
+        }
+    }
 
-RunFunction ChooseRun(uint16_t outputFormat) {
-    const bool stereo = outputFormat & OUTPUT_STEREO;
-    if (outputFormat & OUTPUT_INTERPOLATE) return stereo ? RenderRun<true, true> : RenderRun<false, true>;
-    return stereo ? RenderRun<true, false> : RenderRun<false, false>;
-}
+    bool stereo;
+    int32_t stride;
+    void (*run)(const RunSource&, int32_t*, int32_t);
+    void (*pairRun)(const RunSource&, const RunSource&, int32_t*, int32_t);
+};
 
 // The step that the voice's positions can take. At least 1: a step of 0 (a frequency below
 // mixRate / 2048) would never reach a boundary, so such a voice creeps on by the smallest step and its
@@ -101,46 +143,33 @@ int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_
     return steps < cap ? int32_t(steps) : cap;
 }
 
-// Audio thread: no allocation, no locks, no I/O, no floating point.
-void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
-    const int32_t values = (outputFormat & OUTPUT_STEREO) ? frames * 2 : frames;
-    std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
-    for (int32_t v = 0; v < pool; ++v)
-        if (voices[v].active) MixVoice(voices[v], frames);
-    const bool stereo = outputFormat & OUTPUT_STEREO;
-    if (stereo && (outputFormat & OUTPUT_16BIT)) {
-        ClipStereoTo16(buffer, frames, 16 - outputShift);
-        return;
-    }
-    if (stereo) UnpackStereo(mixBuffer, frames);
-    if (outputFormat & OUTPUT_16BIT)
-        ClipTo16(buffer, values, 16 - outputShift);
-    else
-        ClipTo8(buffer, values, 24 - outputShift);
-}
+namespace {
 
-// The limits are worked out in 64 bits and cut to the frames the slot really holds, so that no value
-// the engine sends (loop points past the end, loops turned inside out, a key change between passes)
-// can make a position overflow or a read leave the block: such a voice stops instead.
-void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
-    const int8_t* data = sampleStore.Data(voice.sampleHandle);
-    const int64_t length = std::min(voice.length, sampleStore.Length(voice.sampleHandle));
-    const int64_t sampleHigh = length * kPositionOne - 1;
-    const int64_t loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
-    const int64_t loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
-    const RunFunction run = ChooseRun(outputFormat);
-    const bool stereo = outputFormat & OUTPUT_STEREO;
-    const int32_t stride = stereo ? 2 : 1;
-    const int32_t leftMultiplier = voice.leftVolume * kVolumeScale;
-    const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
-    const uint64_t packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
-    // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
-    const bool silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
-    voice.increment = BoundedIncrement(voice.increment, sampleHigh, voice.backwards);
-    int32_t* accumulator = mixBuffer;
-    int32_t remaining = frames;
-    while (remaining > 0) {
+// Walks one voice through a pass a run at a time: a run is a stretch of frames with no loop point and no
+// end of the sample in it. The limits are worked out in 64 bits and cut to the frames the slot really
+// holds, so that no value the engine sends (loop points past the end, loops turned inside out, a key
+// change between passes) can make a position overflow or a read leave the block: such a voice stops
+// instead.
+class VoiceWalk {
+public:
+    VoiceWalk(MixerVoice& voiceIn, const SampleStore& store, bool stereo, int32_t framesIn)
+        : voice(voiceIn), data(store.Data(voiceIn.sampleHandle)), frames(framesIn) {
+        const int64_t length = std::min(voice.length, store.Length(voice.sampleHandle));
+        sampleHigh = length * kPositionOne - 1;
+        loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
+        loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
+        leftMultiplier = voice.leftVolume * kVolumeScale;
+        const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
+        packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
+        // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
+        silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
+        voice.increment = BoundedIncrement(voice.increment, sampleHigh, voice.backwards);
+    }
+
+    // Begins the next run at the voice's position, after a loop's wrap or turn; false once the pass is
+    // done or the voice has stopped.
+    bool NextRun() {
+        if (stopped || done == frames) return false;
         int64_t position = voice.position;
         if (!voice.backwards) {
             if (voice.loopOn && position > loopHigh) {
@@ -162,23 +191,103 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
             }
         }
         // Covers running off either end without a loop, an empty slot, and wraps that leave the sample.
-        if (!data || position < 0 || position > sampleHigh) {
-            voice.active = 0;
-            return;
-        }
+        if (!data || position < 0 || position > sampleHigh) return Stop();
         voice.position = int32_t(position);
         const int64_t boundary = voice.backwards ? (voice.loopOn ? loopLow : 0) : (voice.loopOn ? loopHigh : sampleHigh);
-        const int32_t steps = CountSteps(voice.position, int32_t(boundary), voice.increment, remaining);
-        if (steps == 0) {
-            voice.active = 0;
-            return;
-        }
-        if (!silent)
-            run(data, accumulator, voice.position, voice.increment, steps, leftMultiplier, packedMultiplier);
-        voice.position += steps * voice.increment;
-        accumulator += steps * stride;
-        remaining -= steps;
+        runLeft = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - done);
+        return runLeft > 0 || Stop();
     }
+
+    // Moves on by steps frames of the current run.
+    void Advance(int32_t steps) {
+        voice.position += steps * voice.increment;
+        done += steps;
+        runLeft -= steps;
+    }
+
+    RunSource Source() const {
+        return RunSource{data, uint32_t(voice.position), uint32_t(voice.increment), leftMultiplier, packedMultiplier};
+    }
+
+    int32_t done = 0;     // frames of the pass behind the voice
+    int32_t runLeft = 0;  // frames left in the current run
+    bool silent = false;
+
+private:
+    bool Stop() {
+        voice.active = 0;
+        stopped = true;
+        return false;
+    }
+
+    MixerVoice& voice;
+    const int8_t* data;
+    int32_t frames;
+    int64_t sampleHigh, loopLow, loopHigh;
+    int32_t leftMultiplier;
+    uint64_t packedMultiplier;
+    bool stopped = false;
+};
+
+// Renders what is left of a voice's pass on its own (a silent voice only moves on).
+void RenderAlone(VoiceWalk& walk, const PassKind& kind, int32_t* accumulators) {
+    while (walk.runLeft > 0 || walk.NextRun()) {
+        if (!walk.silent) kind.run(walk.Source(), accumulators + walk.done * kind.stride, walk.runLeft);
+        walk.Advance(walk.runLeft);
+    }
+}
+
+// Renders two sounding voices together while both play, each step as far as the shorter of their runs.
+void RenderPair(VoiceWalk& a, VoiceWalk& b, const PassKind& kind, int32_t* accumulators) {
+    bool bothPlay = a.NextRun() && b.NextRun();
+    while (bothPlay) {
+        const int32_t steps = std::min(a.runLeft, b.runLeft);
+        kind.pairRun(a.Source(), b.Source(), accumulators + a.done * kind.stride, steps);
+        a.Advance(steps);
+        b.Advance(steps);
+        bothPlay = (a.runLeft > 0 || a.NextRun()) && (b.runLeft > 0 || b.NextRun());
+    }
+    RenderAlone(a, kind, accumulators);
+    RenderAlone(b, kind, accumulators);
+}
+
+}  // namespace
+
+// Audio thread: no allocation, no locks, no I/O, no floating point.
+void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
+    const PassKind kind(outputFormat);
+    const int32_t values = kind.stereo ? frames * 2 : frames;
+    std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    std::optional<VoiceWalk> waiting;  // a sounding voice not yet paired
+    for (int32_t v = 0; v < pool; ++v) {
+        if (!voices[v].active) continue;
+        VoiceWalk walk(voices[v], sampleStore, kind.stereo, frames);
+        if (walk.silent) {
+            RenderAlone(walk, kind, mixBuffer);
+        } else if (!waiting) {
+            waiting.emplace(walk);
+        } else {
+            RenderPair(*waiting, walk, kind, mixBuffer);
+            waiting.reset();
+        }
+    }
+    if (waiting) RenderAlone(*waiting, kind, mixBuffer);
+    if (kind.stereo && (outputFormat & OUTPUT_16BIT)) {
+        ClipStereoTo16(buffer, frames, 16 - outputShift);
+        return;
+    }
+    if (kind.stereo) UnpackStereo(mixBuffer, frames);
+    if (outputFormat & OUTPUT_16BIT)
+        ClipTo16(buffer, values, 16 - outputShift);
+    else
+        ClipTo8(buffer, values, 24 - outputShift);
+}
+
+void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
+    const PassKind kind(outputFormat);
+    VoiceWalk walk(voice, sampleStore, kind.stereo, frames);
+    RenderAlone(walk, kind, mixBuffer);
 }
 
 namespace {
