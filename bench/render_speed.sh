@@ -7,7 +7,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build-bench}"
 modules="${2:-${TARNEL_MODULES:-$top/../shared/modules}}"
-runs=3  # the fastest of three runs, to keep other load on the machine out of the figure
+runs=5  # the fastest of five runs, to keep other load on the machine out of the figure
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target tarnel-render >/dev/null
@@ -15,12 +15,21 @@ render="$build/tools/tarnel-render"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
-# CPU seconds (user + system) of one render; its report line is left in $scratch/report.
-cpu_seconds() {
-  local TIMEFORMAT='%3U %3S' times
-  times=$( { time "$render" -o "$scratch/out.wav" "$1" >"$scratch/report" 2>"$scratch/errors"; } 2>&1 ) || return 1
-  awk '{ printf "%.3f", $1 + $2 }' <<<"$times"
-}
+# CPU seconds (user + system) of one render; its report line is left in $scratch/report. perf's
+# task clock is exact to the microsecond; the shell's times, the fallback, only to the millisecond.
+if perf stat -x, -o /dev/null -e task-clock true >/dev/null 2>&1; then
+  cpu_seconds() {
+    perf stat -x, -o "$scratch/stat" -e task-clock "$render" -o "$scratch/out.wav" "$1" \
+      >"$scratch/report" 2>"$scratch/errors" || return 1
+    awk -F, '$3 == "task-clock" { printf "%.4f", $1 / 1000 }' "$scratch/stat"
+  }
+else
+  cpu_seconds() {
+    local TIMEFORMAT='%3U %3S' times
+    times=$( { time "$render" -o "$scratch/out.wav" "$1" >"$scratch/report" 2>"$scratch/errors"; } 2>&1 ) || return 1
+    awk '{ printf "%.3f", $1 + $2 }' <<<"$times"
+  }
+fi
 
 printf '%-28s %10s %12s %12s\n' module "song (s)" "CPU (s)" "x real time"
 shopt -s nullglob
@@ -38,7 +47,7 @@ for module in "$modules"/*.it; do
   frames="$(sed -n 's/^Rendered .* (\([0-9,]*\) frames).*/\1/p' "$scratch/report" | tr -d ,)"
   awk -v name="$name" -v frames="$frames" -v cpu="$best" 'BEGIN {
     song = frames / 44100
-    if (cpu > 0) printf "%-28s %10.1f %12.3f %12.0f\n", name, song, cpu, song / cpu
+    if (cpu > 0) printf "%-28s %10.1f %12.4f %12.0f\n", name, song, cpu, song / cpu
     else printf "%-28s %10.1f %12s %12s\n", name, song, "< 0.001", "> " int(song / 0.001)
   }'
 done
