@@ -4,6 +4,7 @@
 
 #include "io/qinput.h"
 #include "loaders/load_limits.h"
+#include "loaders/record_reading.h"
 
 namespace {
 
@@ -57,14 +58,14 @@ int32_t TableValue(const std::vector<Element>& table, uint32_t position) {
 }  // namespace
 
 void Envelope::Load(QINPUT& stream) {
-    flags = static_cast<uint8_t>(stream.ReadByte());
-    nodeCount = static_cast<uint8_t>(stream.ReadByte());
-    loopBegin = static_cast<uint8_t>(stream.ReadByte());
-    loopEnd = static_cast<uint8_t>(stream.ReadByte());
-    sustainBegin = static_cast<uint8_t>(stream.ReadByte());
-    sustainEnd = static_cast<uint8_t>(stream.ReadByte());
+    flags = ReadU8(stream);
+    nodeCount = ReadU8(stream);
+    loopBegin = ReadU8(stream);
+    loopEnd = ReadU8(stream);
+    sustainBegin = ReadU8(stream);
+    sustainEnd = ReadU8(stream);
     for (EnvelopeNode& node : nodes) {
-        node.value = static_cast<uint8_t>(stream.ReadByte());
+        node.value = ReadU8(stream);
         node.tick = stream.ReadWord();
     }
     for (int i = 0; i < kEnvelopeReservedBytes; ++i) stream.ReadByte();

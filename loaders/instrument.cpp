@@ -4,6 +4,7 @@
 
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
+#include "loaders/record_reading.h"
 #include "player/random.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 // Instrument record: bytes skipped between the fields that are kept.
 constexpr int32_t kReservedAfterSampleCount = 1;
 constexpr int32_t kUnusedAfterName = 6;
-
-uint8_t ReadU8(QINPUT& stream) { return static_cast<uint8_t>(stream.ReadByte()); }
 
 // Low 8 bits of the next random number, as 0..255.
 int32_t NextByte(RandomGenerator& random) { return random.Next() & 0xFF; }

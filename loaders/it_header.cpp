@@ -4,6 +4,7 @@
 
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
+#include "loaders/record_reading.h"
 #include "loaders/it_module.h"
 
 namespace {
@@ -16,8 +17,6 @@ constexpr int32_t kRowHighlightBytes = 2;
 constexpr int32_t kPitchWheelBytes = 1;
 constexpr int32_t kReservedBytes = 4;
 constexpr uint16_t kOldestCompatibleVersion = 0x200;
-
-uint8_t ReadU8(QINPUT& stream) { return static_cast<uint8_t>(stream.ReadByte()); }
 
 // Terminal control characters in the song name (C0, DEL, C1) would let a file drive the console.
 bool IsControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F); }

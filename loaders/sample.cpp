@@ -7,10 +7,9 @@
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
 #include "loaders/load_limits.h"
+#include "loaders/record_reading.h"
 
 namespace {
-
-uint8_t ReadU8(QINPUT& stream) { return static_cast<uint8_t>(stream.ReadByte()); }
 
 // Each format flag comes from one bit of the header (note the crossing of loop and sustain bits).
 uint16_t FormatOf(uint8_t storageFlags, uint8_t convertFlags) {
