@@ -4,41 +4,23 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 
 #include "platform/console.h"
+#include "support/console_redirect.h"
 
 namespace {
 
 // Standard input becomes the read end of a pipe for the test's lifetime.
 class PipedInputTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(pipe(ends), 0);
-        savedInput = dup(0);
-        ASSERT_EQ(dup2(ends[0], 0), 0);
-        close(ends[0]);
-    }
-    void TearDown() override {
-        if (ends[1] >= 0) close(ends[1]);
-        dup2(savedInput, 0);
-        close(savedInput);
-    }
-    void Type(const char* bytes, size_t count) { ASSERT_EQ(write(ends[1], bytes, count), ssize_t(count)); }
-    void EndInput() {
-        close(ends[1]);
-        ends[1] = -1;
-    }
-
-    int ends[2] = {-1, -1};
-    int savedInput = -1;
+    PipedInput keys;
 };
 
 TEST_F(PipedInputTest, EachByteIsAKeyAndTheEndOfInputIsNone) {
     EXPECT_EQ(KeyWaiting(), 0);
-    Type("a\n\xff", 3);
+    keys.Type("a\n\xff", 3);
     EXPECT_NE(KeyWaiting(), 0);
     EXPECT_NE(KeyWaiting(), 0) << "testing does not take the key";
     EXPECT_EQ(ReadKey(), 'a');
@@ -46,7 +28,7 @@ TEST_F(PipedInputTest, EachByteIsAKeyAndTheEndOfInputIsNone) {
     EXPECT_EQ(ReadKey(), '\n');
     EXPECT_EQ(ReadKey(), 0xFF) << "a key read without testing first";
     EXPECT_EQ(KeyWaiting(), 0);
-    EndInput();
+    keys.End();
     EXPECT_EQ(KeyWaiting(), 0);
     EXPECT_EQ(KeyWaiting(), 0);
     EXPECT_EQ(ReadKey(), -1);

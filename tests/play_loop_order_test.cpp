@@ -4,7 +4,6 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -12,10 +11,11 @@
 #include <thread>
 
 #include "app/play_module.h"
-#include "support/it_writer.h"
 #include "platform/global_memory_probe.h"
 #include "platform/headless_wave_device.h"
 #include "platform/test_wave_device.h"
+#include "support/console_redirect.h"
+#include "support/it_writer.h"
 #include "support/played_song.h"
 
 namespace {
@@ -23,60 +23,26 @@ namespace {
 constexpr DWORD kVolumeBeforePlay = 0x12345678;
 constexpr const char* kNowPlaying = "\nNow playing.. hit any key to stop\n";
 
-// Standard input from a pipe and standard output into a file, for one test.
+// Keys from a pipe and the printed text into a file, for one test.
 class PlayLoopTest : public testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(pipe(keys), 0);
-        savedInput = dup(0);
-        dup2(keys[0], 0);
-        close(keys[0]);
-        std::fflush(stdout);
-        printed = std::tmpfile();
-        savedOutput = dup(1);
-        dup2(fileno(printed), 1);
-        blocksBefore = GlobalBlocksHeld();
-    }
-    void TearDown() override {
-        RestoreOutput();
-        std::fclose(printed);
-        close(keys[1]);
-        dup2(savedInput, 0);
-        close(savedInput);
-        InstallWaveDevice(nullptr);
-    }
-
-    void PressKey() { ASSERT_EQ(write(keys[1], "k", 1), 1); }
+    void TearDown() override { InstallWaveDevice(nullptr); }
 
     // Plays bytes as a module file and returns what the play loop printed.
     std::string Play(const std::vector<uint8_t>& bytes) {
         MemoryStream file(bytes);
         PlayModule(file.File());
         filePositionAfter = std::ftell(file.File());
-        RestoreOutput();
-        std::string text;
-        std::rewind(printed);
-        for (int c = std::fgetc(printed); c != EOF; c = std::fgetc(printed)) text.push_back(static_cast<char>(c));
-        return text;
-    }
-
-    void RestoreOutput() {
-        if (savedOutput < 0) return;
-        std::fflush(stdout);
-        dup2(savedOutput, 1);
-        close(savedOutput);
-        savedOutput = -1;
+        return printed.Printed();
     }
 
     static bool EndsWith(const std::string& text, const std::string& end) {
         return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
     }
 
-    int keys[2] = {-1, -1};
-    int savedInput = -1;
-    int savedOutput = -1;
-    FILE* printed = nullptr;
-    int blocksBefore = 0;
+    PipedInput keys;
+    CapturedOutput printed;
+    const int blocksBefore = GlobalBlocksHeld();
     long filePositionAfter = -1;
 };
 
@@ -84,7 +50,7 @@ TEST_F(PlayLoopTest, AKeyPressedDuringTheLoadStartsAndEndsPlaybackAtOnce) {
     TestWaveDevice device;
     device.volume = kVolumeBeforePlay;
     InstallWaveDevice(&device);
-    PressKey();
+    keys.PressKey();
     const std::string printedText = Play(PlayedSongBytes());
     EXPECT_TRUE(EndsWith(printedText, kNowPlaying)) << printedText;
     const TestWaveDevice::Record seen = device.Seen();
@@ -104,7 +70,7 @@ TEST_F(PlayLoopTest, PlaysOnTheDeviceThreadUntilAKeyThenTakesEverythingDown) {
     constexpr uint64_t kBuffersBeforeKey = 200;  // over nine seconds of sound
     std::thread presser([&] {
         while (device.buffersPlayed.load() < kBuffersBeforeKey) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        PressKey();
+        keys.PressKey();
     });
     const std::string printedText = Play(PlayedSongBytes());
     presser.join();

@@ -6,13 +6,12 @@
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "app/play_module.h"
@@ -21,6 +20,7 @@
 #include "platform/global_memory_probe.h"
 #include "platform/headless_wave_device.h"
 #include "player/module.h"
+#include "support/console_redirect.h"
 #include "support/hostile_play.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
@@ -72,30 +72,8 @@ int32_t StoredSamples(const MixerDriver& driver) {
 // Keys from a pipe and the printed text into a file, for the rounds through the play routine.
 class PlayLoopSoakTest : public testing::Test {
 protected:
-    void SetUp() override {
-        InstallWaveDevice(&device);
-        ASSERT_EQ(pipe(keys), 0);
-        savedInput = dup(0);
-        dup2(keys[0], 0);
-        close(keys[0]);
-        std::fflush(stdout);
-        printed = std::tmpfile();
-        savedOutput = dup(1);
-        dup2(fileno(printed), 1);
-        blocksBefore = GlobalBlocksHeld();
-    }
-    void TearDown() override {
-        std::fflush(stdout);
-        dup2(savedOutput, 1);
-        close(savedOutput);
-        std::fclose(printed);
-        close(keys[1]);
-        dup2(savedInput, 0);
-        close(savedInput);
-        InstallWaveDevice(nullptr);
-    }
-
-    void PressKey() { ASSERT_EQ(write(keys[1], "k", 1), 1); }
+    void SetUp() override { InstallWaveDevice(&device); }
+    void TearDown() override { InstallWaveDevice(nullptr); }
 
     // A real module when there is one, for a load that takes a while; else the small test song.
     static std::vector<uint8_t> SongBytes() {
@@ -138,11 +116,9 @@ protected:
     }
 
     HeadlessWaveDevice device;
-    int keys[2] = {-1, -1};
-    int savedInput = -1;
-    int savedOutput = -1;
-    FILE* printed = nullptr;
-    int blocksBefore = 0;
+    PipedInput keys;
+    CapturedOutput printed;
+    const int blocksBefore = GlobalBlocksHeld();
 };
 
 TEST_F(PlayLoopSoakTest, StartsAndStopsManyTimesWhileTicksRun) {
@@ -171,25 +147,21 @@ TEST_F(PlayLoopSoakTest, ThePlayRoutineStopsAtEveryMomentFromTheLoadOn) {
         MemoryStream file(bytes);
         // Round 0 has the key waiting before the load; the others press it while the load, the start
         // or the playing runs, a little later each time.
-        if (round == 0) PressKey();
+        if (round == 0) keys.PressKey();
         const uint64_t buffersBefore = device.buffersPlayed.load();
         std::thread presser([&] {
             if (round == 0) return;
             std::this_thread::sleep_for(std::chrono::microseconds(250 * (round - 1)));
             WaitFor([&] { return device.buffersPlayed.load() >= buffersBefore + uint64_t(round % 4); });
-            PressKey();
+            keys.PressKey();
         });
         PlayModule(file.File());
         presser.join();
         EXPECT_EQ(currentModule.load(), nullptr);
         EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
     }
-    std::fflush(stdout);
-    long length = std::ftell(printed);
-    EXPECT_GT(length, 0);
-    std::rewind(printed);
-    std::string text(size_t(length), '\0');
-    ASSERT_EQ(std::fread(&text[0], 1, text.size(), printed), text.size());
+    const std::string text = printed.Printed();
+    EXPECT_FALSE(text.empty());
     EXPECT_EQ(text.find("Quovel Error"), std::string::npos) << text;
     size_t plays = 0;
     for (size_t at = text.find("Now playing"); at != std::string::npos; at = text.find("Now playing", at + 1)) ++plays;
