@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/new_file.h"
 #include "platform/temporary_file.h"
 #include "tools/render/console_platform.h"
 
@@ -29,9 +30,10 @@ bool OutputTarget::Open(std::string* error) {
         if (file == nullptr) *error = "Cannot create a temporary file: " + std::string(std::strerror(errno));
         return file != nullptr;
     }
-    // Same folder as the final file, so that the rename stays on one file system.
+    // Same folder as the final file, so that the rename stays on one file system. The name can be
+    // guessed, so the file is made anew, never opened through whatever else stands there.
     temporaryPath = finalPath + "." + std::to_string(CurrentProcessId()) + ".part";
-    file = std::fopen(temporaryPath.c_str(), "wb");
+    file = CreateNewFile(temporaryPath.c_str());
     if (file == nullptr) {
         *error = CannotWrite(std::strerror(errno));
         temporaryPath.clear();
