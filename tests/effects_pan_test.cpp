@@ -48,32 +48,27 @@ TEST(SetPan, ActsOnTickZeroOnly) {
     EXPECT_EQ(channel.channelPan, 20);
 }
 
-struct PanSlideCase {
-    uint8_t parameter;
-    uint8_t start;
-    std::vector<uint8_t> afterTicks;
-};
-
 // P: FX right and XF left once on tick 0, 0X right and X0 left on the other ticks, within 0..64;
 // the channel pan follows in every case.
 TEST(PanSlide, FollowsTheNibbleRuleAndCarriesTheChannelPan) {
-    const PanSlideCase cases[] = {
+    const SlideTicksCase cases[] = {
         {0xF4, 30, {34, 34, 34}}, {0x4F, 30, {26, 26, 26}}, {0x03, 58, {58, 61, 64, 64}},
         {0x30, 5, {5, 2, 0, 0}},  {0x0F, 30, {30, 45, 60, 64}}, {0xF0, 30, {30, 15, 0}},
         {0x23, 30, {30, 30}},
     };
-    for (const PanSlideCase& c : cases) {
+    for (const SlideTicksCase& c : cases) {
         EffectChannel fixture;
         Channel& channel = fixture.Get();
         channel.pan = c.start;
         channel.channelPan = 50;
-        fixture.SetCell({-1, CommandLetter('P'), c.parameter});
-        for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-            fixture.RunTick(tick);
-            EXPECT_EQ(channel.pan, c.afterTicks[tick])
-                << "P" << std::hex << int(c.parameter) << " tick " << int(tick);
-            EXPECT_EQ(channel.channelPan, channel.pan);
-        }
+        std::vector<uint8_t> channelPans;
+        const std::vector<uint8_t> pans =
+            fixture.AfterEachTick({-1, CommandLetter('P'), c.parameter}, c.afterTicks.size(), [&] {
+                channelPans.push_back(channel.channelPan);
+                return channel.pan;
+            });
+        EXPECT_EQ(pans, c.afterTicks) << "P" << std::hex << int(c.parameter);
+        EXPECT_EQ(channelPans, pans) << "P" << std::hex << int(c.parameter);
     }
 }
 

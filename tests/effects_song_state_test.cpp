@@ -65,11 +65,10 @@ TEST(Tempo, SetsOnTickZeroAndSlidesWithinItsBounds) {
         EffectChannel fixture;
         fixture.Module().tempo = c.tempoBefore;
         fixture.Get().tempoMemory = c.memoryBefore;
-        fixture.SetCell({-1, CommandLetter('T'), c.parameter});
-        for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-            fixture.RunTick(tick);
-            EXPECT_EQ(fixture.Module().tempo, c.afterTicks[tick]) << c.name << " tick " << int(tick);
-        }
+        EXPECT_EQ(fixture.AfterEachTick({-1, CommandLetter('T'), c.parameter}, c.afterTicks.size(),
+                                        [&] { return fixture.Module().tempo; }),
+                  c.afterTicks)
+            << c.name;
     }
 }
 

@@ -24,12 +24,11 @@ class VolumeSlide : public testing::TestWithParam<SlideCase> {};
 TEST_P(VolumeSlide, MovesTheNoteVolumeTickByTick) {
     const SlideCase& c = GetParam();
     EffectChannel fixture;
-    fixture.Get().volume = c.start;
-    fixture.SetCell({-1, c.command, c.parameter});
-    for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-        fixture.RunTick(tick);
-        EXPECT_EQ(fixture.Get().volume, c.afterTicks[tick]) << "tick " << int(tick);
-    }
+    Channel& channel = fixture.Get();
+    channel.volume = c.start;
+    EXPECT_EQ(fixture.AfterEachTick({-1, c.command, c.parameter}, c.afterTicks.size(),
+                                    [&] { return channel.volume; }),
+              c.afterTicks);
 }
 
 const int D = CommandLetter('D');
@@ -85,15 +84,9 @@ TEST(VolumeSlideMemory, IsWrittenOnTickZeroOnly) {
     EXPECT_EQ(channel.volume, 40);
 }
 
-struct NibbleSlideCase {
-    uint8_t parameter;
-    uint8_t start;
-    std::vector<uint8_t> afterTicks;
-};
-
 // N and W share the nibble rule, without D's tick-0 case for 0F and F0, each with its own bound.
 TEST(ChannelVolumeSlide, FollowsTheNibbleRule) {
-    const NibbleSlideCase cases[] = {
+    const SlideTicksCase cases[] = {
         {0x0F, 64, {64, 49, 34, 19, 4, 0}},  // N0F raises by 0 on tick 0
         {0xF0, 10, {10, 25, 40, 55, 64, 64}},  // NF0 lowers by 0 on tick 0
         {0xF4, 30, {26, 26, 26}},
@@ -102,35 +95,33 @@ TEST(ChannelVolumeSlide, FollowsTheNibbleRule) {
         {0x03, 5, {5, 2, 0, 0}},
         {0x23, 30, {30, 30, 30}},
     };
-    for (const NibbleSlideCase& c : cases) {
+    for (const SlideTicksCase& c : cases) {
         EffectChannel fixture;
-        fixture.Get().channelVolume = c.start;
-        fixture.SetCell({-1, CommandLetter('N'), c.parameter});
-        for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-            fixture.RunTick(tick);
-            EXPECT_EQ(fixture.Get().channelVolume, c.afterTicks[tick])
-                << "N" << std::hex << int(c.parameter) << " tick " << int(tick);
-        }
+        Channel& channel = fixture.Get();
+        channel.channelVolume = c.start;
+        EXPECT_EQ(fixture.AfterEachTick({-1, CommandLetter('N'), c.parameter}, c.afterTicks.size(),
+                                        [&] { return channel.channelVolume; }),
+                  c.afterTicks)
+            << "N" << std::hex << int(c.parameter);
     }
 }
 
 TEST(GlobalVolumeSlide, FollowsTheNibbleRuleUpTo128) {
-    const NibbleSlideCase cases[] = {
+    const SlideTicksCase cases[] = {
         {0x0F, 128, {128, 113, 98, 83, 68, 53}},
         {0xF0, 100, {100, 115, 128, 128}},
         {0xF4, 100, {96, 96, 96}},
         {0x4F, 126, {128, 128}},
         {0x05, 7, {7, 2, 0, 0}},
     };
-    for (const NibbleSlideCase& c : cases) {
+    for (const SlideTicksCase& c : cases) {
         EffectChannel fixture;
-        fixture.Module().globalVolume = c.start;
-        fixture.SetCell({-1, CommandLetter('W'), c.parameter});
-        for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-            fixture.RunTick(tick);
-            EXPECT_EQ(fixture.Module().globalVolume, c.afterTicks[tick])
-                << "W" << std::hex << int(c.parameter) << " tick " << int(tick);
-        }
+        ItModule& module = fixture.Module();
+        module.globalVolume = c.start;
+        EXPECT_EQ(fixture.AfterEachTick({-1, CommandLetter('W'), c.parameter}, c.afterTicks.size(),
+                                        [&] { return module.globalVolume; }),
+                  c.afterTicks)
+            << "W" << std::hex << int(c.parameter);
     }
 }
 

@@ -28,11 +28,8 @@ TEST_P(VolumeColumnVolume, SlidesTheNoteVolume) {
     Channel& channel = fixture.Get();
     channel.volume = c.start;
     channel.volumeColumnVolumeMemory = c.memoryBefore;
-    fixture.SetCell({c.value, -1, 0});
-    for (uint8_t tick = 0; tick < c.afterTicks.size(); ++tick) {
-        fixture.RunTick(tick);
-        EXPECT_EQ(channel.volume, c.afterTicks[tick]) << "tick " << int(tick);
-    }
+    EXPECT_EQ(fixture.AfterEachTick({c.value, -1, 0}, c.afterTicks.size(), [&] { return channel.volume; }),
+              c.afterTicks);
     EXPECT_EQ(channel.volumeColumnVolumeMemory, c.memoryAfter);
     EXPECT_EQ(channel.volumeColumnPitchMemory, 0);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,29 @@ public:
     void RunTick(uint8_t tick);
     // Ticks 0..speed-1 of one row with the cell.
     void RunRow(const EffectCell& cell, uint8_t speed);
+    // Puts the cell in channel 0, runs ticks 0..ticks-1 and returns what read() gives after each.
+    template <class Read>
+    std::vector<uint8_t> AfterEachTick(const EffectCell& cell, size_t ticks, Read read) {
+        SetCell(cell);
+        std::vector<uint8_t> seen;
+        for (uint8_t tick = 0; tick < ticks; ++tick) {
+            RunTick(tick);
+            seen.push_back(read());
+        }
+        return seen;
+    }
 
     RecordingDriver driver;
 
 private:
     std::unique_ptr<ItModule> module;
+};
+
+// A slide from a start value under one parameter, for the commands whose only setting is the byte.
+struct SlideTicksCase {
+    uint8_t parameter;
+    uint8_t start;
+    std::vector<uint8_t> afterTicks;  // the slid value after ticks 0, 1, ...
 };
 
 // Command numbers as stored in the pattern data.
