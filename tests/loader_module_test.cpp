@@ -157,22 +157,9 @@ TEST(LoaderModuleTest, SampleWithoutDataLoadsWithoutTheDriver) {
 
 // Hostile files whose records all point at one big record: memory stays in proportion to the size.
 TEST(LoaderModuleTest, PatternsSharingOneBigRecordRunOutOfBudget) {
-    std::vector<uint8_t> rows;
-    for (int ch = 0; ch < kChannelCount; ++ch)
-        for (int byte : {0x80 | (ch + 1), 0x0F, 60, 1, 64, 1, 0}) rows.push_back(static_cast<uint8_t>(byte));
-    rows.push_back(0);
-    for (int ch = 0; ch < kChannelCount; ++ch) rows.insert(rows.end(), {static_cast<uint8_t>(0x80 | (ch + 1)), 0xF0});
-    rows.push_back(0);
-    for (int row = 2; row < 200; ++row) {
-        for (int ch = 0; ch < kChannelCount; ++ch) rows.push_back(static_cast<uint8_t>(ch + 1));
-        rows.push_back(0);
-    }
     ItSong song;
-    ItPattern dense;
-    dense.rowCount = 200;
-    dense.packedRows = rows;
     song.patterns.assign(1000, ItPattern{});
-    song.patterns[0] = dense;
+    song.patterns[0] = DenseItPattern();
     ItLayout layout;
     BuildItFile(song, &layout);
     song.patternOffsets.assign(1000, layout.patterns[0]);

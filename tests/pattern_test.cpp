@@ -197,21 +197,9 @@ TEST(PatternTest, WriterCellsComeBackExactly) {
     }
 }
 
+// 200 rows of 64 full cells, packed small, pass what 16-bit row offsets reach once decoded.
 TEST(PatternTest, FullPatternOutgrowsSixteenBitOffsets) {
-    // Row 0 gives every field on every channel; row 1 switches each channel to mask 0xF0 (all
-    // remembered); rows 2..199 repeat that with one channel byte each. Packed small, internal big.
-    std::vector<uint8_t> rows;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        for (int byte : {0x80 | (ch + 1), 0x0F, 60, ch + 1, 64, 1, ch}) rows.push_back(static_cast<uint8_t>(byte));
-    }
-    rows.push_back(0);
-    for (int ch = 0; ch < kChannelCount; ++ch) rows.insert(rows.end(), {static_cast<uint8_t>(0x80 | (ch + 1)), 0xF0});
-    rows.push_back(0);
-    for (int row = 2; row < 200; ++row) {
-        for (int ch = 0; ch < kChannelCount; ++ch) rows.push_back(static_cast<uint8_t>(ch + 1));
-        rows.push_back(0);
-    }
-    const Pattern pattern = LoadPattern(Packed(rows, 200));
+    const Pattern pattern = LoadPattern(DenseItPattern());
     EXPECT_EQ(pattern.data.size(), 200u * (64 * 7 + 1));
     EXPECT_GT(pattern.rowOffsets[199], 65535u);
     const Row last = Fetch(pattern, 199);

@@ -160,6 +160,10 @@ std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layout = nullptr)
 std::vector<uint8_t> BuildEnvelopeRecord(const ItEnvelope& envelope);
 std::vector<uint8_t> BuildInstrumentRecord(const ItInstrument& instrument);
 std::vector<uint8_t> BuildSampleHeader(const ItSample& sample, uint32_t dataOffset);
+// A pattern that packs small and decodes to the largest: on row 0 every channel ch gives note 60,
+// instrument ch+1, volume 64 and command 1 with parameter ch; row 1 switches every channel to mask 0xF0
+// (all remembered); rows 2 to 199 repeat that with one channel byte each.
+ItPattern DenseItPattern();
 // The 8-byte pattern header and the packed rows.
 std::vector<uint8_t> BuildPatternRecord(const ItPattern& pattern);
 // Packs cells the plain way: one entry with a new mask byte per cell; rows 0..rowCount-1.
