@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "drivers/driver.h"
@@ -30,6 +32,25 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+FILE* OpenForReading(const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw std::runtime_error("cannot open " + path);
+    return file;
+}
+
+// A real module as the loader reads it, through an open file, and its bytes for the checks made here.
+struct ModuleFile {
+    explicit ModuleFile(const std::string& path) : bytes(ReadFile(path)), handle(OpenForReading(path)) {}
+
+    const std::vector<uint8_t> bytes;
+    const std::unique_ptr<FILE, FileCloser> handle;
+    QINPUT_FP stream{handle.get()};
+};
 
 struct FileView {
     const std::vector<uint8_t>& bytes;
@@ -107,17 +128,14 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
     SKIP_WITHOUT_REAL_MODULES();
     for (const std::string& path : RealModulePaths()) {
         SCOPED_TRACE(BaseName(path));
-        const std::vector<uint8_t> bytes = ReadFile(path);
-        const FileView file{bytes};
-        FILE* handle = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(handle, nullptr);
-        QINPUT_FP stream(handle);
+        ModuleFile opened(path);
+        const FileView file{opened.bytes};
         RecordingDriver driver;
         std::unique_ptr<Module> module;
         std::string failure;
         testing::internal::CaptureStdout();
         try {
-            module.reset(itLoaderEntry.Load(driver, stream));
+            module.reset(itLoaderEntry.Load(driver, opened.stream));
         } catch (const QuovelException& error) {
             failure = error.message;
         }
@@ -128,7 +146,6 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             EXPECT_EQ(failure, "Bit 3 samples not supported");
             EXPECT_EQ(module, nullptr);
             EXPECT_EQ(driver.StoredSampleCount(), 0);
-            std::fclose(handle);
             continue;
         }
         ASSERT_EQ(failure, "");
@@ -179,7 +196,6 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
         module.reset();
         EXPECT_EQ(driver.sampleUnloads.size(), size_t(stored));
         EXPECT_EQ(driver.StoredSampleCount(), 0);
-        std::fclose(handle);
     }
 }
 
@@ -188,15 +204,12 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
     for (const std::string& path : RealModulePaths()) {
         if (kCompressedModules.count(BaseName(path))) continue;
         SCOPED_TRACE(BaseName(path));
-        const std::vector<uint8_t> bytes = ReadFile(path);
-        const FileView file{bytes};
-        FILE* handle = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(handle, nullptr);
-        QINPUT_FP stream(handle);
+        ModuleFile opened(path);
+        const FileView file{opened.bytes};
         OfflineDriver driver;
         driver.Init();
         testing::internal::CaptureStdout();
-        std::unique_ptr<Module> module(ItLoad(driver, stream));
+        std::unique_ptr<Module> module(ItLoad(driver, opened.stream));
         testing::internal::GetCapturedStdout();
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
@@ -216,6 +229,5 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
             }
         }
         module.reset();
-        std::fclose(handle);
     }
 }
