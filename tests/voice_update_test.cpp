@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/muldiv.h"
 #include "player/pitch_scale.h"
@@ -35,6 +36,16 @@ protected:
 
     void Update(Voice& v, int ticks) {
         for (int i = 0; i < ticks; ++i) v.UpdateVoice();
+    }
+
+    // The volume envelope's position before each of `updates` updates, run one at a time.
+    static std::vector<int> VolumePositions(Voice& v, int updates) {
+        std::vector<int> positions;
+        for (int i = 0; i < updates; ++i) {
+            positions.push_back(v.volumeCursor.position);
+            v.UpdateVoice();
+        }
+        return positions;
     }
 
     RecordedVoice& Recorded() { return driver.voices[0]; }
@@ -200,12 +211,7 @@ TEST_F(VoiceUpdateTest, LoopKeepsTheEnvelopeFromEnding) {
     envelope.loopBegin = 1;
     envelope.loopEnd = 2;
     Voice& v = Prepare(song);
-    std::vector<int> positions;
-    for (int i = 0; i < 7; ++i) {
-        positions.push_back(v.volumeCursor.position);
-        Update(v, 1);
-    }
-    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 2, 3}));
+    EXPECT_EQ(VolumePositions(v, 7), (std::vector<int>{0, 1, 2, 3, 4, 2, 3}));
     EXPECT_FALSE(v.volumeCursor.Ended());
 }
 
@@ -220,20 +226,10 @@ TEST_F(VoiceUpdateTest, HeldKeyFollowsTheSustainLoopAndReleaseTheNormalLoop) {
     envelope.sustainBegin = 2;
     envelope.sustainEnd = 3;
     Voice& v = Prepare(song);
-    std::vector<int> positions;
-    for (int i = 0; i < 10; ++i) {
-        positions.push_back(v.volumeCursor.position);
-        Update(v, 1);
-    }
-    EXPECT_EQ(positions, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
+    EXPECT_EQ(VolumePositions(v, 10), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
     EXPECT_EQ(v.fading, 0);
     v.keyOn = 0;
-    positions.clear();
-    for (int i = 0; i < 6; ++i) {
-        positions.push_back(v.volumeCursor.position);
-        Update(v, 1);
-    }
-    EXPECT_EQ(positions, (std::vector<int>{4, 0, 1, 2, 0, 1}));
+    EXPECT_EQ(VolumePositions(v, 6), (std::vector<int>{4, 0, 1, 2, 0, 1}));
     EXPECT_FALSE(v.volumeCursor.Ended());
     EXPECT_EQ(v.fading, 1);
 }
