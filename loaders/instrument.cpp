@@ -1,9 +1,6 @@
 #include "loaders/instrument.h"
 
-#include <cstring>
-
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
 #include "loaders/record_reading.h"
 #include "player/random.h"
 
@@ -19,9 +16,7 @@ int32_t NextByte(RandomGenerator& random) { return random.Next() & 0xFF; }
 }  // namespace
 
 void Instrument::Load(QINPUT& stream) {
-    char signature[4];
-    stream.ReadBlock(signature, sizeof signature);
-    if (std::memcmp(signature, "IMPI", sizeof signature) != 0) throw QuovelException{"Not an instrument"};
+    RequireSignature(stream, "IMPI", "Not an instrument");
     stream.ReadBlock(fileName, sizeof fileName);
     newNoteAction = ReadU8(stream);
     duplicateCheckType = ReadU8(stream);

@@ -1,7 +1,6 @@
 #include "loaders/sample.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "drivers/driver.h"
 #include "io/qinput.h"
@@ -39,9 +38,7 @@ Sample::~Sample() {
 
 void Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit) {
     driver = &driverIn;
-    char signature[4];
-    stream.ReadBlock(signature, sizeof signature);
-    if (std::memcmp(signature, "IMPS", sizeof signature) != 0) throw QuovelException{"Not a sample"};
+    RequireSignature(stream, "IMPS", "Not a sample");
     stream.ReadBlock(fileName, sizeof fileName);
     globalVolume = ReadU8(stream);
     flags = ReadU8(stream);
