@@ -12,17 +12,14 @@ namespace {
 // (2 bytes), one reserved byte.
 constexpr int kEnvelopeReservedBytes = 1;
 
-// A file may give any node count, tick and node index. Clamped here so that everything after loading
-// can index the 25 nodes and the table freely: at most 25 nodes; an envelope that is on without any
-// node is switched off (there is nothing to render); ticks at most kMaxEnvelopeTick; loop and sustain
-// indices at most the last node in use.
+// A file may give any node count and tick. Clamped here so that everything after loading can index
+// the table freely: at most 25 nodes; an envelope that is on without any node is switched off (there is
+// nothing to render); ticks at most kMaxEnvelopeTick. Loop and sustain node indices are kept as read:
+// the envelope cursor guards the ones that name no stored node.
 void MakeSafe(Envelope& envelope) {
     envelope.nodeCount = std::min<uint8_t>(envelope.nodeCount, kEnvelopeNodeCount);
     if (envelope.nodeCount == 0) envelope.flags &= static_cast<uint8_t>(~ENVELOPE_ON);
     for (EnvelopeNode& node : envelope.nodes) node.tick = std::min(node.tick, kMaxEnvelopeTick);
-    const uint8_t lastNode = envelope.nodeCount == 0 ? 0 : static_cast<uint8_t>(envelope.nodeCount - 1);
-    for (uint8_t* index : {&envelope.loopBegin, &envelope.loopEnd, &envelope.sustainBegin, &envelope.sustainEnd})
-        *index = std::min(*index, lastNode);
 }
 
 // Renders one value per tick from 0 to the last node's tick by linear interpolation between nodes;

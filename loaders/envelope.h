@@ -22,7 +22,7 @@ public:
     virtual ~Envelope() = default;
 
     // Reads the 82-byte record at the stream's position, clamps what a file may give out of range
-    // (node count, ticks, node indices; see envelope.cpp), then renders.
+    // (node count, ticks; see envelope.cpp), then renders.
     void Load(QINPUT& stream);
     // Builds the table when the envelope is on.
     virtual void Render() = 0;

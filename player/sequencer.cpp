@@ -30,7 +30,9 @@ const Pattern* PatternForOrder(const ItModule& module, uint8_t entry) {
 // Moves to the order entry that a finished pattern, a jump or a break asks for, and to its row.
 void AdvanceOrder(ItModule& m) {
     if (m.jumpOrder != 0) {
-        m.currentOrder = m.jumpOrder < m.ordNum ? static_cast<uint8_t>(m.jumpOrder - 1) : 0;
+        // Requests are target + 1: a target that is an entry of the list (the last one included) is
+        // honoured, one beyond the list goes to order 0.
+        m.currentOrder = m.jumpOrder <= m.ordNum ? static_cast<uint8_t>(m.jumpOrder - 1) : 0;
         m.jumpOrder = 0;
     } else {
         ++m.currentOrder;
@@ -41,7 +43,8 @@ void AdvanceOrder(ItModule& m) {
     m.currentPatternIndex = m.OrderAt(m.currentOrder);
     m.currentPattern = PatternForOrder(m, m.currentPatternIndex);
     if (m.breakRow != 0) {
-        m.currentRow = m.breakRow < m.currentPattern->rowCount ? m.breakRow - 1 : 0;
+        // Likewise a break to any row of the new pattern, its last row included; beyond it, row 0.
+        m.currentRow = m.breakRow <= m.currentPattern->rowCount ? m.breakRow - 1 : 0;
         m.breakRow = 0;
     } else {
         m.currentRow = 0;

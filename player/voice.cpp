@@ -20,6 +20,8 @@ constexpr uint32_t kVolumeDivisor = 8421504;
 constexpr uint16_t kEnvelopeOff = 0xFFFF;
 constexpr uint8_t kRandomWaveform = 3;
 
+// Loop and sustain indices name any of the 25 stored nodes, in use or not, as the file gives them; an
+// index past the record, which names no node at all, is taken as the last stored node.
 uint16_t NodeTick(const Envelope& envelope, uint8_t node) {
     return envelope.nodes[std::min<int>(node, kEnvelopeNodeCount - 1)].tick;
 }

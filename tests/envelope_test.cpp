@@ -83,31 +83,30 @@ TEST(EnvelopeTest, ValueAtClampsToTheLastEntry) {
 TEST(EnvelopeTest, FieldsAreKeptAsRead) {
     ItEnvelope record = On({{10, 0}, {20, 5}, {30, 9}});
     record.flags = ENVELOPE_ON | ENVELOPE_LOOP | ENVELOPE_SUSTAIN | 0x80;
+    // Node indices are kept whatever they name: a node not in use, or none of the 25.
     record.loopBegin = 1;
-    record.loopEnd = 2;
+    record.loopEnd = 5;
     record.sustainBegin = 0;
-    record.sustainEnd = 1;
+    record.sustainEnd = 255;
     const VolumeEnvelope envelope = LoadEnvelope<VolumeEnvelope>(record);
     EXPECT_EQ(envelope.flags, record.flags);
     EXPECT_EQ(envelope.nodeCount, 3);
     EXPECT_EQ(envelope.loopBegin, 1);
-    EXPECT_EQ(envelope.loopEnd, 2);
+    EXPECT_EQ(envelope.loopEnd, 5);
     EXPECT_EQ(envelope.sustainBegin, 0);
-    EXPECT_EQ(envelope.sustainEnd, 1);
+    EXPECT_EQ(envelope.sustainEnd, 255);
     EXPECT_EQ(envelope.nodes[1].value, 20);
     EXPECT_EQ(envelope.nodes[2].tick, 9);
 }
 
-// Hostile records: whatever they claim, nodes[loopBegin] and friends and every position 0..tick of the
-// last node in use must be readable afterwards.
+// Hostile records: whatever they claim, every position 0..tick of the last node in use must be readable
+// afterwards.
 TEST(EnvelopeTest, OnWithoutNodesIsSwitchedOff) {
     ItEnvelope record = On({{64, 0}, {0, 3}});
     record.nodeCount = 0;
-    record.loopBegin = 7;
     const VolumeEnvelope envelope = LoadEnvelope<VolumeEnvelope>(record);
     EXPECT_EQ(envelope.flags & ENVELOPE_ON, 0);
     EXPECT_EQ(envelope.TableLength(), 0u);
-    EXPECT_EQ(envelope.loopBegin, 0);
 }
 
 TEST(EnvelopeTest, NodeCountAbove25IsClamped) {
@@ -128,20 +127,6 @@ TEST(EnvelopeTest, TicksFromTheLimitUpAreClamped) {
     ASSERT_EQ(envelope.TableLength(), uint32_t(kMaxEnvelopeTick) + 1);
     EXPECT_EQ(envelope.ValueAt(kMaxEnvelopeTick), 128);
     EXPECT_EQ(envelope.ValueAt(kMaxEnvelopeTick / 2), 64);
-}
-
-TEST(EnvelopeTest, NodeIndicesBeyondTheLastNodeAreClamped) {
-    ItEnvelope record = On({{64, 0}, {32, 4}, {0, 8}});
-    record.flags = ENVELOPE_ON | ENVELOPE_LOOP | ENVELOPE_SUSTAIN;
-    record.loopBegin = 255;
-    record.loopEnd = 3;
-    record.sustainBegin = 2;
-    record.sustainEnd = 26;
-    const VolumeEnvelope envelope = LoadEnvelope<VolumeEnvelope>(record);
-    EXPECT_EQ(envelope.loopBegin, 2);
-    EXPECT_EQ(envelope.loopEnd, 2);
-    EXPECT_EQ(envelope.sustainBegin, 2);
-    EXPECT_EQ(envelope.sustainEnd, 2);
 }
 
 TEST(EnvelopeTest, FallingTicksStayInsideTheTable) {

@@ -117,48 +117,46 @@ TEST(Sequencer, SkipMarkerIsPassedAndEndMarkerWrapsToOrderZero) {
 }
 
 struct JumpCase {
-    uint16_t jumpOrder;  // target + 1, 0 = none
-    uint16_t breakRow;   // target + 1, 0 = none
+    int jumpTarget;  // B's parameter, -1 = no B
+    int breakTarget;  // C's parameter, -1 = no C
     Position expected;
+    std::vector<uint8_t> orders = {0, 1, 2, 255};
 };
+
+std::ostream& operator<<(std::ostream& out, const JumpCase& c) {
+    return out << "B " << c.jumpTarget << ", C " << c.breakTarget << ", " << c.orders.size() << " orders";
+}
 
 class JumpAndBreakTest : public ::testing::TestWithParam<JumpCase> {};
 
-// Orders 0, 1, 2, 255 (ordNum 4) over three 64-row patterns; the request is made during row 0.
+// Three 64-row patterns at speed 1; B and C stand on row 1 of the first, so they take effect on the
+// third tick, and a jump back to the start lands on a row without them.
 TEST_P(JumpAndBreakTest, TakesEffectOnTheNextRowWithinItsBounds) {
     const JumpCase& c = GetParam();
     RecordingDriver driver;
-    auto module = StartSong(driver, SongOfPatterns(3, 64, {0, 1, 2, 255}));
+    ItSong song = SongOfPatterns(3, 64, c.orders);
+    if (c.jumpTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 1, kCommandB, c.jumpTarget));
+    if (c.breakTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 2, kCommandC, c.breakTarget));
+    auto module = StartSong(driver, song);
     ASSERT_TRUE(module);
-    module->HandleTick();
-    module->jumpOrder = c.jumpOrder;
-    module->breakRow = c.breakRow;
-    module->HandleTick();
-    EXPECT_EQ(PositionOf(*module), c.expected);
+    EXPECT_EQ(Walk(*module, 3).back(), c.expected);
     EXPECT_EQ(module->jumpOrder, 0);
     EXPECT_EQ(module->breakRow, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, JumpAndBreakTest,
-    ::testing::Values(JumpCase{2 + 1, 0, {2, 2, 0}},        // a jump to order 2
-                      JumpCase{3 + 1, 0, {0, 0, 0}},        // order 3 is the last entry: order 0
-                      JumpCase{200 + 1, 0, {0, 0, 0}},      // beyond the list
-                      JumpCase{0 + 1, 0, {0, 0, 0}},        // a jump back to the start
-                      JumpCase{0, 62 + 1, {1, 1, 62}},      // a break alone moves to the next entry
-                      JumpCase{0, 63 + 1, {1, 1, 0}},       // the last row is no break target
-                      JumpCase{0, 255 + 1, {1, 1, 0}},      // nor a row beyond the pattern
-                      JumpCase{2 + 1, 5 + 1, {2, 2, 5}}));  // both: the jump's entry at the break's row
-
-TEST(Sequencer, JumpAndBreakFromTheSameRowCombine) {
-    RecordingDriver driver;
-    ItSong song = SongOfPatterns(3, 64, {0, 1, 2, 255});
-    song.patterns[0].cells.push_back(CommandCell(0, 1, kCommandB, 2));
-    song.patterns[0].cells.push_back(CommandCell(0, 2, kCommandC, 5));
-    auto module = StartSong(driver, song);
-    ASSERT_TRUE(module);
-    EXPECT_EQ(Walk(*module, 2).back(), (Position{2, 2, 5}));
-}
+    ::testing::Values(JumpCase{2, -1, {2, 2, 0}},          // a jump to order 2
+                      JumpCase{3, -1, {0, 0, 0}},          // order 3 holds the end marker: order 0
+                      JumpCase{2, -1, {2, 2, 0}, {0, 1, 2}},  // the last entry of a list without end marker
+                      JumpCase{3, -1, {0, 0, 0}, {0, 1, 2}},  // one beyond it: order 0
+                      JumpCase{200, -1, {0, 0, 0}},        // beyond the list
+                      JumpCase{0, -1, {0, 0, 0}},          // a jump back to the start
+                      JumpCase{-1, 62, {1, 1, 62}},        // a break alone moves to the next entry
+                      JumpCase{-1, 63, {1, 1, 63}},        // to the last row of the pattern
+                      JumpCase{-1, 64, {1, 1, 0}},         // a row beyond the pattern: row 0
+                      JumpCase{-1, 255, {1, 1, 0}},
+                      JumpCase{2, 5, {2, 2, 5}}));         // both: the jump's entry at the break's row
 
 // A is taken on the row's first tick, after the song position moved: its own row already lasts the
 // new number of ticks.

@@ -204,16 +204,51 @@ TEST_F(VoiceUpdateTest, SustainOnOneNodeHoldsItsValueUntilRelease) {
     EXPECT_EQ(v.fading, 1);
 }
 
-TEST_F(VoiceUpdateTest, LoopKeepsTheEnvelopeFromEnding) {
+struct EnvelopeWalkCase {
+    const char* name;
+    uint8_t flags;
+    std::vector<ItEnvelopeNode> nodes;  // nodes past nodeCount are stored but not in use
+    uint8_t nodeCount;
+    uint8_t loopBegin, loopEnd, sustainBegin, sustainEnd;
+    std::vector<int> positions;  // the volume envelope's position before each update, key held
+};
+
+std::ostream& operator<<(std::ostream& out, const EnvelopeWalkCase& c) { return out << c.name; }
+
+class EnvelopeWalk : public VoiceUpdateTest, public ::testing::WithParamInterface<EnvelopeWalkCase> {};
+
+// Loop and sustain nodes are taken by their stored ticks, whether the nodes are in use or not.
+TEST_P(EnvelopeWalk, FollowsTheTicksOfItsLoopNodes) {
+    const EnvelopeWalkCase& c = GetParam();
     ItSong song = EngineSong();
     ItEnvelope& envelope = song.instruments[0].volumeEnvelope;
-    envelope = Envelope(ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 2}, {16, 4}});
-    envelope.loopBegin = 1;
-    envelope.loopEnd = 2;
+    envelope = Envelope(c.flags, c.nodes);
+    envelope.nodeCount = c.nodeCount;
+    envelope.loopBegin = c.loopBegin;
+    envelope.loopEnd = c.loopEnd;
+    envelope.sustainBegin = c.sustainBegin;
+    envelope.sustainEnd = c.sustainEnd;
     Voice& v = Prepare(song);
-    EXPECT_EQ(VolumePositions(v, 7), (std::vector<int>{0, 1, 2, 3, 4, 2, 3}));
-    EXPECT_FALSE(v.volumeCursor.Ended());
+    EXPECT_EQ(VolumePositions(v, int(c.positions.size())), c.positions);
+    EXPECT_FALSE(v.volumeCursor.Ended()) << "a loop keeps the envelope from ending";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, EnvelopeWalk,
+    ::testing::Values(
+        EnvelopeWalkCase{"LoopOverNodesInUse", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 2}, {16, 4}}, 3,
+                         1, 2, 0, 0, {0, 1, 2, 3, 4, 2, 3}},
+        // Node 5 is not in use and stored at tick 0: the loop holds the envelope at tick 4 (value 32).
+        EnvelopeWalkCase{"LoopEndOnAnUnusedNode", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 4}, {48, 8}}, 3,
+                         1, 5, 0, 0, {0, 4, 4, 4, 4}},
+        EnvelopeWalkCase{"SustainOnUnusedNodes",
+                         ENVELOPE_ON | ENVELOPE_SUSTAIN,
+                         {{64, 0}, {48, 2}, {32, 4}, {16, 6}, {0, 0}, {0, 0}, {0, 0}, {0, 3}, {0, 0}, {0, 5}},
+                         4, 0, 0, 7, 9, {0, 1, 2, 3, 4, 5, 3, 4, 5, 3}},
+        // An index past the 25 stored nodes names none: it is taken as the last one (here at tick 0).
+        EnvelopeWalkCase{"LoopEndPastTheRecord", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 4}, {48, 8}}, 3,
+                         1, 200, 0, 0, {0, 4, 4, 4}}),
+    [](const ::testing::TestParamInfo<EnvelopeWalkCase>& param) { return std::string(param.param.name); });
 
 // While the key is held the sustain loop alone counts, even past the end of the normal loop; after
 // the release the normal loop takes the position back at once, and the looping envelope lets the fade begin.
