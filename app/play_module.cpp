@@ -3,7 +3,7 @@
 #include "drivers/waveout.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "loaders/loader_entry.h"
+#include "player/it_loader.h"
 #include "platform/console.h"
 #include "platform/waveout_api.h"
 #include "player/module.h"

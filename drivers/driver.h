@@ -20,6 +20,9 @@ constexpr uint16_t SAMPLE_DELTA = 0x80;
 
 // Most sample slots a driver keeps; sample handles are 0..kSampleSlotCount-1, -1 means none.
 constexpr int32_t kSampleSlotCount = 256;
+// The longest sample a voice can play: the mixer's positions are 21.11 fixed point in a signed 32-bit
+// number, which addresses 2^20 frames, and one step past the last frame must still fit.
+constexpr uint32_t kMaxSampleFrames = 1048575;
 
 using TickFunction = void (*)();
 

@@ -34,17 +34,17 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
 }
 
 MixerDriver::MixerDriver() {
-    for (int n = 1; n <= kMixerVoiceCount; ++n)
+    for (int n = 1; n <= kMixerVoiceSlots; ++n)
         amplification[n - 1] = static_cast<int32_t>(std::pow(double(n), kAmplificationExponent) * kFullAmplitude);
 }
 
 MixerVoice* MixerDriver::VoiceAt(int32_t voice) {
-    if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceCount)) return nullptr;
+    if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceSlots)) return nullptr;
     return &voices[voice];
 }
 
 void MixerDriver::PlayStart() {
-    if (voiceCount > kMixerVoiceCount) voiceCount = kMixerVoiceCount;
+    if (voiceCount > kMixerVoiceSlots) voiceCount = kMixerVoiceSlots;
     // No voices would leave nothing to divide the amplification by; one voice is the nearest pool.
     if (voiceCount == 0) voiceCount = 1;
     for (int32_t v = 0; v < voiceCount; ++v) {
@@ -79,7 +79,7 @@ uint8_t MixerDriver::GetBpm() { return bpm; }
 void MixerDriver::SetBpm(uint8_t bpmIn) { bpm = bpmIn; }
 
 int32_t MixerDriver::VoiceAlloc() {
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     for (int32_t v = 0; v < pool; ++v) {
         if (!voices[v].allocated) {
             voices[v].allocated = 1;
@@ -110,9 +110,9 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
                             uint16_t format) {
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
-    // Frames past kMaxVoiceFrames have no position; the loader never stores such samples, and a longer
-    // length from elsewhere plays its first kMaxVoiceFrames frames.
-    length = std::min(length, kMaxVoiceFrames);
+    // Frames past kMaxSampleFrames have no position; the loader never stores such samples, and a longer
+    // length from elsewhere plays its first kMaxSampleFrames frames.
+    length = std::min(length, kMaxSampleFrames);
     if (start >= length) return;
     if ((format & SAMPLE_LOOP) && loopEnd > length) loopEnd = length;
     if ((format & SAMPLE_SUSTAIN) && sustainEnd > length) sustainEnd = length;
@@ -197,7 +197,7 @@ int32_t MixerDriver::TickLength() const {
 
 // Audio thread: never allocates, locks, does I/O or throws; TickCallback runs the engine's tick here.
 void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
     while (frames > 0) {
@@ -217,7 +217,7 @@ void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
 
 void MixerDriver::PrepareVoice(MixerVoice& voice) {
     if (voice.startPending) {
-        voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxVoiceFrames
+        voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxSampleFrames
         voice.active = 1;
         voice.startPending = 0;
     }

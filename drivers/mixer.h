@@ -5,14 +5,15 @@
 #include "drivers/driver.h"
 #include "drivers/sample_store.h"
 
-constexpr int kMixerVoiceCount = 128;
+// The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
+// drivers offer kOutputVoiceCount of them, and the engine's 64 voices share those.
+constexpr int kMixerVoiceSlots = 128;
+// Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
 constexpr int kMixBufferSize = 8192;
 
 // Positions are 21.11 fixed point: 2048 steps per frame.
 constexpr int32_t kFractionBits = 11;
 constexpr int32_t kPositionOne = 1 << kFractionBits;
-// The last frame number whose positions, and one step beyond, still fit a signed 32-bit position.
-constexpr uint32_t kMaxVoiceFrames = 1048575;
 // A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
 constexpr uint8_t kSlowestBpm = 32;
 
@@ -89,8 +90,8 @@ public:
     // Accumulators of one pass, a stereo frame taking two, left first. While the voices of a stereo
     // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
     int32_t mixBuffer[kMixBufferSize] = {};
-    int32_t amplification[kMixerVoiceCount];  // entry n - 1 for n voices
-    MixerVoice voices[kMixerVoiceCount] = {};
+    int32_t amplification[kMixerVoiceSlots];  // entry n - 1 for n voices
+    MixerVoice voices[kMixerVoiceSlots] = {};
     SampleStore sampleStore;
     int32_t samplesLeftInTick = 0;
     uint64_t framesMixed = 0;  // since PlayStart; at a TickCallback, the first frame of the tick

@@ -124,7 +124,7 @@ struct PassKind {
 // The step that the voice's positions can take. At least 1: a step of 0 (a frequency below
 // mixRate / 2048) would never reach a boundary, so such a voice creeps on by the smallest step and its
 // runs still end. At most INT32_MAX - sampleHigh, so that a position one step past the last frame
-// still fits; only samples near kMaxVoiceFrames frames are slowed by it. The sign follows backwards,
+// still fits; only samples near kMaxSampleFrames frames are slowed by it. The sign follows backwards,
 // which a key operation between two passes of one tick may have changed before the next boundary.
 int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards) {
     const int64_t most = std::numeric_limits<int32_t>::max() - std::max<int64_t>(sampleHigh, 0);
@@ -258,7 +258,7 @@ void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
     const PassKind kind(outputFormat);
     const int32_t values = kind.stereo ? frames * 2 : frames;
     std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceCount);
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     std::optional<VoiceWalk> waiting;  // a sounding voice not yet paired
     for (int32_t v = 0; v < pool; ++v) {
         if (!voices[v].active) continue;

@@ -8,4 +8,5 @@
 // offline renderer produces, so that both give the very same frames.
 constexpr int32_t kOutputMixRate = 44100;
 constexpr uint16_t kOutputFormat = OUTPUT_16BIT | OUTPUT_STEREO;
+// Driver voices the program mixes: at most this many of the engine's 64 voices sound at once.
 constexpr uint16_t kOutputVoiceCount = 32;

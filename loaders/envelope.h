@@ -3,12 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-class QINPUT;
+#include "loaders/it_format.h"
 
-constexpr int kEnvelopeNodeCount = 25;
-constexpr uint8_t ENVELOPE_ON = 0x01;
-constexpr uint8_t ENVELOPE_LOOP = 0x02;
-constexpr uint8_t ENVELOPE_SUSTAIN = 0x04;
+class QINPUT;
 
 struct EnvelopeNode {
     uint8_t value;  // unsigned for volume, signed for panning and pitch

@@ -1,17 +1,15 @@
 #include "loaders/instrument.h"
 
+#include <algorithm>
+
 #include "io/qinput.h"
 #include "loaders/record_reading.h"
-#include "player/random.h"
 
 namespace {
 
 // Instrument record: bytes skipped between the fields that are kept.
 constexpr int32_t kReservedAfterSampleCount = 1;
 constexpr int32_t kUnusedAfterName = 6;
-
-// Low 8 bits of the next random number, as 0..255.
-int32_t NextByte(RandomGenerator& random) { return random.Next() & 0xFF; }
 
 }  // namespace
 
@@ -51,8 +49,8 @@ void Instrument::MakeDefault(uint8_t sampleNumber) {
     fadeOut = 0;
     pitchPanSeparation = 0;
     pitchPanCenter = 0;
-    globalVolume = 128;
-    defaultPan = 128;
+    globalVolume = kMaxGlobalVolume;
+    defaultPan = INSTRUMENT_PAN_UNUSED;
     randomVolume = 0;
     randomPan = 0;
     trackerVersion = 0;
@@ -65,15 +63,14 @@ void Instrument::MakeDefault(uint8_t sampleNumber) {
     }
 }
 
-int32_t Instrument::VaryVolume(RandomGenerator& random) const {
+int32_t Instrument::VaryVolume(uint8_t random) const {
     // >> on a negative value is an arithmetic shift on every supported compiler: a floor division.
-    const int32_t d = ((int32_t(randomVolume) * (NextByte(random) - 128)) >> 6) + 1;
+    const int32_t d = ((int32_t(randomVolume) * (int32_t(random) - 128)) >> 6) + 1;
     const int32_t v = globalVolume + (d * int32_t(globalVolume)) / 199;
-    return v < 0 ? 0 : (v > 128 ? 128 : v);
+    return std::clamp<int32_t>(v, 0, kMaxGlobalVolume);
 }
 
-int32_t Instrument::VaryPan(RandomGenerator& random, int32_t pan) const {
-    const int32_t d = (int32_t(randomPan) * (NextByte(random) - 128)) >> 7;
-    const int32_t v = d + pan;
-    return v < 0 ? 0 : (v > 64 ? 64 : v);
+int32_t Instrument::VaryPan(uint8_t random, int32_t pan) const {
+    const int32_t d = (int32_t(randomPan) * (int32_t(random) - 128)) >> 7;
+    return std::clamp<int32_t>(d + pan, 0, kMaxPan);
 }

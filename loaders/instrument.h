@@ -3,11 +3,9 @@
 #include <cstdint>
 
 #include "loaders/envelope.h"
+#include "loaders/it_format.h"
 
 class QINPUT;
-class RandomGenerator;
-
-constexpr int kNoteCount = 120;  // notes 0..119, C-0 .. B-9
 
 struct NoteSampleEntry {
     uint8_t note;    // the note that actually sounds
@@ -22,10 +20,10 @@ public:
     void Load(QINPUT& stream);
     // Fills a fresh instrument so that every note plays sample number (1-based).
     void MakeDefault(uint8_t sampleNumber);
-    // globalVolume with random variation, 0..128; draws one number.
-    int32_t VaryVolume(RandomGenerator& random) const;
-    // pan (0..64) with random variation, 0..64; draws one number.
-    int32_t VaryPan(RandomGenerator& random, int32_t pan) const;
+    // globalVolume with random variation, 0..128, from the low byte of one random number.
+    int32_t VaryVolume(uint8_t random) const;
+    // pan (0..64) with random variation, 0..64, from the low byte of one random number.
+    int32_t VaryPan(uint8_t random, int32_t pan) const;
 
     char fileName[13] = {};
     uint8_t newNoteAction = 0;

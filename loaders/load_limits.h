@@ -4,15 +4,9 @@
 
 // Bounds that keep what a hostile file can make the loader do in proportion to the file's real size.
 
-// Sample positions are 21.11 fixed point in the mixer, so a sample can hold at most 2^20 - 1 frames.
-constexpr uint32_t kMaxSampleFrames = 1048575;
 // A table of last tick + 1 elements must stay a signed 16-bit count and a cursor position + 1 must
 // not wrap, so node ticks are clamped to this.
 constexpr uint16_t kMaxEnvelopeTick = 32766;
-
-// On-disk record sizes that bound how many records a file of a given size can hold side by side.
-constexpr uint32_t kInstrumentRecordBytes = 550;
-constexpr uint32_t kSampleHeaderBytes = 80;
 
 // Memory that the song's blocks (envelope tables, pattern rows, stored sample frames) may take:
 // kBudgetBytesPerFileByte for every byte of the file plus a fixed kBudgetFixedBytes. A well-formed

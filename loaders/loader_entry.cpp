@@ -1,11 +1,9 @@
 #include "loaders/loader_entry.h"
 
 #include <cstring>
-#include <new>
+#include <initializer_list>
 
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
-#include "loaders/it_module.h"
 
 int ItTest(QINPUT& stream) {
     stream.littleEndian = 1;
@@ -16,17 +14,3 @@ int ItTest(QINPUT& stream) {
         if (std::memcmp(signature, accepted, sizeof signature) == 0) return 1;
     return 0;
 }
-
-Module* ItLoad(Driver& driver, QINPUT& stream) {
-    if (ItTest(stream) == 0) throw QuovelException{"Not an IT file"};
-    try {
-        // A failing constructor has released the song already; new then gives the memory back.
-        ItModule* module = new (std::nothrow) ItModule(&driver, &stream);
-        if (module == nullptr) throw QuovelException{"Out of memory"};
-        return module;
-    } catch (const std::bad_alloc&) {
-        throw QuovelException{"Out of memory"};
-    }
-}
-
-const LoaderEntry itLoaderEntry = {nullptr, nullptr, nullptr, ItTest, ItLoad};

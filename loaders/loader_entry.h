@@ -4,7 +4,8 @@ class Driver;
 class Module;
 class QINPUT;
 
-// The loader descriptor through which the play loop reaches the IT loader.
+// The loader descriptor through which the play loop reaches the IT loader (itLoaderEntry, which the
+// player defines, since what it loads is a player).
 struct LoaderEntry {
     const void* reserved1;
     const void* reserved2;
@@ -16,7 +17,3 @@ struct LoaderEntry {
 // 1 when the stream starts with "IMPM", "IMPI" or "ziRC". Sets littleEndian and leaves the stream after
 // the signature.
 int ItTest(QINPUT& stream);
-// Builds the module (owned by the caller); raises QuovelException, leaving nothing behind.
-Module* ItLoad(Driver& driver, QINPUT& stream);
-
-extern const LoaderEntry itLoaderEntry;

@@ -8,11 +8,7 @@
 namespace {
 
 // Packed pattern header: packed length (2 bytes), row count (2), reserved (4), then the packed rows.
-constexpr int32_t kPatternHeaderBytes = 8;
 constexpr int32_t kPatternReservedBytes = 4;
-constexpr uint16_t kMinRows = 32;
-constexpr uint16_t kMaxRows = 200;
-constexpr uint16_t kEmptyPatternRows = 64;
 
 constexpr uint8_t kNewMaskBit = 0x80;
 
@@ -95,7 +91,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset) {
         uint32_t packedLength = stream.ReadWord();
         const uint16_t rows = stream.ReadWord();
         stream.Seek(kPatternReservedBytes, 1);
-        if (rows < kMinRows || rows > kMaxRows) throw QuovelException{"Invalid pattern"};
+        if (rows < kMinPatternRows || rows > kMaxPatternRows) throw QuovelException{"Invalid pattern"};
         rowCount = rows;
 
         // A packed length past the end of the file is cut to the bytes that are there.

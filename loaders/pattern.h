@@ -3,14 +3,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "loaders/it_format.h"
+
 class QINPUT;
-
-constexpr int kChannelCount = 64;
-
-constexpr uint8_t CELL_NOTE = 0x01;
-constexpr uint8_t CELL_INSTRUMENT = 0x02;
-constexpr uint8_t CELL_VOLUME = 0x04;
-constexpr uint8_t CELL_COMMAND = 0x08;
 
 // One decoded cell. A field whose mask bit is clear holds no meaning.
 struct PatternCell {

@@ -5,7 +5,6 @@
 #include "drivers/driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "loaders/load_limits.h"
 #include "loaders/record_reading.h"
 
 namespace {
@@ -18,7 +17,7 @@ uint16_t FormatOf(uint8_t storageFlags, uint8_t convertFlags) {
     if (storageFlags & SAMPLE_HEADER_SUSTAIN) format |= SAMPLE_SUSTAIN;
     if (storageFlags & SAMPLE_HEADER_PINGPONG) format |= SAMPLE_PINGPONG;
     if (storageFlags & SAMPLE_HEADER_SUSTAIN_PINGPONG) format |= SAMPLE_SUSTAIN_PINGPONG;
-    if (convertFlags & 0x01) format |= SAMPLE_SIGNED;
+    if (convertFlags & SAMPLE_CONVERT_SIGNED) format |= SAMPLE_SIGNED;
     return format;
 }
 

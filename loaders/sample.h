@@ -2,18 +2,10 @@
 
 #include <cstdint>
 
+#include "loaders/it_format.h"
+
 class Driver;
 class QINPUT;
-
-// Storage flags of the sample header.
-constexpr uint8_t SAMPLE_HEADER_HAS_DATA = 0x01;
-constexpr uint8_t SAMPLE_HEADER_16BIT = 0x02;
-constexpr uint8_t SAMPLE_HEADER_STEREO = 0x04;
-constexpr uint8_t SAMPLE_HEADER_COMPRESSED = 0x08;
-constexpr uint8_t SAMPLE_HEADER_LOOP = 0x10;
-constexpr uint8_t SAMPLE_HEADER_SUSTAIN = 0x20;
-constexpr uint8_t SAMPLE_HEADER_PINGPONG = 0x40;
-constexpr uint8_t SAMPLE_HEADER_SUSTAIN_PINGPONG = 0x80;
 
 // One recorded sound with its playback settings. Its data live in the driver; the record keeps the
 // handle and gives the data back when destroyed.

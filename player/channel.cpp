@@ -2,37 +2,24 @@
 
 #include <algorithm>
 
-#include "loaders/it_module.h"
+#include "player/effects.h"
+#include "player/it_module.h"
+#include "player/pitch_scale.h"
 #include "player/tables.h"
 #include "player/voice.h"
+#include "player/waveform.h"
 
 namespace {
 
-// Header channel pans that are no position: 160 is taken as the centre by the format itself, and 100
-// (surround) has no place in a two-speaker mix without phase inversion, so the centre is its nearest sound.
-constexpr uint8_t kPanByteCentred = 160;
-constexpr uint8_t kPanByteSurround = 100;
-constexpr uint8_t kPanCentre = 32;
-constexpr uint8_t kMaxPan = 64;
-constexpr uint8_t kMaxNote = 119;
-constexpr uint8_t kNoteCut = 254;
-constexpr uint8_t kNoteOff = 255;
-constexpr uint8_t kVolumeColumnMaxVolume = 64;
-constexpr uint8_t kVolumeColumnPanFirst = 128;
-constexpr uint8_t kVolumeColumnPanLast = 192;
-constexpr uint8_t kVolumeColumnPortaFirst = 193;
-constexpr uint8_t kVolumeColumnPortaLast = 202;
-constexpr uint8_t kCommandTonePortamento = 7;  // G
-constexpr uint8_t kCommandPortaVolumeSlide = 12;  // L
-constexpr uint8_t kPanFromSample = 0x80;
-constexpr uint8_t kPanNotUsed = 0x80;
+constexpr uint8_t kFirstNewNoteActionOverride = 3;  // S73 cut .. S76 note fade
+constexpr uint8_t kLastNewNoteActionOverride = 6;
 
 // Note-map notes come from the file unchecked; one above B-9 is played as B-9, the nearest note there is.
 uint32_t NotePitch(uint8_t note) { return notePitchTable[std::min(note, kMaxNote)]; }
 
 // A note-map sample number that names no sample of the song counts as none.
-uint8_t MappedSample(const ItModule& module, const NoteSampleEntry& entry) {
-    return module.SampleAt(entry.sample) != nullptr ? entry.sample : 0;
+uint8_t MappedSample(const Song& song, const NoteSampleEntry& entry) {
+    return song.SampleAt(entry.sample) != nullptr ? entry.sample : 0;
 }
 
 const NoteSampleEntry& MapEntry(const Instrument& instrument, uint8_t note) {
@@ -40,10 +27,10 @@ const NoteSampleEntry& MapEntry(const Instrument& instrument, uint8_t note) {
 }
 
 bool AsksForTonePortamento(const PatternCell& cell) {
-    const bool volumeColumnPorta = (cell.mask & CELL_VOLUME) && cell.volumeColumn >= kVolumeColumnPortaFirst &&
-                                   cell.volumeColumn <= kVolumeColumnPortaLast;
+    const bool volumeColumnPorta = (cell.mask & CELL_VOLUME) && cell.volumeColumn >= VC_TONE_PORTAMENTO &&
+                                   cell.volumeColumn <= VC_TONE_PORTAMENTO_LAST;
     const bool commandPorta = (cell.mask & CELL_COMMAND) &&
-                              (cell.command == kCommandTonePortamento || cell.command == kCommandPortaVolumeSlide);
+                              (cell.command == CMD_TONE_PORTAMENTO || cell.command == CMD_PORTAMENTO_VOLUME_SLIDE);
     return volumeColumnPorta || commandPorta;
 }
 
@@ -59,7 +46,8 @@ void Channel::Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan) 
     trigger = offsetGiven = retriggered = 0;
     note = instrumentNumber = volume = 0;
     channelVolume = initialVolume;
-    channelPan = (initialPan == kPanByteCentred || initialPan == kPanByteSurround) ? kPanCentre : initialPan;
+    // Surround has no place in a two-speaker mix without phase inversion: the centre is its nearest sound.
+    channelPan = (initialPan == kPanByteCentred || initialPan == kPanByteSurround) ? kCentrePan : initialPan;
     pan = channelPan;
     tremorMemory = tremorCounter = arpeggioMemory = 0;
     vibratoSpeed = vibratoDepth = vibratoWaveform = vibratoPosition = 0;
@@ -67,31 +55,15 @@ void Channel::Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan) 
     sampleOffset = 0;
 }
 
-void ItModule::StepChannel() {
-    // Runs inside HandleTick on the audio thread: no allocation, no I/O, nothing raised.
-    Channel& channel = channels[currentChannel];
-    channel.cell = rowCells[currentChannel];
-    channel.retriggered = channel.volumeOverridden = channel.pitchOverridden = channel.offsetGiven = 0;
-    if (tick == 0) channel.ProcessRow();
-    channel.ProcessEffects();
-    if (channel.trigger) channel.BindTriggeredVoice(currentChannel);
-    if (Voice* v = channel.voice) {
-        v->channelVolume = channel.channelVolume;
-        v->pan = channel.pan;
-        v->volume = channel.volumeOverridden ? channel.volumeOverride : channel.volume;
-        v->pitch = channel.pitchOverridden ? channel.pitchOverride : channel.pitch;
-    }
-    channel.OverrideNewNoteAction();
-}
-
 void Channel::ProcessRow() {
+    const Song& song = module->song;
     bool porta = false;
     if (AsksForTonePortamento(cell) && (cell.mask & CELL_NOTE) && cell.note <= kMaxNote) {
         porta = true;
         const uint8_t n = (cell.mask & CELL_INSTRUMENT) ? cell.instrument : instrumentNumber;
-        if (const Instrument* instrument = module->InstrumentAt(n)) {
+        if (const Instrument* instrument = song.InstrumentAt(n)) {
             const NoteSampleEntry& entry = MapEntry(*instrument, cell.note);
-            if (MappedSample(*module, entry) != 0) {
+            if (MappedSample(song, entry) != 0) {
                 portaTarget = NotePitch(entry.note);
             } else {
                 // Without a target the command must neither move the pitch nor learn a parameter.
@@ -101,9 +73,9 @@ void Channel::ProcessRow() {
         }
     }
     if (cell.mask & CELL_NOTE) {
-        if (cell.note == kNoteOff) {
+        if (cell.note == NOTE_OFF) {
             if (voice != nullptr) voice->keyOn = 0;
-        } else if (cell.note == kNoteCut) {
+        } else if (cell.note == NOTE_CUT) {
             if (voice != nullptr) voice->stopPending = 1;
         } else if (cell.note <= kMaxNote && !porta) {
             note = cell.note;
@@ -118,33 +90,102 @@ void Channel::ProcessRow() {
             ChooseSample();
             tremorCounter = vibratoPosition = tremoloPosition = retriggerCounter = 0;
         }
-        if (const Sample* sample = module->SampleAt(sampleNumber)) volume = sample->defaultVolume;
+        if (const Sample* sample = song.SampleAt(sampleNumber)) volume = sample->defaultVolume;
     }
     if (cell.mask & CELL_VOLUME) {
-        if (cell.volumeColumn <= kVolumeColumnMaxVolume) {
+        if (cell.volumeColumn <= VC_MAX_VOLUME) {
             volume = cell.volumeColumn;
-        } else if (cell.volumeColumn >= kVolumeColumnPanFirst && cell.volumeColumn <= kVolumeColumnPanLast) {
-            channelPan = pan = static_cast<uint8_t>(cell.volumeColumn - kVolumeColumnPanFirst);
+        } else if (cell.volumeColumn >= VC_PAN_FIRST && cell.volumeColumn <= VC_PAN_LAST) {
+            channelPan = pan = static_cast<uint8_t>(cell.volumeColumn - VC_PAN_FIRST);
         }
     }
     // An instrument number that names no instrument of the song counts as none.
-    if (module->InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0) trigger = 0;
+    if (song.InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0) trigger = 0;
 }
 
 void Channel::ChooseSample() {
-    const Instrument* instrument = module->InstrumentAt(instrumentNumber);
+    const Song& song = module->song;
+    const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     if (instrument == nullptr) return;
     const NoteSampleEntry& entry = MapEntry(*instrument, note);
-    sampleNumber = MappedSample(*module, entry);
+    sampleNumber = MappedSample(song, entry);
     pitch = NotePitch(entry.note);
     int32_t notePan = channelPan;
-    const Sample* sample = module->SampleAt(sampleNumber);
-    if (sample != nullptr && (sample->defaultPan & kPanFromSample)) {
-        notePan = sample->defaultPan & 0x7F;
+    const Sample* sample = song.SampleAt(sampleNumber);
+    if (sample != nullptr && (sample->defaultPan & SAMPLE_PAN_USED)) {
+        notePan = sample->defaultPan & kDefaultPanBits;
     } else {
-        if (!(instrument->defaultPan & kPanNotUsed)) notePan = instrument->defaultPan & 0x7F;
+        if (!(instrument->defaultPan & INSTRUMENT_PAN_UNUSED)) notePan = instrument->defaultPan & kDefaultPanBits;
         notePan += (int32_t(note) - int32_t(instrument->pitchPanCenter)) * instrument->pitchPanSeparation / 8;
         notePan = std::clamp<int32_t>(notePan, 0, kMaxPan);
     }
-    pan = static_cast<uint8_t>(instrument->VaryPan(module->random, notePan));
+    pan = static_cast<uint8_t>(instrument->VaryPan(module->random.NextByte(), notePan));
+}
+
+void Channel::ProcessEffects() {
+    tick = module->tick;
+    const bool firstTick = tick == 0;
+    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(*this, cell.volumeColumn, firstTick);
+    if (cell.mask & CELL_COMMAND) ApplyCommand(*this, cell.command, cell.parameter, firstTick);
+}
+
+void Channel::BindTriggeredVoice(int32_t ch) {
+    Voice* v = voice;
+    if (!retriggered) {
+        const Instrument* instrument = module->song.InstrumentAt(instrumentNumber);
+        if (instrument != nullptr && instrument->duplicateCheckType != DUPLICATE_CHECK_NONE)
+            for (Voice& other : module->voices) other.DuplicateCheck(ch, *this);
+        // v stays the voice the channel had: one that a duplicate check has just cut is rebound.
+        if (v == nullptr) {
+            v = module->FindFreeVoice();
+        } else if (v->active) {
+            v->ApplyNewNoteAction();
+            v = module->FindFreeVoice();
+        }
+    }
+    if (v != nullptr) v->Bind(ch, *this);
+    voice = v;
+    trigger = 0;
+}
+
+void Channel::OverrideNewNoteAction() {
+    if (!(cell.mask & CELL_COMMAND) || cell.command != CMD_SPECIAL) return;
+    const uint8_t x = cell.parameter & 0x0F;
+    if ((cell.parameter >> 4) != S_NOTE_ACTION || x < kFirstNewNoteActionOverride || x > kLastNewNoteActionOverride)
+        return;
+    if (!module->song.UsesInstruments() || voice == nullptr || voice->background) return;
+    voice->newNoteAction = static_cast<uint8_t>(x - kFirstNewNoteActionOverride);
+}
+
+void Channel::SlideVolumeUp(uint32_t n) { volume = Raised(volume, n, kMaxVolume); }
+void Channel::SlideVolumeDown(uint32_t n) { volume = Lowered(volume, n); }
+void Channel::SlidePanRight(uint32_t n) { pan = Raised(pan, n, kMaxPan); }
+void Channel::SlidePanLeft(uint32_t n) { pan = Lowered(pan, n); }
+
+// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
+void Channel::SlidePitchUp(uint32_t n) {
+    pitch = ScalePitch(pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+void Channel::SlidePitchDown(uint32_t n) {
+    pitch = ScalePitch(pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+
+void Channel::TonePortamento(uint8_t speed) {
+    if (tick == 0 && speed != 0) pitchSlideMemory = speed;
+    if (portaTarget == 0 || tick == 0) return;
+    if (pitch < portaTarget) {
+        SlidePitchUp(pitchSlideMemory);
+        if (pitch > portaTarget) pitch = portaTarget;
+    } else if (pitch > portaTarget) {
+        SlidePitchDown(pitchSlideMemory);
+        if (pitch < portaTarget) pitch = portaTarget;
+    }
+}
+
+void Channel::Vibrato() {
+    pitchOverridden = 1;
+    const int32_t wave = WaveformValue(vibratoWaveform, vibratoPosition, module->random);
+    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
+    pitchOverride = SlidePitchBySteps(pitch, (vibratoDepth * wave) >> 8);
+    vibratoPosition = static_cast<uint8_t>(vibratoPosition + 4 * vibratoSpeed);
 }

@@ -16,7 +16,7 @@ struct Channel {
     void ProcessRow();
     // Sample, pitch and pan of the current note from the instrument's note map.
     void ChooseSample();
-    // Volume-column effects and the effect command, every tick.
+    // Volume-column effects and the effect command, every tick (see effects.h).
     void ProcessEffects();
     // Chooses and binds a voice for the note that set trigger; ch is this channel's index.
     void BindTriggeredVoice(int32_t ch);

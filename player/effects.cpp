@@ -1,47 +1,20 @@
-// The effect step of a channel: the volume column's effects, then the effect command A..Y.
-//
-// Runs inside HandleTick on the audio thread: no allocation, no I/O, no exceptions, no driver calls.
-// Everything reaches the voice through the channel's hand-over. Every table index below is bounded by
-// construction (a nibble, a volume-column digit or a byte), which the comments at each lookup state.
+// The effect rules of a channel's tick. Every table index below is bounded by construction (a nibble, a
+// volume-column digit or a byte), which the comments at each lookup state.
+
+#include "player/effects.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "loaders/it_module.h"
 #include "player/channel.h"
+#include "player/it_module.h"
 #include "player/pitch_scale.h"
 #include "player/tables.h"
 #include "player/voice.h"
+#include "player/waveform.h"
 
 namespace {
 
-// Effect commands as numbered in the pattern data (1 = A .. 25 = Y).
-enum Command : uint8_t {
-    CMD_SET_SPEED = 1, CMD_POSITION_JUMP, CMD_PATTERN_BREAK, CMD_VOLUME_SLIDE, CMD_PITCH_SLIDE_DOWN,
-    CMD_PITCH_SLIDE_UP, CMD_TONE_PORTAMENTO, CMD_VIBRATO, CMD_TREMOR, CMD_ARPEGGIO, CMD_VIBRATO_VOLUME_SLIDE,
-    CMD_PORTAMENTO_VOLUME_SLIDE, CMD_SET_CHANNEL_VOLUME, CMD_CHANNEL_VOLUME_SLIDE, CMD_SAMPLE_OFFSET,
-    CMD_PAN_SLIDE, CMD_RETRIGGER, CMD_TREMOLO, CMD_SPECIAL, CMD_TEMPO, CMD_FINE_VIBRATO, CMD_SET_GLOBAL_VOLUME,
-    CMD_GLOBAL_VOLUME_SLIDE, CMD_SET_PAN,
-};
-
-// Volume-column effect ranges: ten values each, the digit being the value minus the first.
-constexpr uint8_t VC_FINE_VOLUME_UP = 65;
-constexpr uint8_t VC_FINE_VOLUME_DOWN = 75;
-constexpr uint8_t VC_VOLUME_SLIDE_UP = 85;
-constexpr uint8_t VC_VOLUME_SLIDE_DOWN = 95;
-constexpr uint8_t VC_PITCH_SLIDE_DOWN = 105;
-constexpr uint8_t VC_PITCH_SLIDE_UP = 115;
-constexpr uint8_t VC_PITCH_SLIDE_END = 125;
-constexpr uint8_t VC_TONE_PORTAMENTO = 193;
-constexpr uint8_t VC_VIBRATO = 203;
-constexpr uint8_t VC_VIBRATO_END = 213;
-constexpr uint8_t kVolumeColumnDigits = 10;
-
-constexpr uint32_t kMaxVolume = 64;
-constexpr uint32_t kMaxPan = 64;
-constexpr uint32_t kMaxGlobalVolume = 128;
-constexpr uint32_t kMinTempo = 32;
-constexpr uint32_t kMaxTempo = 255;
 // Arpeggio nibbles are semitones: 16 slide steps each.
 constexpr uint32_t kStepsPerSemitone = 16;
 
@@ -52,16 +25,7 @@ void Remember(uint8_t& memory, uint8_t value) {
     if (value != 0) memory = value;
 }
 
-// value - n, stopping at 0; value + n, stopping at limit.
-uint8_t Lowered(uint8_t value, uint32_t n) { return n >= value ? 0 : static_cast<uint8_t>(value - n); }
-uint8_t Raised(uint8_t value, uint32_t n, uint32_t limit) {
-    return n + value >= limit ? static_cast<uint8_t>(limit) : static_cast<uint8_t>(value + n);
-}
-
-uint8_t ClampVolume(int32_t value) {
-    if (value < 0) return 0;
-    return value > static_cast<int32_t>(kMaxVolume) ? kMaxVolume : static_cast<uint8_t>(value);
-}
+uint8_t ClampVolume(int32_t value) { return static_cast<uint8_t>(std::clamp<int32_t>(value, 0, kMaxVolume)); }
 
 // The N and W slides: tick 0 has fine slides FX (down) and XF (up); the other ticks slide 0X down and
 // X0 up. Unlike D there is no special case for 0F and F0 on tick 0.
@@ -74,12 +38,6 @@ void SlideNibbles(uint8_t& value, uint8_t memory, bool firstTick, uint32_t limit
         if (hi == 0) value = Lowered(value, lo);
         else if (lo == 0) value = Raised(value, hi, limit);
     }
-}
-
-// One value of a vibrato or tremolo waveform at a position; waveform 3 and above draw at random.
-int32_t WaveValue(Channel& channel, uint8_t waveform, uint8_t position) {
-    if (waveform < kWaveformCount) return waveformTable[waveform][position];
-    return static_cast<int32_t>(channel.module->random.Next() & 127) - 64;
 }
 
 // D and the volume-slide half of K and L.
@@ -122,7 +80,7 @@ void PitchSlide(Channel& channel, uint8_t parameter, bool firstTick, bool up) {
 
 void Tremolo(Channel& channel) {
     channel.volumeOverridden = 1;
-    const int32_t wave = WaveValue(channel, channel.tremoloWaveform, channel.tremoloPosition);
+    const int32_t wave = WaveformValue(channel.tremoloWaveform, channel.tremoloPosition, channel.module->random);
     channel.volumeOverride = ClampVolume(channel.volume + ((channel.tremoloDepth * wave) >> 5));
     channel.tremoloPosition = static_cast<uint8_t>(channel.tremoloPosition + 4 * channel.tremoloSpeed);
 }
@@ -197,13 +155,13 @@ void Tempo(Channel& channel, uint8_t parameter, bool firstTick) {
 void Special(Channel& channel, uint8_t parameter, bool firstTick) {
     const uint8_t hi = High(parameter), lo = Low(parameter);
     switch (hi) {
-        case 3:
-            if (firstTick && lo < 4) channel.vibratoWaveform = lo;
+        case S_VIBRATO_WAVEFORM:
+            if (firstTick && lo <= kRandomWaveform) channel.vibratoWaveform = lo;
             break;
-        case 4:
-            if (firstTick && lo < 4) channel.tremoloWaveform = lo;
+        case S_TREMOLO_WAVEFORM:
+            if (firstTick && lo <= kRandomWaveform) channel.tremoloWaveform = lo;
             break;
-        case 7:
+        case S_NOTE_ACTION:
             // S70..S72 act on the channel's background voices on every tick; S73..S76 are handled
             // after the hand-over (OverrideNewNoteAction).
             if (lo <= 2) {
@@ -211,7 +169,7 @@ void Special(Channel& channel, uint8_t parameter, bool firstTick) {
                 for (Voice& voice : module.voices) voice.PastNoteAction(module.currentChannel, lo);
             }
             break;
-        case 8:
+        case S_SET_PAN:
             if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>(4 * lo);
             break;
         default:
@@ -219,7 +177,15 @@ void Special(Channel& channel, uint8_t parameter, bool firstTick) {
     }
 }
 
-void ProcessVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
+// Sets the vibrato or tremolo speed and depth from the nibbles that are not 0.
+void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_t depthScale) {
+    if (High(parameter) != 0) speed = High(parameter);
+    if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
+}
+
+}  // namespace
+
+void ApplyVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
     if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
         const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
         uint8_t& memory =
@@ -247,13 +213,7 @@ void ProcessVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
     }
 }
 
-// Sets the vibrato or tremolo speed and depth from the nibbles that are not 0.
-void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_t depthScale) {
-    if (High(parameter) != 0) speed = High(parameter);
-    if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
-}
-
-void ProcessCommand(Channel& channel, uint8_t command, uint8_t parameter, bool firstTick) {
+void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool firstTick) {
     ItModule& module = *channel.module;
     switch (command) {
         case CMD_SET_SPEED:
@@ -343,46 +303,4 @@ void ProcessCommand(Channel& channel, uint8_t command, uint8_t parameter, bool f
             // Y (25) and values outside 1..25 do nothing.
             break;
     }
-}
-
-}  // namespace
-
-void Channel::ProcessEffects() {
-    tick = module->tick;
-    const bool firstTick = tick == 0;
-    if (cell.mask & CELL_VOLUME) ProcessVolumeColumn(*this, cell.volumeColumn, firstTick);
-    if (cell.mask & CELL_COMMAND) ProcessCommand(*this, cell.command, cell.parameter, firstTick);
-}
-
-void Channel::SlideVolumeUp(uint32_t n) { volume = Raised(volume, n, kMaxVolume); }
-void Channel::SlideVolumeDown(uint32_t n) { volume = Lowered(volume, n); }
-void Channel::SlidePanRight(uint32_t n) { pan = Raised(pan, n, kMaxPan); }
-void Channel::SlidePanLeft(uint32_t n) { pan = Lowered(pan, n); }
-
-// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
-void Channel::SlidePitchUp(uint32_t n) {
-    pitch = ScalePitch(pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
-}
-void Channel::SlidePitchDown(uint32_t n) {
-    pitch = ScalePitch(pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
-}
-
-void Channel::TonePortamento(uint8_t speed) {
-    if (tick == 0 && speed != 0) pitchSlideMemory = speed;
-    if (portaTarget == 0 || tick == 0) return;
-    if (pitch < portaTarget) {
-        SlidePitchUp(pitchSlideMemory);
-        if (pitch > portaTarget) pitch = portaTarget;
-    } else if (pitch > portaTarget) {
-        SlidePitchDown(pitchSlideMemory);
-        if (pitch < portaTarget) pitch = portaTarget;
-    }
-}
-
-void Channel::Vibrato() {
-    pitchOverridden = 1;
-    const int32_t wave = WaveValue(*this, vibratoWaveform, vibratoPosition);
-    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
-    pitchOverride = SlidePitchBySteps(pitch, (vibratoDepth * wave) >> 8);
-    vibratoPosition = static_cast<uint8_t>(vibratoPosition + 4 * vibratoSpeed);
 }

@@ -9,7 +9,8 @@ public:
     Module(Driver* driverIn, QINPUT* inputIn) : driver(driverIn), input(inputIn) {}
     virtual void Start() {}
     virtual void Stop() {}
-    virtual void HandleTick() {}
+    // One tick of playback, on the audio thread (see Driver::TickCallback).
+    virtual void HandleTick() noexcept {}
     virtual ~Module() {}
 
     Driver* driver;  // not owned

@@ -10,6 +10,8 @@ public:
         state = state * 214013u + 2531011u;
         return static_cast<uint16_t>((state >> 16) & 0x7FFF);
     }
+    // The low 8 bits of the next value, as the random variations of volume and pan take it.
+    uint8_t NextByte() { return static_cast<uint8_t>(Next() & 0xFF); }
 
 private:
     uint32_t state = 1;

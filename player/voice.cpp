@@ -4,27 +4,16 @@
 #include <cstdlib>
 
 #include "drivers/driver.h"
-#include "loaders/it_module.h"
+#include "player/channel.h"
+#include "player/it_module.h"
 #include "player/pitch_scale.h"
-#include "player/tables.h"
+#include "player/waveform.h"
 
 namespace {
 
-// The ranges of the volume factors. A file may store larger volumes, which would carry the final
-// volume past 255, so each factor is held to its range.
-constexpr uint32_t kMaxVolume = 64;
-constexpr uint32_t kMaxGlobalVolume = 128;
 constexpr uint32_t kFullFade = 1024;
 // 2^31 / 255: the product of all volume factors at their largest, scaled to 0..255.
 constexpr uint32_t kVolumeDivisor = 8421504;
-constexpr uint16_t kEnvelopeOff = 0xFFFF;
-constexpr uint8_t kRandomWaveform = 3;
-
-// Loop and sustain indices name any of the 25 stored nodes, in use or not, as the file gives them; an
-// index past the record, which names no node at all, is taken as the last stored node.
-uint16_t NodeTick(const Envelope& envelope, uint8_t node) {
-    return envelope.nodes[std::min<int>(node, kEnvelopeNodeCount - 1)].tick;
-}
 
 // The value of an envelope at a cursor, or the neutral value when the envelope is off or the voice has
 // no instrument (a retrigger after the instrument number was set to 0 leaves the cursors running).
@@ -34,37 +23,15 @@ int32_t EnvelopeValue(const Envelope* envelope, const EnvelopeCursor& cursor, in
     return envelope->ValueAt(position);
 }
 
+// Duplicate-check actions and past-note kinds are coded 0 cut, 1 note off, 2 note fade.
+bool ActionOfKind(uint8_t kind, uint8_t& action) {
+    static constexpr uint8_t kActions[] = {ACTION_CUT, ACTION_NOTE_OFF, ACTION_NOTE_FADE};
+    if (kind >= sizeof kActions) return false;
+    action = kActions[kind];
+    return true;
+}
+
 }  // namespace
-
-void EnvelopeCursor::Begin(const Envelope& envelope) {
-    flags = envelope.flags;
-    if (flags & ENVELOPE_ON) endTick = NodeTick(envelope, static_cast<uint8_t>(envelope.nodeCount - 1));
-    if (flags & ENVELOPE_LOOP) {
-        loopBeginTick = NodeTick(envelope, envelope.loopBegin);
-        loopEndTick = NodeTick(envelope, envelope.loopEnd);
-    }
-    if (flags & ENVELOPE_SUSTAIN) {
-        sustainBeginTick = NodeTick(envelope, envelope.sustainBegin);
-        sustainEndTick = NodeTick(envelope, envelope.sustainEnd);
-    }
-    position = 0;
-}
-
-void EnvelopeCursor::Advance(int32_t held) {
-    if (!(flags & ENVELOPE_ON)) return;
-    ++position;
-    if (held && (flags & ENVELOPE_SUSTAIN)) {
-        if (position > sustainEndTick) position = sustainBeginTick;
-    } else if ((flags & ENVELOPE_LOOP) && position > loopEndTick) {
-        position = loopBeginTick;
-    }
-    if (position > endTick) {
-        position = endTick;
-        flags |= ENDED;
-    }
-}
-
-uint16_t EnvelopeCursor::Position() const { return (flags & ENVELOPE_ON) ? position : kEnvelopeOff; }
 
 void Voice::Reset(ItModule* owner) {
     module = owner;
@@ -91,7 +58,7 @@ void Voice::StartSample() {
     pitchCursor.Begin(instrument->pitchEnvelope);
     fadeVolume = kFullFade;
     sampleGlobalVolume = sample->globalVolume;
-    instrumentGlobalVolume = static_cast<uint8_t>(instrument->VaryVolume(module->random));
+    instrumentGlobalVolume = static_cast<uint8_t>(instrument->VaryVolume(module->random.NextByte()));
     newNoteAction = instrument->newNoteAction;
     autoVibratoPosition = 0;
     autoVibratoSweep = 0;
@@ -102,6 +69,8 @@ void Voice::StartSample() {
     startPending = 0;
 }
 
+// A file may store volumes beyond their ranges, which would carry the final volume past 255, so each
+// factor is held to its range.
 uint32_t Voice::FinalVolume() const {
     uint32_t a = std::min<uint32_t>(sampleGlobalVolume, kMaxVolume) *
                  std::min<uint32_t>(instrumentGlobalVolume, kMaxGlobalVolume) *
@@ -114,7 +83,7 @@ uint32_t Voice::FinalVolume() const {
 
 int32_t Voice::FinalPanning() const {
     const int32_t e = EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, panningCursor, 0);
-    const int32_t room = 32 - std::abs(32 - int32_t(pan));
+    const int32_t room = kCentrePan - std::abs(kCentrePan - int32_t(pan));
     // >> 5 on a negative value is an arithmetic shift on every supported compiler: a floor division.
     const int32_t p = 4 * int32_t(pan) + 4 * ((room * e) >> 5);
     return std::clamp(p, 0, 255);
@@ -129,8 +98,7 @@ uint32_t Voice::AutoVibrato(uint32_t frequency) {
     }
     if (sample->vibratoSpeed == 0) return frequency;
     autoVibratoPosition = static_cast<uint8_t>(autoVibratoPosition + sample->vibratoSpeed);
-    const int32_t w = sample->vibratoWaveform >= kRandomWaveform ? (module->random.Next() & 127) - 64
-                                                                 : waveformTable[sample->vibratoWaveform][autoVibratoPosition];
+    const int32_t w = WaveformValue(sample->vibratoWaveform, autoVibratoPosition, module->random);
     return SlidePitchBySteps(frequency, (depth * w) >> 8);
 }
 
@@ -142,8 +110,6 @@ uint32_t Voice::Frequency() {
 }
 
 void Voice::UpdateVoice() {
-    // Runs inside HandleTick on the audio thread: integer work and driver calls only; no allocation,
-    // no I/O, nothing raised.
     Driver& driver = *module->driver;
     if (stopPending) {
         stopPending = 0;
@@ -171,4 +137,71 @@ void Voice::UpdateVoice() {
     if (volumeCursor.Ended()) fading = 1;
     if (fading && instrument != nullptr)
         fadeVolume = instrument->fadeOut > fadeVolume ? 0 : static_cast<uint16_t>(fadeVolume - instrument->fadeOut);
+}
+
+void Voice::UpdateActive() {
+    if (!active) return;
+    const bool silent = fadeVolume == 0 || sampleGlobalVolume == 0 || instrumentGlobalVolume == 0 ||
+                        (background && volume == 0) ||
+                        ((volumeCursor.flags & ENVELOPE_ON) && envelopeVolume == 0 && volumeCursor.Ended());
+    active = silent ? 0 : (module->driver->VoiceIsPlaying(driverVoice) ? 1 : 0);
+}
+
+void Voice::Bind(int32_t ch, const Channel& channel) {
+    Detach();
+    channelIndex = ch;
+    stopPending = 0;
+    active = 1;
+    keyOn = 1;
+    fading = 0;
+    background = 0;
+    note = channel.note;
+    instrumentNumber = channel.instrumentNumber;
+    instrument = module->song.InstrumentAt(instrumentNumber);
+    sampleNumber = channel.sampleNumber;
+    sample = module->song.SampleAt(sampleNumber);
+    startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
+    startPending = 1;
+}
+
+void Voice::Detach() {
+    if (background) return;
+    if (channelIndex >= 0 && channelIndex < kChannelCount) module->channels[channelIndex].voice = nullptr;
+    background = 1;
+}
+
+void Voice::ApplyAction(uint8_t action) {
+    Detach();
+    switch (action) {
+        case ACTION_CUT:
+            stopPending = 1;
+            active = 0;
+            break;
+        case ACTION_NOTE_OFF:
+            keyOn = 0;
+            break;
+        case ACTION_NOTE_FADE:
+            fading = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void Voice::ApplyNewNoteAction() { ApplyAction(newNoteAction); }
+
+void Voice::PastNoteAction(int32_t ch, uint8_t kind) {
+    uint8_t action = 0;
+    if (active && background && channelIndex == ch && ActionOfKind(kind, action)) ApplyAction(action);
+}
+
+void Voice::DuplicateCheck(int32_t ch, const Channel& channel) {
+    const Instrument* checked = module->song.InstrumentAt(channel.instrumentNumber);
+    if (checked == nullptr || checked->duplicateCheckType == DUPLICATE_CHECK_NONE) return;
+    if (!active || channelIndex != ch || instrumentNumber != channel.instrumentNumber) return;
+    const uint8_t type = checked->duplicateCheckType;
+    if (type == DUPLICATE_CHECK_NOTE && note != channel.note) return;
+    if (type == DUPLICATE_CHECK_SAMPLE && sampleNumber != channel.sampleNumber) return;
+    uint8_t action = 0;
+    if (ActionOfKind(checked->duplicateCheckAction, action)) ApplyAction(action);
 }

@@ -2,36 +2,12 @@
 
 #include <cstdint>
 
-class Envelope;
+#include "player/envelope_cursor.h"
+
 class Instrument;
 class ItModule;
 class Sample;
 struct Channel;
-
-// Walks a pre-rendered envelope one tick at a time.
-struct EnvelopeCursor {
-    static constexpr uint8_t ENDED = 0x80;
-
-    void Begin(const Envelope& envelope);
-    void Advance(int32_t held);
-    // position while the envelope is on, else 0xFFFF.
-    uint16_t Position() const;
-    bool Ended() const { return (flags & ENDED) != 0; }
-
-    uint16_t endTick = 0;
-    uint16_t loopBeginTick = 0;
-    uint16_t loopEndTick = 0;
-    uint16_t sustainBeginTick = 0;
-    uint16_t sustainEndTick = 0;
-    uint16_t position = 0;
-    uint8_t flags = 0;
-};
-
-// New-note action codes (ApplyAction).
-constexpr uint8_t ACTION_CUT = 0;
-constexpr uint8_t ACTION_CONTINUE = 1;
-constexpr uint8_t ACTION_NOTE_OFF = 2;
-constexpr uint8_t ACTION_NOTE_FADE = 3;
 
 // One of the player's 64 virtual voices: plays one note on one driver voice, with envelopes,
 // fade-out and auto-vibrato.
@@ -43,13 +19,17 @@ struct Voice {
     void UpdateVoice();
     // The per-tick activity test.
     void UpdateActive();
-    void Detach();
-    void ApplyAction(uint8_t action);
-    void ApplyNewNoteAction();
-    void PastNoteAction(int32_t ch, uint8_t kind);
-    void DuplicateCheck(int32_t ch, const Channel& channel);
     // Binds the voice to a triggered note of channel ch.
     void Bind(int32_t ch, const Channel& channel);
+    // Makes the voice a background voice, taking it from its channel.
+    void Detach();
+    // A new-note, duplicate-check or past-note action (ACTION_*), after detaching the voice.
+    void ApplyAction(uint8_t action);
+    void ApplyNewNoteAction();
+    // S70..S72 of channel ch: kind 0 cut, 1 note off, 2 note fade on its background voices.
+    void PastNoteAction(int32_t ch, uint8_t kind);
+    // The instrument's duplicate check of channel ch's new note against this voice.
+    void DuplicateCheck(int32_t ch, const Channel& channel);
 
     // Steps of UpdateVoice.
     void StartSample();

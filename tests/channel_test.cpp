@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr int kNoteOff = 255;
-constexpr int kNoteCut = 254;
-constexpr int kCommandG = 7;
 
 class ChannelTest : public ::testing::Test {
 protected:
@@ -51,7 +48,7 @@ TEST_F(ChannelTest, NoteStartsOnAVoiceAndHandsItsValuesOver) {
 
 TEST_F(ChannelTest, NoteOffReleasesAndStartsTheFadeInTheSameTick) {
     song.instruments[0].fadeOut = 64;
-    Play({NoteCell(0, 0, 60), NoteCell(1, 0, kNoteOff, -1)});
+    Play({NoteCell(0, 0, 60), NoteCell(1, 0, NOTE_OFF, -1)});
     RunTicks(*module, 2);
     const Voice& v = module->voices[0];
     EXPECT_EQ(v.keyOn, 0);
@@ -61,7 +58,7 @@ TEST_F(ChannelTest, NoteOffReleasesAndStartsTheFadeInTheSameTick) {
 }
 
 TEST_F(ChannelTest, NoteCutStopsTheVoiceWhichTheNextNoteReuses) {
-    Play({NoteCell(0, 0, 60), NoteCell(1, 0, kNoteCut, -1), NoteCell(2, 0, 64)});
+    Play({NoteCell(0, 0, 60), NoteCell(1, 0, NOTE_CUT, -1), NoteCell(2, 0, 64)});
     RunTicks(*module, 2);
     EXPECT_EQ(module->voices[0].active, 0);
     EXPECT_EQ(driver.voices[0].stopCount, 2) << "one stop before the play, one for the cut";
@@ -92,7 +89,7 @@ TEST_F(ChannelTest, InstrumentAloneRestartsTheNoteAndResetsCounters) {
 
 TEST_F(ChannelTest, TonePortamentoTargetsTheMappedNoteWithoutRestarting) {
     song.instruments[0].noteMap[62] = {50, 1};
-    Play({NoteCell(0, 0, 60), {1, 0, 62, -1, -1, kCommandG, 0x20}});
+    Play({NoteCell(0, 0, 60), {1, 0, 62, -1, -1, CMD_TONE_PORTAMENTO, 0x20}});
     RunTicks(*module, 2);
     EXPECT_EQ(Channel0().portaTarget, notePitchTable[50]);
     EXPECT_EQ(Channel0().note, 60);
@@ -101,7 +98,7 @@ TEST_F(ChannelTest, TonePortamentoTargetsTheMappedNoteWithoutRestarting) {
 
 TEST_F(ChannelTest, TonePortamentoToAnUnmappedNoteClearsTargetAndParameter) {
     song.instruments[0].noteMap[62] = {62, 0};
-    Play({NoteCell(0, 0, 60), {1, 0, 62, -1, -1, kCommandG, 0x20}});
+    Play({NoteCell(0, 0, 60), {1, 0, 62, -1, -1, CMD_TONE_PORTAMENTO, 0x20}});
     module->HandleTick();
     Channel0().portaTarget = 1234;
     module->HandleTick();

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr int kSpeed = 3;
-constexpr int kSpecial = 19;  // S
-constexpr uint8_t kNewNoteContinue = 1;
 
 // Channels 0 and 1 play a note on each of rows 0 and 1; the instrument's new-note action is continue,
 // so every older note goes on as a background voice. Row 2 of channel 0 carries S7x; when
@@ -25,7 +23,7 @@ std::unique_ptr<ItModule> LoadLayeredNotes(RecordingDriver& driver, uint8_t past
     song.useInstruments = true;
     song.speed = kSpeed;
     ItInstrument instrument;
-    instrument.newNoteAction = kNewNoteContinue;
+    instrument.newNoteAction = ACTION_CONTINUE;
     song.instruments.push_back(instrument);
     ItSample sample;
     sample.data.assign(64, 0x40);
@@ -36,7 +34,7 @@ std::unique_ptr<ItModule> LoadLayeredNotes(RecordingDriver& driver, uint8_t past
             ItCell cell{row, channel, 60 + row, 1, -1, -1, -1};
             if (row == 2 && !noteWithEffect) cell.note = cell.instrument = -1;
             if (row == 2 && channel == 0) {
-                cell.command = kSpecial;
+                cell.command = CMD_SPECIAL;
                 cell.parameter = pastNoteParameter;
             }
             pattern.cells.push_back(cell);
@@ -53,7 +51,7 @@ std::unique_ptr<ItModule> LoadLayeredNotes(RecordingDriver& driver, uint8_t past
 
 std::vector<int> ActiveBackgroundVoices(const ItModule& module, int channel) {
     std::vector<int> found;
-    for (int i = 0; i < kVoiceCount; ++i) {
+    for (int i = 0; i < kEngineVoiceCount; ++i) {
         const Voice& voice = module.voices[i];
         if (voice.active && voice.background && voice.channelIndex == channel) found.push_back(i);
     }

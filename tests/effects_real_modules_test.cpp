@@ -15,7 +15,6 @@ namespace {
 
 // About six minutes at the default tempo: every song here loops at least once.
 constexpr int kTicks = 20000;
-constexpr uint8_t kMinSlidTempo = 32;
 
 TEST(EffectsOnRealModules, KeepTheSongStateWithinBounds) {
     SKIP_WITHOUT_REAL_MODULES();
@@ -36,20 +35,20 @@ TEST(EffectsOnRealModules, KeepTheSongStateWithinBounds) {
         driver.PlayStart();
         module->Start();
         for (RecordedVoice& voice : driver.voices) voice.playing = 1;
-        const uint8_t globalVolumeLimit = std::max<uint8_t>(128, module->initialGlobalVolume);
+        const uint8_t globalVolumeLimit = std::max<uint8_t>(128, module->song.initialGlobalVolume);
         bool tempoChanged = false, speedChanged = false;
         for (int t = 0; t < kTicks; ++t) {
             module->HandleTick();
             const ItModule& m = *module;
-            tempoChanged |= m.tempo != m.initialTempo;
-            speedChanged |= m.speed != m.initialSpeed;
-            ASSERT_TRUE(m.tempo == m.initialTempo || m.tempo >= kMinSlidTempo) << "tick " << t;
-            ASSERT_TRUE(m.speed != 0 || m.initialSpeed == 0) << "tick " << t;
+            tempoChanged |= m.tempo != m.song.initialTempo;
+            speedChanged |= m.speed != m.song.initialSpeed;
+            ASSERT_TRUE(m.tempo == m.song.initialTempo || m.tempo >= kMinTempo) << "tick " << t;
+            ASSERT_TRUE(m.speed != 0 || m.song.initialSpeed == 0) << "tick " << t;
             ASSERT_LE(m.globalVolume, globalVolumeLimit) << "tick " << t;
             for (int ch = 0; ch < kChannelCount; ++ch) {
                 const Channel& channel = m.channels[ch];
                 ASSERT_LE(channel.volume, 64) << "channel " << ch << " tick " << t;
-                ASSERT_LE(channel.channelVolume, std::max<uint8_t>(64, m.initialChannelVolume[ch]))
+                ASSERT_LE(channel.channelVolume, std::max<uint8_t>(64, m.song.initialChannelVolume[ch]))
                     << "channel " << ch << " tick " << t;
                 if (channel.volumeOverridden) {
                     ASSERT_LE(channel.volumeOverride, 64) << "channel " << ch;

@@ -12,10 +12,6 @@
 
 namespace {
 
-constexpr int kCommandG = 7;
-constexpr int kCommandH = 8;
-constexpr int kCommandQ = 17;
-constexpr int kCommandS = 19;
 constexpr int kNoteC5 = 60;
 constexpr int kNoteD5 = 62;
 constexpr uint8_t kSpeed = 6;
@@ -53,7 +49,7 @@ struct Player {
 
 // Q03 with the note's instrument: restarts on ticks 3, 6 and 9 of the run of rows carrying Q.
 TEST(EffectsInSongs, RetriggerRestartsTheVoiceAcrossRows) {
-    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, kCommandQ, 0x03}, {1, 0, -1, -1, -1, kCommandQ, 0x00}}));
+    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, CMD_RETRIGGER, 0x03}, {1, 0, -1, -1, -1, CMD_RETRIGGER, 0x00}}));
     ASSERT_TRUE(player.module);
     std::vector<int> starts;
     int32_t plays = 0;
@@ -69,7 +65,7 @@ TEST(EffectsInSongs, RetriggerRestartsTheVoiceAcrossRows) {
 // G from C-5 to D-5 by 8 steps a tick: rises on the ticks after the first, stops at the target, and
 // does not restart the note; the voice hears every step.
 TEST(EffectsInSongs, TonePortamentoGlidesToTheNewNote) {
-    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1}, {1, 0, kNoteD5, -1, -1, kCommandG, 0x08}}));
+    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1}, {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x08}}));
     ASSERT_TRUE(player.module);
     const Channel& channel = player.module->channels[0];
     for (int t = 0; t < kSpeed; ++t) player.module->HandleTick();
@@ -91,8 +87,8 @@ TEST(EffectsInSongs, TonePortamentoGlidesToTheNewNote) {
 // A portamento to a note that maps to no sample neither moves the pitch nor learns its parameter.
 TEST(EffectsInSongs, PortamentoToANoteWithoutSampleKeepsTheMemory) {
     Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1},
-                                     {1, 0, kNoteD5, -1, -1, kCommandG, 0x01},
-                                     {2, 0, 100, -1, -1, kCommandG, 0x30}}));
+                                     {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x01},
+                                     {2, 0, 100, -1, -1, CMD_TONE_PORTAMENTO, 0x30}}));
     ASSERT_TRUE(player.module);
     const Channel& channel = player.module->channels[0];
     for (int t = 0; t < 2 * kSpeed; ++t) player.module->HandleTick();
@@ -107,8 +103,8 @@ TEST(EffectsInSongs, PortamentoToANoteWithoutSampleKeepsTheMemory) {
 
 // Vibrato reaches the voice's frequency through the override while the channel's pitch stays.
 TEST(EffectsInSongs, VibratoMovesTheFrequencyNotThePitch) {
-    Player player(OneInstrumentSong({{0, 0, -1, -1, -1, kCommandS, 0x31},  // ramp down: starts at +64
-                                     {1, 0, kNoteC5, 1, -1, kCommandH, 0x8F}}));
+    Player player(OneInstrumentSong({{0, 0, -1, -1, -1, CMD_SPECIAL, 0x31},  // ramp down: starts at +64
+                                     {1, 0, kNoteC5, 1, -1, CMD_VIBRATO, 0x8F}}));
     ASSERT_TRUE(player.module);
     for (int t = 0; t < kSpeed + 1; ++t) player.module->HandleTick();
     const Channel& channel = player.module->channels[0];

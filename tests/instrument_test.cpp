@@ -4,7 +4,6 @@
 
 #include "io/quovel_exception.h"
 #include "loaders/instrument.h"
-#include "player/random.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -26,16 +25,6 @@ std::string LoadFailure(const std::vector<uint8_t>& bytes) {
         return error.message;
     }
     return "";
-}
-
-// A generator whose next value has the low byte r: the shared sequence, advanced to the first such draw.
-RandomGenerator GeneratorGiving(uint8_t r) {
-    RandomGenerator generator;
-    for (;;) {
-        RandomGenerator probe = generator;
-        if ((probe.Next() & 0xFF) == r) return generator;
-        generator.Next();
-    }
 }
 
 }  // namespace
@@ -135,8 +124,7 @@ TEST_P(VaryVolumeTest, GivesTheVariedVolume) {
     Instrument instrument;
     instrument.globalVolume = c.base;
     instrument.randomVolume = c.strength;
-    RandomGenerator random = GeneratorGiving(c.r);
-    EXPECT_EQ(instrument.VaryVolume(random), c.expected);
+    EXPECT_EQ(instrument.VaryVolume(c.r), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VaryVolumeTest,
@@ -150,8 +138,7 @@ TEST_P(VaryPanTest, GivesTheVariedPan) {
     const VaryCase c = GetParam();
     Instrument instrument;
     instrument.randomPan = c.strength;
-    RandomGenerator random = GeneratorGiving(c.r);
-    EXPECT_EQ(instrument.VaryPan(random, c.base), c.expected);
+    EXPECT_EQ(instrument.VaryPan(c.r, c.base), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VaryPanTest,
@@ -161,22 +148,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VaryPanTest,
 
 TEST(InstrumentTest, NoRandomVolumeLeavesEveryGlobalVolume) {
     Instrument instrument;
-    RandomGenerator random;
     for (int volume = 0; volume <= 128; ++volume) {
         instrument.globalVolume = static_cast<uint8_t>(volume);
-        for (int draw = 0; draw < 16; ++draw) EXPECT_EQ(instrument.VaryVolume(random), volume);
+        for (int r = 0; r <= 255; ++r) EXPECT_EQ(instrument.VaryVolume(uint8_t(r)), volume) << "r " << r;
     }
 }
 
-TEST(InstrumentTest, EachVariationDrawsExactlyOneNumber) {
-    Instrument instrument;
-    instrument.randomVolume = 40;
-    instrument.randomPan = 40;
-    RandomGenerator random;
-    RandomGenerator reference;
-    instrument.VaryVolume(random);
-    reference.Next();
-    instrument.VaryPan(random, 32);
-    reference.Next();
-    EXPECT_EQ(random.Next(), reference.Next());
-}

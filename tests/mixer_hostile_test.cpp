@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A step longer than the loop leaves the position outside it after the wrap: one frame, then stop.
         HostileCase{"hugeFrequencyOverAShorterLoopStops", 1000, 0, 1000, 0, 1000, SAMPLE_LOOP, kHuge, 1, 0},
         // The step is bounded so that one step past the last frame still fits 32 bits.
-        HostileCase{"hugeFrequencyOnTheLongestSample", kMaxVoiceFrames, 0, kMaxVoiceFrames, 0, kMaxVoiceFrames,
+        HostileCase{"hugeFrequencyOnTheLongestSample", kMaxSampleFrames, 0, kMaxSampleFrames, 0, kMaxSampleFrames,
                     SAMPLE_LOOP, kHuge, 10 * kTick, 1},
         HostileCase{"lengthBeyondTheAddressableFrames", 1000, 0, kHuge, 0, 0, 0, 44100, 1000, 0},
         HostileCase{"lengthBeyondTheStoredFrames", 1000, 0, 5000, 0, 0, 0, 44100, 1000, 0},

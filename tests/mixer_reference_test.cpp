@@ -331,11 +331,11 @@ TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(1000 + trial);
         auto mixer = std::make_unique<PassMixer>(uint16_t(scenario.Uniform(1, 4)), kOutputFormats[trial % 8]);
-        std::vector<StoredSample> samples = {scenario.Store(*mixer, kMaxVoiceFrames)};
+        std::vector<StoredSample> samples = {scenario.Store(*mixer, kMaxSampleFrames)};
         for (int32_t v = 0; v < mixer->voiceCount; ++v) {
             scenario.Play(*mixer, v, samples, mixer->mixRate);
             MixerVoice& voice = mixer->voices[v];
-            if (scenario.Chance(70)) voice.start = kMaxVoiceFrames - scenario.Uniform(1, 3000);
+            if (scenario.Chance(70)) voice.start = kMaxSampleFrames - scenario.Uniform(1, 3000);
         }
         CompareRenders(scenario, *mixer, samples, uint32_t(mixer->mixRate), 8);
         if (HasFatalFailure()) return;

@@ -177,9 +177,9 @@ TEST(MixerVoicePlayTest, ClampsLoopEndsToTheLengthAndHoldsTheKey) {
 TEST(MixerVoicePlayTest, CutsLengthsBeyondTheAddressableFrames) {
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0, SAMPLE_LOOP);
-    EXPECT_EQ(mixer.voices[0].length, kMaxVoiceFrames);
-    EXPECT_EQ(mixer.voices[0].loopEnd, kMaxVoiceFrames);
-    mixer.VoicePlay(0, 0, kMaxVoiceFrames, 0xFFFFFFFFu, 0, 0, 0, 0, 0);
+    EXPECT_EQ(mixer.voices[0].length, kMaxSampleFrames);
+    EXPECT_EQ(mixer.voices[0].loopEnd, kMaxSampleFrames);
+    mixer.VoicePlay(0, 0, kMaxSampleFrames, 0xFFFFFFFFu, 0, 0, 0, 0, 0);
     EXPECT_EQ(mixer.voices[0].start, 0u) << "a start past the cut plays nothing";
 }
 

@@ -16,7 +16,7 @@
 
 #include "app/play_module.h"
 #include "drivers/waveout.h"
-#include "loaders/loader_entry.h"
+#include "player/it_loader.h"
 #include "platform/global_memory_probe.h"
 #include "platform/headless_wave_device.h"
 #include "player/module.h"

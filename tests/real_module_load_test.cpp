@@ -13,8 +13,8 @@
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "loaders/it_module.h"
-#include "loaders/loader_entry.h"
+#include "player/it_module.h"
+#include "player/it_loader.h"
 #include "support/pattern_cells.h"
 #include "support/real_modules.h"
 #include "support/recording_driver.h"
@@ -158,7 +158,7 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             const uint32_t header = file.SampleHeader(i);
             const uint32_t storage = file.U8(header + 18);
             if (!(storage & 0x01)) {
-                EXPECT_EQ(it.SampleAt(i + 1)->handle, -1);
+                EXPECT_EQ(it.song.SampleAt(i + 1)->handle, -1);
                 continue;
             }
             ASSERT_LT(call, driver.sampleLoads.size());
@@ -168,15 +168,15 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             EXPECT_EQ(load.loopBegin, file.U32(header + 52));
             EXPECT_EQ(load.loopEnd, file.U32(header + 56));
             EXPECT_EQ(load.streamPosition, int32_t(file.U32(header + 72)));
-            EXPECT_EQ(it.SampleAt(i + 1)->handle, load.handle);
+            EXPECT_EQ(it.song.SampleAt(i + 1)->handle, load.handle);
         }
         EXPECT_EQ(call, driver.sampleLoads.size());
 
         // FetchRow gives back exactly the cells of the file.
-        ASSERT_EQ(it.patterns.size(), file.PatternCount());
+        ASSERT_EQ(it.song.patterns.size(), file.PatternCount());
         for (uint32_t p = 0; p < file.PatternCount(); ++p) {
             const uint32_t offset = file.PatternOffset(p);
-            const Pattern& pattern = *it.PatternAt(p);
+            const Pattern& pattern = *it.song.PatternAt(p);
             if (offset == 0) {
                 EXPECT_EQ(pattern.rowCount, 64);
                 continue;
@@ -214,7 +214,7 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);
-            const Sample& sample = *it.SampleAt(i + 1);
+            const Sample& sample = *it.song.SampleAt(i + 1);
             if (sample.handle < 0) continue;
             const int8_t* stored = driver.sampleStore.Data(sample.handle);
             ASSERT_NE(stored, nullptr);

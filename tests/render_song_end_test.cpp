@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/offline_driver.h"
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
 #include "support/render_process.h"
@@ -26,7 +26,6 @@ ItCell Command(int row, int command, int parameter, int channel = 0) {
     return cell;
 }
 
-constexpr int kSetSpeed = 1, kJump = 2, kBreak = 3;
 
 // Empty 64-row patterns in order, plus the given commands in the named patterns.
 ItSong PatternsInOrder(std::vector<uint8_t> orders, int patternCount,
@@ -70,21 +69,21 @@ INSTANTIATE_TEST_SUITE_P(
                    3 * 64 * kRowFrames},
         SongLength{"NoEndMarkerWrapsLikeOne", PatternsInOrder({1, 0}, 2), 1, 2 * 64 * kRowFrames},
         // B00 on row 10 of the third pattern: rows 0..10 of it play, then order 0 row 0 comes again.
-        SongLength{"JumpBackToTheStart", PatternsInOrder({0, 1, 2, 255}, 3, {{2, Command(10, kJump, 0)}}), 1,
+        SongLength{"JumpBackToTheStart", PatternsInOrder({0, 1, 2, 255}, 3, {{2, Command(10, CMD_POSITION_JUMP, 0)}}), 1,
                    (64 + 64 + 11) * kRowFrames},
         // C10 on row 31: pattern 0 plays 32 rows, pattern 1 from row 16, then pattern 2 whole.
-        SongLength{"BreakIntoTheNextPattern", PatternsInOrder({0, 1, 2, 255}, 3, {{0, Command(31, kBreak, 16)}}), 1,
+        SongLength{"BreakIntoTheNextPattern", PatternsInOrder({0, 1, 2, 255}, 3, {{0, Command(31, CMD_PATTERN_BREAK, 16)}}), 1,
                    (32 + 48 + 64) * kRowFrames},
         // B02 and C20 on row 5 of the first pattern: on to order 2 at row 32, then the wrap to order 0.
         SongLength{"JumpAndBreakOnOneRow",
-                   PatternsInOrder({0, 1, 2, 255}, 3, {{0, Command(5, kJump, 2)}, {0, Command(5, kBreak, 32, 1)}}),
+                   PatternsInOrder({0, 1, 2, 255}, 3, {{0, Command(5, CMD_POSITION_JUMP, 2)}, {0, Command(5, CMD_PATTERN_BREAK, 32, 1)}}),
                    1, (6 + 32) * kRowFrames},
-        SongLength{"SpeedChangeShortensRows", PatternsInOrder({0, 1, 255}, 2, {{1, Command(0, kSetSpeed, 3)}}), 1,
+        SongLength{"SpeedChangeShortensRows", PatternsInOrder({0, 1, 255}, 2, {{1, Command(0, CMD_SET_SPEED, 3)}}), 1,
                    64 * kRowFrames + 64 * 3 * kTickFrames},
         SongLength{"TwoLoopsOfASongThatRestartsAtOrderZero", PatternsInOrder({0, 1, 2, 255}, 3), 2,
                    2 * 3 * 64 * kRowFrames},
         // B01 at the end: the intro pattern plays once, the later passes loop orders 1 and 2.
-        SongLength{"LoopsAfterAnIntro", PatternsInOrder({0, 1, 2, 255}, 3, {{2, Command(63, kJump, 1)}}), 3,
+        SongLength{"LoopsAfterAnIntro", PatternsInOrder({0, 1, 2, 255}, 3, {{2, Command(63, CMD_POSITION_JUMP, 1)}}), 3,
                    (3 * 64 + 2 * 2 * 64) * kRowFrames}),
     [](const testing::TestParamInfo<SongLength>& row) { return std::string(row.param.name); });
 

@@ -14,7 +14,7 @@ namespace {
 
 // A file holding one sample header at 0 and its data right behind it (or where dataOffset says).
 std::vector<uint8_t> SampleFile(const ItSample& sample) {
-    std::vector<uint8_t> bytes = BuildSampleHeader(sample, kItSampleHeaderBytes);
+    std::vector<uint8_t> bytes = BuildSampleHeader(sample, kSampleHeaderBytes);
     bytes.insert(bytes.end(), sample.data.begin(), sample.data.end());
     return bytes;
 }
@@ -77,7 +77,7 @@ TEST_F(SampleHeaderTest, LoadKeepsTheHeaderAndHandsTheDataToTheDriver) {
     EXPECT_EQ(loaded.defaultPan, 0x80 | 20);
     EXPECT_EQ(loaded.length, 100u);
     EXPECT_EQ(loaded.c5Speed, 22050u);
-    EXPECT_EQ(loaded.dataOffset, kItSampleHeaderBytes);
+    EXPECT_EQ(loaded.dataOffset, kSampleHeaderBytes);
     EXPECT_EQ(loaded.vibratoSpeed, 1);
     EXPECT_EQ(loaded.vibratoDepth, 2);
     EXPECT_EQ(loaded.vibratoRate, 3);
@@ -86,7 +86,7 @@ TEST_F(SampleHeaderTest, LoadKeepsTheHeaderAndHandsTheDataToTheDriver) {
 
     ASSERT_EQ(driver.sampleLoads.size(), 1u);
     const RecordedSampleLoad& call = driver.sampleLoads[0];
-    EXPECT_EQ(call.streamPosition, int32_t(kItSampleHeaderBytes));
+    EXPECT_EQ(call.streamPosition, int32_t(kSampleHeaderBytes));
     EXPECT_EQ(call.length, 100u);
     EXPECT_EQ(call.loopBegin, 10u);
     EXPECT_EQ(call.loopEnd, 90u);

@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr int kCommandA = 1;
-constexpr int kCommandB = 2;
-constexpr int kCommandC = 3;
 
 constexpr uint16_t kShortestPattern = 32;
 
@@ -64,7 +61,7 @@ TEST(Sequencer, FirstTickPlaysRowZeroForEverySpeedBelow255) {
     for (int speed = 1; speed <= 254; ++speed) {
         module->Stop();
         driver.PlayStart();
-        module->initialSpeed = static_cast<uint8_t>(speed);
+        module->song.initialSpeed = static_cast<uint8_t>(speed);
         module->Start();
         driver.voices[0].playing = 1;
         const int32_t plays = driver.voices[0].playCount;
@@ -135,8 +132,8 @@ TEST_P(JumpAndBreakTest, TakesEffectOnTheNextRowWithinItsBounds) {
     const JumpCase& c = GetParam();
     RecordingDriver driver;
     ItSong song = SongOfPatterns(3, 64, c.orders);
-    if (c.jumpTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 1, kCommandB, c.jumpTarget));
-    if (c.breakTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 2, kCommandC, c.breakTarget));
+    if (c.jumpTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 1, CMD_POSITION_JUMP, c.jumpTarget));
+    if (c.breakTarget >= 0) song.patterns[0].cells.push_back(CommandCell(1, 2, CMD_PATTERN_BREAK, c.breakTarget));
     auto module = StartSong(driver, song);
     ASSERT_TRUE(module);
     EXPECT_EQ(Walk(*module, 3).back(), c.expected);
@@ -164,7 +161,7 @@ TEST(Sequencer, SpeedSetOnARowTimesThatRowAlready) {
     RecordingDriver driver;
     ItSong song = SongOfPatterns(1, 64, {0, 255});
     song.speed = 6;
-    song.patterns[0].cells.push_back(CommandCell(0, 1, kCommandA, 2));
+    song.patterns[0].cells.push_back(CommandCell(0, 1, CMD_SET_SPEED, 2));
     auto module = StartSong(driver, song);
     ASSERT_TRUE(module);
     const std::vector<Position> walk = Walk(*module, 5);
@@ -184,7 +181,7 @@ TEST(Sequencer, PanByte160LeavesItsVoiceWithoutDriverVoice) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(module->voices[i].driverVoice, i);
     EXPECT_EQ(module->voices[5].driverVoice, -1);
     for (int i = 6; i <= 32; ++i) EXPECT_EQ(module->voices[i].driverVoice, i - 1);
-    for (int i = 33; i < kVoiceCount; ++i) EXPECT_EQ(module->voices[i].driverVoice, -1) << "the driver has 32";
+    for (int i = 33; i < kEngineVoiceCount; ++i) EXPECT_EQ(module->voices[i].driverVoice, -1) << "the driver has 32";
     EXPECT_EQ(module->channels[5].channelPan, 32);
     module->HandleTick();
     EXPECT_EQ(module->channels[5].voice, &module->voices[0]) << "channel 5 plays on another voice";

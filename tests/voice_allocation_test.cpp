@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kCommandS = 19;
 
 class VoiceAllocationTest : public ::testing::Test {
 protected:
@@ -240,7 +239,7 @@ TEST_F(VoiceAllocationTest, RetriggerRebindsTheForegroundVoiceOrStartsNothing) {
 
 TEST_F(VoiceAllocationTest, S73ToS76OverrideTheNewNoteActionFromTheRowsSecondTick) {
     song.speed = 2;
-    Play({{0, 0, 60, 1, -1, kCommandS, 0x75}, CommandCell(2, 0, kCommandS, 0x73)});
+    Play({{0, 0, 60, 1, -1, CMD_SPECIAL, 0x75}, CommandCell(2, 0, CMD_SPECIAL, 0x73)});
     module->HandleTick();
     EXPECT_EQ(V(0).newNoteAction, ACTION_CUT) << "the start copies the instrument's action after the override";
     module->HandleTick();
@@ -253,7 +252,7 @@ TEST_F(VoiceAllocationTest, OverrideNeedsInstrumentModeAndAForegroundVoice) {
     song.useInstruments = false;
     song.instruments.clear();
     song.speed = 2;
-    Play({{0, 0, 60, 1, -1, kCommandS, 0x75}});
+    Play({{0, 0, 60, 1, -1, CMD_SPECIAL, 0x75}});
     RunTicks(*module, 2);
     EXPECT_EQ(V(0).newNoteAction, ACTION_CUT);
 }

@@ -22,8 +22,8 @@ protected:
         module = StartSong(driver, song);
         EXPECT_TRUE(module);
         Voice& v = module->voices[0];
-        v.instrument = &module->instruments[0];
-        v.sample = &module->samples[0];
+        v.instrument = &module->song.instruments[0];
+        v.sample = &module->song.samples[0];
         v.startPending = 1;
         v.keyOn = 1;
         v.volume = 64;

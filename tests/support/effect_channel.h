@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 #include "support/recording_driver.h"
 
 // A cell for channel 0; a negative field is absent.
@@ -58,10 +58,6 @@ struct SlideTicksCase {
     uint8_t start;
     std::vector<uint8_t> afterTicks;  // the slid value after ticks 0, 1, ...
 };
-
-// Command numbers as stored in the pattern data.
-constexpr int kCommandA = 1;
-constexpr int CommandLetter(char letter) { return letter - 'A' + kCommandA; }
 
 // Names parameterised cases after their `name` field, keeping letters and digits only.
 struct CaseName {

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 #include "support/it_writer.h"
 #include "support/recording_driver.h"
 

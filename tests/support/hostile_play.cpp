@@ -12,7 +12,7 @@
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "loaders/loader_entry.h"
+#include "player/it_loader.h"
 #include "platform/temporary_file.h"
 #include "player/module.h"
 

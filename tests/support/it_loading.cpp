@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "io/quovel_exception.h"
-#include "loaders/loader_entry.h"
+#include "player/it_loader.h"
 #include "support/it_writer.h"
 
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes, std::string* printed,

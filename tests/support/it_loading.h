@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 
 class Driver;
 

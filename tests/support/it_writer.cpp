@@ -107,7 +107,7 @@ std::vector<uint8_t> BuildInstrumentRecord(const ItInstrument& instrument) {
     w.Bytes(BuildEnvelopeRecord(instrument.volumeEnvelope));
     w.Bytes(BuildEnvelopeRecord(instrument.panningEnvelope));
     w.Bytes(BuildEnvelopeRecord(instrument.pitchEnvelope));
-    w.Zeros(kItInstrumentRecordBytes - bytes.size());
+    w.Zeros(kWrittenInstrumentBytes - bytes.size());
     return bytes;
 }
 
@@ -244,7 +244,7 @@ std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layoutOut) {
     for (size_t i = 0; i < smpCount; ++i, entry += 4) {
         layout.samples.push_back(Position(bytes));
         PatchDword(bytes, entry, OffsetOr(song.sampleOffsets, i, Position(bytes)));
-        w.Zeros(kItSampleHeaderBytes);
+        w.Zeros(kSampleHeaderBytes);
     }
     for (size_t i = 0; i < patCount; ++i, entry += 4) {
         layout.patterns.push_back(Position(bytes));
@@ -254,7 +254,7 @@ std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layoutOut) {
     for (size_t i = 0; i < smpCount; ++i) {
         layout.sampleData.push_back(Position(bytes));
         const std::vector<uint8_t> header = BuildSampleHeader(song.samples[i], Position(bytes));
-        std::copy(header.begin(), header.end(), bytes.begin() + sampleHeadersAt + i * kItSampleHeaderBytes);
+        std::copy(header.begin(), header.end(), bytes.begin() + sampleHeadersAt + i * kSampleHeaderBytes);
         w.Bytes(song.samples[i].data);
     }
     if (layoutOut) *layoutOut = layout;

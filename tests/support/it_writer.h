@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "io/qinput.h"
+#include "loaders/it_format.h"
 
 struct ItEnvelopeNode {
     uint8_t value = 0;  // unsigned for volume, two's complement for panning and pitch
@@ -148,11 +149,9 @@ struct ItLayout {
     std::vector<uint32_t> sampleData;
 };
 
-constexpr uint32_t kItHeaderBytes = 192;
-constexpr uint32_t kItInstrumentRecordBytes = 554;  // 550 read, 4 of padding as the tracker writes
-constexpr uint32_t kItEnvelopeRecordBytes = 82;
-constexpr uint32_t kItSampleHeaderBytes = 80;
-constexpr uint32_t kItPatternHeaderBytes = 8;
+// The writer lays an instrument record out in the 554 bytes the tracker gives it: the 550 that are
+// read and 4 of padding.
+constexpr uint32_t kWrittenInstrumentBytes = kInstrumentRecordBytes + 4;
 
 std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layout = nullptr);
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "drivers/mixer.h"
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 #include "tools/render/song_end.h"
 
 namespace {

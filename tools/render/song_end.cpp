@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "loaders/it_module.h"
+#include "player/it_module.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr uint32_t kMinRowsPerOrder = 64;
 
 SongEndWatch::SongEndWatch(const ItModule& module, int32_t passes) : passesLeft(passes) {
     uint32_t rows = kMinRowsPerOrder;
-    for (const Pattern& pattern : module.patterns) rows = std::max<uint32_t>(rows, pattern.rowCount);
+    for (const Pattern& pattern : module.song.patterns) rows = std::max<uint32_t>(rows, pattern.rowCount);
     rowsPerOrder = rows;
     played.assign(size_t(kOrderPositions) * rowsPerOrder, false);
 }

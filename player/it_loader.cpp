@@ -1,0 +1,22 @@
+#include "player/it_loader.h"
+
+#include <new>
+
+#include "io/quovel_exception.h"
+#include "player/it_module.h"
+
+std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptions& options) {
+    if (ItTest(stream) == 0) throw QuovelException{"Not an IT file"};
+    try {
+        // A failing constructor has released the song already; new then gives the memory back.
+        std::unique_ptr<ItModule> module(new (std::nothrow) ItModule(&driver, &stream, options));
+        if (!module) throw QuovelException{"Out of memory"};
+        return module;
+    } catch (const std::bad_alloc&) {
+        throw QuovelException{"Out of memory"};
+    }
+}
+
+Module* ItLoad(Driver& driver, QINPUT& stream) { return ItLoad(driver, stream, LoadOptions{}).release(); }
+
+const LoaderEntry itLoaderEntry = {nullptr, nullptr, nullptr, ItTest, ItLoad};
