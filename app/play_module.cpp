@@ -3,10 +3,10 @@
 #include "drivers/waveout.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "player/it_loader.h"
 #include "platform/console.h"
 #include "platform/waveout_api.h"
-#include "player/module.h"
+#include "player/it_module.h"
+#include "player/playback_session.h"
 
 std::atomic<Module*> currentModule{nullptr};
 
@@ -16,25 +16,17 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 }  // namespace
 
-// Runs on the driver's refill thread, inside a refill that holds the refill lock: the tick must not
-// allocate, block or throw.
-void TickCurrentModule() { currentModule.load()->HandleTick(); }
+void TickCurrentModule() noexcept { currentModule.load()->HandleTick(); }
 
 void PlayModule(FILE* file) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
-        driver.Init();
-        currentModule.store(itLoaderEntry.Load(driver, input));
-        driver.PlayStart();
-        // Ticks already run from here on. Start and Stop hold the refill lock, so that no tick works on
-        // the module, or on the driver voices they take and give back, at the same time; the module's
-        // started flag then keeps ticks before Start from acting.
-        {
-            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
-            currentModule.load()->Start();
-        }
+        PlaybackSession session(driver);
+        // Set before the first tick can come, and kept until the module is gone.
+        currentModule.store(&session.Open(input, LoadOptions{}));
+        session.Play();
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.
         std::fflush(stdout);
@@ -43,13 +35,8 @@ void PlayModule(FILE* file) {
             Sleep(kKeyPollMilliseconds);
         }
         ReadKey();
-        {
-            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
-            currentModule.load()->Stop();
-        }
-        driver.PlayStop();
-        delete currentModule.exchange(nullptr);
-        driver.Exit();
+        session.Close();
+        currentModule.store(nullptr);
     } catch (QuovelException error) {
         std::printf("Quovel Error: %s\n", error.message);
     }

@@ -9,8 +9,8 @@ class Module;
 // Read by the tick function on the driver's refill thread.
 extern std::atomic<Module*> currentModule;
 
-// The driver's tick function: one tick of the current module.
-void TickCurrentModule();
+// The driver's tick function: one tick of the current module, on the audio thread (see TickFunction).
+void TickCurrentModule() noexcept;
 
 // Plays the module in the open file until a key is pressed, then takes everything down in order.
 // Every load and device error is printed here as one "Quovel Error" line; nothing leaves it.

@@ -24,7 +24,22 @@ constexpr int32_t kSampleSlotCount = 256;
 // number, which addresses 2^20 frames, and one step past the last frame must still fit.
 constexpr uint32_t kMaxSampleFrames = 1048575;
 
-using TickFunction = void (*)();
+// The audio thread. The driver calls the tick function at the start of every tick from inside its
+// mixing (MixBytes), on the thread that renders the sound (the wave output driver's refill thread, or
+// whoever asks an offline driver for frames), and the engine's whole tick runs there: HandleTick and
+// everything it calls. Code on that road must never allocate, take a lock (the one exception: the wave
+// output driver's refill lock, held around each whole refill), do I/O or throw; its functions are
+// noexcept, and what they must not do is said here once.
+using TickFunction = void (*)() noexcept;
+
+// A tick function with a context, for users that play several songs at once, each on its own driver.
+class TickListener {
+public:
+    virtual void OnTick() noexcept = 0;
+
+protected:
+    ~TickListener() = default;
+};
 
 // The abstract audio driver: the only road from the loader and the engine to sound. Voice handles are
 // 0..voiceCount-1 and sample handles 0..255; -1 means none, and every operation ignores a negative handle.
@@ -58,6 +73,8 @@ public:
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;
+    // Told of every tick when TickCallback is null; null means no one.
+    TickListener* tickListener = nullptr;
     int32_t mixRate = 0;        // output frames per second
     uint16_t outputFormat = 0;  // OUTPUT_* flags
     uint16_t voiceCount = 0;    // voices in the pool, 1..128

@@ -182,7 +182,7 @@ int32_t MixerDriver::FillSilence(void* buffer, int32_t byteCount) {
     return byteCount;
 }
 
-int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) {
+int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) noexcept {
     const int32_t frames = std::max(0, BytesToFrames(byteCount));
     MixFrames(static_cast<uint8_t*>(buffer), frames);
     return FramesToBytes(frames);
@@ -195,14 +195,16 @@ int32_t MixerDriver::TickLength() const {
     return frames > 0 ? int32_t(frames) : 1;
 }
 
-// Audio thread: never allocates, locks, does I/O or throws; TickCallback runs the engine's tick here.
-void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
+void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
     while (frames > 0) {
         if (samplesLeftInTick <= 0) {
-            if (TickCallback) TickCallback();
+            if (TickCallback)
+                TickCallback();
+            else if (tickListener)
+                tickListener->OnTick();
             samplesLeftInTick = TickLength();
             for (int32_t v = 0; v < pool; ++v) PrepareVoice(voices[v]);
         }
@@ -215,7 +217,7 @@ void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) {
     }
 }
 
-void MixerDriver::PrepareVoice(MixerVoice& voice) {
+void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
     if (voice.startPending) {
         voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxSampleFrames
         voice.active = 1;

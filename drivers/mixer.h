@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "drivers/driver.h"
 #include "drivers/sample_store.h"
@@ -80,12 +81,15 @@ public:
     void VoiceKeyOff(int32_t voice) override;
 
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
-    // Runs on the audio thread: no allocation, no locks, no I/O, no exceptions.
-    int32_t MixBytes(void* buffer, int32_t byteCount);
+    // Runs on the audio thread (see TickFunction).
+    int32_t MixBytes(void* buffer, int32_t byteCount) noexcept;
     // Writes the output format's silence into every byte; returns byteCount.
     int32_t FillSilence(void* buffer, int32_t byteCount);
     int32_t BytesToFrames(int32_t bytes) const;
     int32_t FramesToBytes(int32_t frames) const;
+    // Keeps ticks from running while it is held, for a thread other than the one that mixes (the
+    // module's Start and Stop). A mixer without a thread of its own has nothing to hold: an empty lock.
+    virtual std::unique_lock<std::mutex> HoldTicks() { return {}; }
 
     // Accumulators of one pass, a stereo frame taking two, left first. While the voices of a stereo
     // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
@@ -101,12 +105,12 @@ public:
     int32_t outputShift = 0;
 
 protected:
-    void MixFrames(uint8_t* buffer, int32_t frames);
+    void MixFrames(uint8_t* buffer, int32_t frames) noexcept;
     // Output frames of the tick that begins now, from bpm and mixRate.
     int32_t TickLength() const;
-    void PrepareVoice(MixerVoice& voice);
-    void MixChunk(uint8_t* buffer, int32_t frames);
-    void MixVoice(MixerVoice& voice, int32_t frames);
+    void PrepareVoice(MixerVoice& voice) noexcept;
+    void MixChunk(uint8_t* buffer, int32_t frames) noexcept;
+    void MixVoice(MixerVoice& voice, int32_t frames) noexcept;
     void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
     // Clips the packed pairs of a stereo pass straight to 16-bit frames.
     void ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const;

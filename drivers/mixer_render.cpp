@@ -253,8 +253,8 @@ void RenderPair(VoiceWalk& a, VoiceWalk& b, const PassKind& kind, int32_t* accum
 
 }  // namespace
 
-// Audio thread: no allocation, no locks, no I/O, no floating point.
-void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
+// Integer work only: no floating point.
+void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) noexcept {
     const PassKind kind(outputFormat);
     const int32_t values = kind.stereo ? frames * 2 : frames;
     std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
@@ -284,7 +284,7 @@ void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) {
         ClipTo8(buffer, values, 24 - outputShift);
 }
 
-void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) {
+void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
     const PassKind kind(outputFormat);
     VoiceWalk walk(voice, sampleStore, kind.stereo, frames);
     RenderAlone(walk, kind, mixBuffer);

@@ -103,7 +103,7 @@ void WaveOutDriver::PlayStop() {
     MixerDriver::PlayStop();
 }
 
-std::unique_lock<std::mutex> WaveOutDriver::HoldRefills() { return std::unique_lock<std::mutex>(refillLock); }
+std::unique_lock<std::mutex> WaveOutDriver::HoldTicks() { return std::unique_lock<std::mutex>(refillLock); }
 
 // Runs on the device's thread, which may call no waveform function from here: it only hands the
 // header over, under a lock held for a push.

@@ -35,10 +35,10 @@ public:
     void PlayStop() override;
     void Update() override {}
 
-    // Every refill holds this lock for the whole of its mix, and so for every tick. Another thread
-    // that changes what the ticks use (the module's Start and Stop) holds it meanwhile, so that the
-    // two never overlap.
-    std::unique_lock<std::mutex> HoldRefills();
+    // Every refill holds the refill lock for the whole of its mix, and so for every tick. Another
+    // thread that changes what the ticks use (the module's Start and Stop) holds it meanwhile, so that
+    // the two never overlap.
+    std::unique_lock<std::mutex> HoldTicks() override;
 
     WAVEHDR headers[kWaveBufferCount] = {};
     WAVEOUTCAPSA caps = {};

@@ -13,9 +13,9 @@ TestMixer* tickMixer = nullptr;
 int tickCount = 0;
 std::vector<int> playingAtTick;  // VoiceIsPlaying(0) seen by each tick
 
-void CountTick() { ++tickCount; }
+void CountTick() noexcept { ++tickCount; }
 
-void RecordVoiceZero() {
+void RecordVoiceZero() noexcept {
     ++tickCount;
     playingAtTick.push_back(tickMixer->VoiceIsPlaying(0));
 }
@@ -108,7 +108,7 @@ protected:
     int32_t sample = -1;
 };
 
-void PlayOnFirstTick() {
+void PlayOnFirstTick() noexcept {
     RecordVoiceZero();
     if (tickCount == 1) {
         tickMixer->VoiceSetFrequency(0, 44100);

@@ -20,7 +20,7 @@ constexpr int kWarmUpSeconds = 1;
 constexpr int kMeasuredSeconds = 3;
 
 std::atomic<int> ticks{0};
-void CountTick() { ++ticks; }
+void CountTick() noexcept { ++ticks; }
 
 void WaitForTicks(int count) {
     while (ticks.load() < count) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -35,7 +35,7 @@ TEST(PlayLoopPaceTest, SecondsOfSoundTakeAboutAsManySeconds) {
     driver.Init();
     driver.PlayStart();
     {
-        std::unique_lock<std::mutex> noTick = driver.HoldRefills();
+        std::unique_lock<std::mutex> noTick = driver.HoldTicks();
         driver.SetBpm(kTempo);
     }
     // The warm-up lets the queue fill; from then on mixing runs ahead of the sound by a constant lead.

@@ -16,10 +16,10 @@
 
 #include "app/play_module.h"
 #include "drivers/waveout.h"
-#include "player/it_loader.h"
+#include "player/it_module.h"
+#include "player/playback_session.h"
 #include "platform/global_memory_probe.h"
 #include "platform/headless_wave_device.h"
-#include "player/module.h"
 #include "support/console_redirect.h"
 #include "support/hostile_play.h"
 #include "support/it_loading.h"
@@ -46,7 +46,7 @@ struct SoakTicks {
 };
 SoakTicks soakTicks;
 
-void SoakTick() {
+void SoakTick() noexcept {
     if (soakTicks.stopReturned.load()) soakTicks.lateTick = true;
     ++soakTicks.count;
     soakTicks.module.load()->HandleTick();
@@ -90,27 +90,19 @@ protected:
         MemoryStream file(bytes);
         WaveOutDriver driver;
         driver.TickCallback = SoakTick;
-        driver.Init();
-        soakTicks.module = itLoaderEntry.Load(driver, file.Stream());
-        driver.PlayStart();
-        {
-            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
-            soakTicks.module.load()->Start();
-        }
+        PlaybackSession session(driver);
+        soakTicks.module = &session.Open(file.Stream(), LoadOptions{});
+        session.Play();
         const int64_t startedAt = soakTicks.count.load();
         EXPECT_TRUE(WaitFor([&] { return soakTicks.count.load() >= startedAt + ticks; })) << "no ticks";
-        {
-            std::unique_lock<std::mutex> noTick = driver.HoldRefills();
-            soakTicks.module.load()->Stop();
-        }
-        driver.PlayStop();
+        session.Halt();
         soakTicks.stopReturned = true;
         // Buffers the device still held came back during PlayStop; give a late refill time to show.
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         EXPECT_FALSE(soakTicks.lateTick.load()) << "a tick after PlayStop returned";
-        delete soakTicks.module.exchange(nullptr);
+        session.Close();
+        soakTicks.module = nullptr;
         EXPECT_EQ(StoredSamples(driver), 0) << "samples left in the driver";
-        driver.Exit();
         soakTicks.stopReturned = false;
         soakTicks.lateTick = false;
     }

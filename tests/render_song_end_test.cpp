@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "drivers/offline_driver.h"
-#include "player/it_module.h"
-#include "support/it_loading.h"
+#include "player/playback_session.h"
+#include "support/module_ticks.h"
 #include "support/it_writer.h"
 #include "support/render_process.h"
 
@@ -136,32 +136,22 @@ ItSong Tune() {
     return song;
 }
 
-ItModule* deviceModule = nullptr;
-
-void TickDeviceModule() {
-    deviceModule->HandleTick();
-}
-
 // What the wave device is given after its silent buffers: refills of 8192 bytes, in order.
 std::vector<int16_t> DeviceRefills(const std::vector<uint8_t>& bytes, size_t samplesWanted) {
     OfflineDriver driver;
-    driver.TickCallback = TickDeviceModule;
-    driver.Init();
-    std::unique_ptr<ItModule> module = LoadItModule(driver, bytes);
-    if (!module) return {};
-    deviceModule = module.get();
-    driver.PlayStart();
-    module->Start();
+    ModuleTicks ticks;
+    driver.tickListener = &ticks;
+    PlaybackSession session(driver);
+    MemoryStream file(bytes);
+    ticks.module = &session.Open(file.Stream(), LoadOptions{nullptr});
+    session.Play();
     std::vector<int16_t> samples;
     int16_t refill[kDeviceBufferBytes / 2];
     while (samples.size() < samplesWanted) {
         driver.MixBytes(refill, kDeviceBufferBytes);
         samples.insert(samples.end(), refill, refill + kDeviceBufferBytes / 2);
     }
-    module->Stop();
-    driver.PlayStop();
-    module.reset();
-    deviceModule = nullptr;
+    session.Close();
     samples.resize(samplesWanted);
     return samples;
 }

@@ -7,9 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/offline_driver.h"
+#include "player/song_renderer.h"
 #include "support/engine_song.h"
-#include "support/it_loading.h"
 
 namespace {
 
@@ -17,9 +16,6 @@ constexpr int32_t kTickFrames = 882;  // 44100 * 125 / (125 * 50): tempo 125
 constexpr uint32_t kC5Rate = 11025;   // a quarter of the output rate: a step of 512 (1/4 frame)
 constexpr int kHalfWave = 32;         // the sample: 32 frames up, 32 frames down, looped
 constexpr uint8_t kPanLeft = 128;     // volume column: pan 0
-
-ItModule* playing = nullptr;
-void Tick() { playing->HandleTick(); }
 
 struct Frame {
     int16_t left;
@@ -43,30 +39,17 @@ ItSong SquareWaveSong() {
 class SongRenderTest : public ::testing::Test {
 protected:
     void Play(const ItSong& song) {
-        driver.Init();
-        module = LoadItModule(driver, BuildItFile(song));
-        ASSERT_TRUE(module);
-        playing = module.get();
-        driver.TickCallback = Tick;
-        driver.PlayStart();
-        module->Start();
-    }
-
-    ~SongRenderTest() override {
-        if (module) module->Stop();
-        driver.PlayStop();
-        playing = nullptr;
+        MemoryStream file(BuildItFile(song));
+        renderer = std::make_unique<SongRenderer>(file.Stream(), LoadOptions{nullptr}, 0);
     }
 
     std::vector<Frame> Render(int32_t frames) {
         std::vector<Frame> out(static_cast<size_t>(frames));
-        const int32_t bytes = driver.FramesToBytes(frames);
-        EXPECT_EQ(driver.MixBytes(out.data(), bytes), bytes);
+        EXPECT_EQ(renderer->Render(out.data(), uint32_t(frames)), uint32_t(frames));
         return out;
     }
 
-    OfflineDriver driver;
-    std::unique_ptr<ItModule> module;
+    std::unique_ptr<SongRenderer> renderer;
 };
 
 int PeakLevel(const std::vector<Frame>& frames, size_t from, size_t to, bool left) {
@@ -87,8 +70,8 @@ TEST_F(SongRenderTest, NoteStartsOnTheTickOfItsRow) {
 TEST_F(SongRenderTest, PitchBecomesTheMixerStep) {
     Play(SquareWaveSong());
     const std::vector<Frame> c5 = Render(2 * kTickFrames);
-    EXPECT_EQ(driver.voices[0].frequency, kC5Rate);
-    EXPECT_EQ(driver.voices[0].increment, 512);
+    EXPECT_EQ(renderer->Driver().voices[0].frequency, kC5Rate);
+    EXPECT_EQ(renderer->Driver().voices[0].increment, 512);
     // A step of a quarter frame: each half of the wave lasts 4 * 32 output frames.
     const size_t start = kTickFrames;
     EXPECT_GT(c5[start + 2 * kHalfWave].left, 0);
@@ -96,8 +79,8 @@ TEST_F(SongRenderTest, PitchBecomesTheMixerStep) {
     EXPECT_GT(c5[start + 8 * kHalfWave + 2 * kHalfWave].left, 0);
 
     const std::vector<Frame> c6 = Render(2 * kTickFrames);  // rows 2 and 3: C-6 from row 3
-    EXPECT_EQ(driver.voices[0].frequency, 2 * kC5Rate);
-    EXPECT_EQ(driver.voices[0].increment, 1024);
+    EXPECT_EQ(renderer->Driver().voices[0].frequency, 2 * kC5Rate);
+    EXPECT_EQ(renderer->Driver().voices[0].increment, 1024);
     const size_t c6Start = kTickFrames;
     EXPECT_GT(c6[c6Start + kHalfWave].left, 0);
     EXPECT_LT(c6[c6Start + 2 * kHalfWave + kHalfWave].left, 0);
@@ -110,10 +93,10 @@ TEST_F(SongRenderTest, VolumeAndPanReachTheOutput) {
     song.patterns[0].cells.push_back({6, 1, -1, -1, 32, -1, -1});
     Play(song);
     const std::vector<Frame> frames = Render(7 * kTickFrames);
-    EXPECT_EQ(driver.voices[0].active, 0) << "the note cut on row 5";
-    ASSERT_EQ(module->channels[1].voice, &module->voices[1]);
-    EXPECT_EQ(driver.voices[1].volume, 127);
-    EXPECT_EQ(driver.voices[1].panning, 0);
+    EXPECT_EQ(renderer->Driver().voices[0].active, 0) << "the note cut on row 5";
+    ASSERT_EQ(renderer->Module().channels[1].voice, &renderer->Module().voices[1]);
+    EXPECT_EQ(renderer->Driver().voices[1].volume, 127);
+    EXPECT_EQ(renderer->Driver().voices[1].panning, 0);
 
     const int centreLeft = PeakLevel(frames, 2 * kTickFrames, 5 * kTickFrames, true);
     const int centreRight = PeakLevel(frames, 2 * kTickFrames, 5 * kTickFrames, false);

@@ -15,7 +15,7 @@
 namespace {
 
 std::atomic<int> ticks{0};
-void CountTick() { ++ticks; }
+void CountTick() noexcept { ++ticks; }
 
 constexpr DWORD kVolumeBeforePlay = 0x40008000;
 
@@ -97,7 +97,7 @@ TEST_F(WaveOutPlaybackTest, TheCallbackReturnsBeforeTheRefillMixes) {
     static std::thread::id tickThread;
     released = false;
     tickEntered = false;
-    driver.TickCallback = [] {
+    driver.TickCallback = []() noexcept {
         tickThread = std::this_thread::get_id();
         tickEntered = true;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

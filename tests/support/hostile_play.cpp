@@ -12,9 +12,10 @@
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "player/it_loader.h"
 #include "platform/temporary_file.h"
-#include "player/module.h"
+#include "player/it_module.h"
+#include "player/playback_session.h"
+#include "support/module_ticks.h"
 
 namespace {
 
@@ -39,18 +40,6 @@ const char* const kSystemMessages[] = {
 
 // Frames mixed per MixBytes call: short enough that the tick count is reached within a tick or two.
 constexpr int32_t kMixFrames = 512;
-
-// The module that the tick function plays; the driver's callback takes no arguments.
-struct TickTarget {
-    Module* module = nullptr;
-    int32_t ticks = 0;
-};
-TickTarget tickTarget;
-
-void TickTargetModule() {
-    ++tickTarget.ticks;
-    tickTarget.module->HandleTick();
-}
 
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
@@ -103,34 +92,28 @@ HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
         return result;
     }
     auto driver = std::make_unique<OfflineDriver>();
-    tickTarget = TickTarget{};
-    driver->TickCallback = TickTargetModule;
-    std::unique_ptr<Module> module;
+    ModuleTicks counted;
+    driver->tickListener = &counted;
+    PlaybackSession session(*driver);
     try {
         QINPUT_FP input(file.get());
-        driver->Init();
-        module.reset(ItLoad(*driver, input));
-        module->input = nullptr;  // the stream ends with this block
+        LoadOptions quiet;
+        quiet.summary = nullptr;
+        counted.module = &session.Open(input, quiet);
     } catch (const QuovelException& error) {
         result.failure = error.message != nullptr ? error.message : "";
         result.samplesLeft = StoredSamples(*driver);
         return result;
     }
     result.loaded = true;
-    tickTarget.module = module.get();
-    driver->PlayStart();
-    module->Start();
+    session.Play();
     std::vector<uint8_t> buffer(size_t(driver->FramesToBytes(kMixFrames)));
     const int64_t frameLimit = int64_t(ticks) * kHostilePlayFramesPerTick;
-    while (tickTarget.ticks < ticks && result.frames < frameLimit)
+    while (counted.count < ticks && result.frames < frameLimit)
         result.frames += driver->BytesToFrames(driver->MixBytes(buffer.data(), int32_t(buffer.size())));
-    module->Stop();
-    driver->PlayStop();
-    module.reset();
-    driver->Exit();
-    result.ticks = tickTarget.ticks;
+    session.Close();
+    result.ticks = counted.count;
     result.samplesLeft = StoredSamples(*driver);
-    tickTarget = TickTarget{};
     return result;
 }
 

@@ -27,10 +27,10 @@ constexpr int32_t kHostilePlayTicks = 200;
 // for even when fewer ticks have run: the work stays bounded whatever the tempo.
 constexpr int64_t kHostilePlayFramesPerTick = 3445;
 
-// The bytes through an in-memory FILE*, a QINPUT_FP and ItLoad with an OfflineDriver (Init first,
-// PlayStart and the module's Start after the load, as the play loop does); then ticks through
-// MixBytes (up to `ticks` ticks or ticks * kHostilePlayFramesPerTick frames), Stop, PlayStop, delete
-// and Exit. Any exception other than QuovelException passes through.
+// The bytes through an in-memory FILE* and a QINPUT_FP into a playback session over an OfflineDriver
+// (the player's order: Init, the load, PlayStart, the module's Start); then ticks through MixBytes (up
+// to `ticks` ticks or ticks * kHostilePlayFramesPerTick frames) and the session's close. Any
+// exception other than QuovelException passes through.
 HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks = kHostilePlayTicks);
 // True when the load succeeded and the play ran its ticks, or its frames at a slow tempo.
 bool PlayedInFull(const HostilePlayResult& result, int32_t ticks);

@@ -4,9 +4,6 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
 #define fileno _fileno
 #define isatty _isatty
 #else
@@ -29,17 +26,4 @@ void SetStandardOutputBinary() {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-}
-
-StandardOutputToError::StandardOutputToError() {
-    std::fflush(stdout);
-    savedDescriptor = dup(fileno(stdout));
-    if (savedDescriptor >= 0) dup2(fileno(stderr), fileno(stdout));
-}
-
-StandardOutputToError::~StandardOutputToError() {
-    std::fflush(stdout);
-    if (savedDescriptor < 0) return;
-    dup2(savedDescriptor, fileno(stdout));
-    close(savedDescriptor);
 }

@@ -4,17 +4,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <optional>
+#include <vector>
 
-#include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "player/it_module.h"
-#include "player/it_loader.h"
+#include "player/song_renderer.h"
 #include "tools/render/console_platform.h"
 #include "tools/render/output_target.h"
 #include "tools/render/progress.h"
-#include "tools/render/render_session.h"
 #include "tools/render/wav_writer.h"
 
 namespace {
@@ -22,6 +19,8 @@ namespace {
 // Without --seconds a render stops after an hour: longer than one pass of any real song, and a song that
 // never comes back to a played row (speed 0, say) still ends, with a file of about 635 MB.
 constexpr double kDefaultCapSeconds = 60 * 60;
+// Frames rendered into one block and handed to the WAV writer in one piece.
+constexpr uint32_t kBlockFrames = 16384;
 
 // One error line on standard error, after whatever standard output already holds.
 void PrintError(const std::string& message) {
@@ -37,47 +36,47 @@ WavFormat FormatOf(const MixerDriver& driver) {
     return format;
 }
 
-// The module read through the IT loader, or null after printing the player's error line. With the WAV
-// going to standard output the loader's summary lines are sent to standard error.
-std::unique_ptr<ItModule> LoadModule(OfflineDriver& driver, FILE* moduleFile, bool summaryToError) {
+// The song loaded and started for rendering, or null after printing the player's error line. With the
+// WAV going to standard output the loader's summary lines go to standard error.
+std::unique_ptr<SongRenderer> LoadSong(FILE* moduleFile, const RenderOptions& options) {
     QINPUT_FP input(moduleFile);
-    std::optional<StandardOutputToError> redirect;
-    if (summaryToError) redirect.emplace();
+    LoadOptions load;
+    load.summary = options.toStandardOutput ? stderr : stdout;
     try {
-        driver.Init();
-        std::unique_ptr<Module> module(itLoaderEntry.Load(driver, input));
-        std::unique_ptr<ItModule> song(static_cast<ItModule*>(module.release()));
-        song->input = nullptr;  // the stream ends here; playback never reads it
-        return song;
+        return std::make_unique<SongRenderer>(input, load, options.loops);
     } catch (const QuovelException& error) {
-        redirect.reset();
         std::fflush(stdout);  // the summary lines come before the error line
         std::fprintf(stderr, "Quovel Error: %s\n", error.message);
         return nullptr;
     }
 }
 
-// Renders the loaded song into the target; false after printing why the WAV could not be written.
-bool WriteWav(OfflineDriver& driver, ItModule& song, const RenderOptions& options, OutputTarget& target,
-              RenderResult* result) {
-    const WavFormat format = FormatOf(driver);
+struct RenderResult {
+    uint64_t frames = 0;     // frames written
+    bool songEnded = false;  // false: stopped by the length cap (or a write failure)
+};
+
+// Renders the song into the target; false after printing why the WAV could not be written.
+bool WriteWav(SongRenderer& song, const RenderOptions& options, OutputTarget& target, RenderResult* result) {
+    const WavFormat format = FormatOf(song.Driver());
     WavWriter wav(target.File(), format);
     const double capSeconds = options.capSeconds > 0 ? options.capSeconds : kDefaultCapSeconds;
-    RenderLimits limits;
-    limits.maxFrames = uint64_t(std::llround(capSeconds * format.frameRate));
-    limits.passes = options.loops;
+    const uint64_t maxFrames = uint64_t(std::llround(capSeconds * format.frameRate));
     ProgressLine progress(stderr, IsTerminal(stderr), format.frameRate);
 
     std::fflush(stdout);  // the summary lines stand above the progress line
     bool written = wav.Begin();
-    if (written) {
-        *result = RenderSong(
-            driver, song, limits,
-            [&](uint8_t* frames, uint32_t frameCount) { return wav.AppendFrames(frames, frameCount); },
-            [&](uint64_t frames) { progress.Show(frames); });
-        progress.Clear();
-        written = wav.Finish();
+    std::vector<uint8_t> block(size_t(kBlockFrames) * format.BytesPerFrame());
+    while (written && result->frames < maxFrames && !song.Ended()) {
+        const uint32_t wanted = uint32_t(std::min<uint64_t>(kBlockFrames, maxFrames - result->frames));
+        const uint32_t got = song.Render(block.data(), wanted);
+        if (got > 0) written = wav.AppendFrames(block.data(), got);
+        result->frames += got;
+        progress.Show(result->frames);
     }
+    result->songEnded = song.Ended();
+    progress.Clear();
+    if (written) written = wav.Finish();
     std::string error;
     if (!written)
         error = target.CannotWrite(std::strerror(wav.ErrorNumber()));
@@ -95,10 +94,10 @@ int RunRender(const RenderOptions& options) {
         std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
         return kExitFailed;
     }
-    OfflineDriver driver;
-    std::unique_ptr<ItModule> song = LoadModule(driver, moduleFile, options.toStandardOutput);
+    std::unique_ptr<SongRenderer> song = LoadSong(moduleFile, options);
     std::fclose(moduleFile);
     if (!song) return kExitFailed;
+    const uint32_t frameRate = uint32_t(song->Driver().mixRate);
 
     OutputTarget target(options.toStandardOutput ? std::string()
                         : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
@@ -109,19 +108,16 @@ int RunRender(const RenderOptions& options) {
     if (!written)
         PrintError(error);
     else
-        written = WriteWav(driver, *song, options, target, &result);
+        written = WriteWav(*song, options, target, &result);
     song.reset();
-    driver.Exit();
     if (!written) return kExitFailed;
 
     // With the WAV on standard output, the report goes to standard error.
     FILE* report = options.toStandardOutput ? stderr : stdout;
-    std::fprintf(report, "Rendered %s (%s frames) to %s\n",
-                 FormatSongTime(result.frames, uint32_t(driver.mixRate)).c_str(), FormatCount(result.frames).c_str(),
-                 target.Describe().c_str());
+    std::fprintf(report, "Rendered %s (%s frames) to %s\n", FormatSongTime(result.frames, frameRate).c_str(),
+                 FormatCount(result.frames).c_str(), target.Describe().c_str());
     if (!result.songEnded && options.capSeconds <= 0)
         PrintError("the song did not come back to a played row within " +
-                   FormatSongTime(uint64_t(kDefaultCapSeconds) * uint32_t(driver.mixRate), uint32_t(driver.mixRate)) +
-                   "; stopped there");
+                   FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate) + "; stopped there");
     return kExitRendered;
 }

@@ -7,14 +7,14 @@ class ItModule;
 
 // Finds where the song ends: a pass ends when the sequencer is about to play a position (order entry and
 // row) that it has already played in that pass, after a jump back or the wrap at the end of the order
-// list. The tick that fetches that row is the first tick of the next pass.
+// list. The tick that begins that row is the first tick of the next pass.
 class SongEndWatch {
 public:
+    // passes: how many passes the song lasts; 0 or less: it never ends.
     SongEndWatch(const ItModule& module, int32_t passes);
 
-    // Called right after every HandleTick; true when this tick begins the pass after the last one to
-    // render. Runs inside the mixer's tick: no allocation, no I/O.
-    bool TickEndsSong(const ItModule& module);
+    // Called right after every HandleTick; true when this tick begins the pass after the last one.
+    bool TickEndsSong(const ItModule& module) noexcept;
 
 private:
     std::vector<bool> played;  // order entry * rowsPerOrder + row

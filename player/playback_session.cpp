@@ -1,0 +1,45 @@
+#include "player/playback_session.h"
+
+#include <mutex>
+
+#include "drivers/mixer.h"
+#include "player/it_loader.h"
+#include "player/it_module.h"
+
+PlaybackSession::PlaybackSession(MixerDriver& driverIn) : driver(driverIn) {}
+
+PlaybackSession::~PlaybackSession() {
+    Halt();
+    module.reset();
+}
+
+ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options) {
+    driver.Init();
+    module = ItLoad(driver, input, options);
+    // The module has read all it needs; the stream may end with the caller's scope.
+    module->input = nullptr;
+    return *module;
+}
+
+void PlaybackSession::Play() {
+    driver.PlayStart();
+    playing = true;
+    std::unique_lock<std::mutex> noTick = driver.HoldTicks();
+    module->Start();
+}
+
+void PlaybackSession::Halt() {
+    if (!playing) return;
+    {
+        std::unique_lock<std::mutex> noTick = driver.HoldTicks();
+        module->Stop();
+    }
+    driver.PlayStop();
+    playing = false;
+}
+
+void PlaybackSession::Close() {
+    Halt();
+    module.reset();
+    driver.Exit();
+}

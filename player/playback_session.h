@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "loaders/load_options.h"
+
+class ItModule;
+class MixerDriver;
+class QINPUT;
+
+// A driver and the module played through it, taken up and down in the one order that is safe: the
+// driver's Init, the load (which hands the samples to the driver), PlayStart (which frees every driver
+// voice), the module's Start (which takes its driver voices); then the module's Stop, PlayStop (after
+// which no tick runs), the module destroyed (its samples given back) and Exit. Start and Stop run while
+// the driver holds its ticks back. The driver is the caller's; the session owns the module.
+class PlaybackSession {
+public:
+    explicit PlaybackSession(MixerDriver& driverIn);
+    // Takes down what is still up in the same order, but calls no Exit: after a failure the device
+    // stays open until the program ends.
+    ~PlaybackSession();
+    PlaybackSession(const PlaybackSession&) = delete;
+    PlaybackSession& operator=(const PlaybackSession&) = delete;
+
+    // Init, then the module through the IT loader; raises the device's and the loader's
+    // QuovelException.
+    ItModule& Open(QINPUT& input, const LoadOptions& options);
+    // PlayStart, then the module's Start: ticks run from here on.
+    void Play();
+    // The module's Stop, then PlayStop: when it returns no tick runs, and none starts.
+    void Halt();
+    // The module destroyed, then Exit.
+    void Close();
+
+private:
+    MixerDriver& driver;
+    std::unique_ptr<ItModule> module;
+    bool playing = false;
+};
