@@ -129,8 +129,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset) {
     }
 }
 
-void Pattern::FetchRow(int32_t row, PatternCell* cells) const {
-    // Runs on the audio thread: reads only this row's bytes; no allocation, no I/O, raises nothing.
+void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {
     for (int ch = 0; ch < kChannelCount; ++ch) cells[ch].mask = 0;
     if (row < 0 || row >= rowCount || static_cast<size_t>(row) >= rowOffsets.size()) return;
     const uint8_t* p = data.data() + rowOffsets[row];

@@ -24,8 +24,9 @@ public:
     // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern).
     // Raises "Invalid pattern". Packed rows cut short by the block's or the file's end stop there.
     void Load(QINPUT& stream, int32_t fileOffset);
-    // Fills cells[0..63] with row `row`; a row outside 0..rowCount-1 gives 64 empty cells.
-    void FetchRow(int32_t row, PatternCell* cells) const;
+    // Fills cells[0..63] with row `row`, reading only that row's bytes; a row outside 0..rowCount-1
+    // gives 64 empty cells. On the audio thread (see TickFunction).
+    void FetchRow(int32_t row, PatternCell* cells) const noexcept;
 
     std::vector<uint8_t> data;
     std::vector<uint32_t> rowOffsets;

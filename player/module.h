@@ -9,7 +9,7 @@ public:
     Module(Driver* driverIn, QINPUT* inputIn) : driver(driverIn), input(inputIn) {}
     virtual void Start() {}
     virtual void Stop() {}
-    // One tick of playback, on the audio thread (see Driver::TickCallback).
+    // One tick of playback, on the audio thread (see TickFunction).
     virtual void HandleTick() noexcept {}
     virtual ~Module() {}
 

@@ -2,37 +2,40 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/global_memory_probe.h"
-#include "platform/waveout_api.h"
+#include "platform/linux/global_heap.h"
 
 namespace {
 
-TEST(GlobalMemoryTest, ABlockIsHeldFromAllocToFreeAndASecondFreeIsRefused) {
-    const int held = GlobalBlocksHeld();
-    const int misuses = GlobalFreeMisuses();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 65536);
+TEST(GlobalHeapTest, ABlockIsHeldFromAllocToFreeAndASecondFreeIsRefused) {
+    GlobalHeap heap;
+    void* block = heap.Alloc(65536);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(GlobalBlocksHeld(), held + 1);
-    auto* bytes = static_cast<unsigned char*>(GlobalLock(block));
+    EXPECT_EQ(heap.BlocksHeld(), 1u);
+    auto* bytes = static_cast<unsigned char*>(heap.Lock(block));
     ASSERT_NE(bytes, nullptr);
-    bytes[0] = 1;
+    EXPECT_EQ(bytes[0], 0) << "zero-filled";
+    EXPECT_EQ(bytes[65535], 0);
     bytes[65535] = 2;
-    EXPECT_EQ(GlobalLock(block), bytes) << "the block does not move while held";
-    EXPECT_NE(GlobalUnlock(block), 0) << "still locked once";
-    EXPECT_EQ(GlobalUnlock(block), 0);
-    EXPECT_EQ(GlobalFree(block), nullptr);
-    EXPECT_EQ(GlobalBlocksHeld(), held);
-    EXPECT_EQ(GlobalFree(block), block);
-    EXPECT_EQ(GlobalFreeMisuses(), misuses + 1);
+    EXPECT_EQ(heap.Lock(block), bytes) << "the block does not move while held";
+    EXPECT_TRUE(heap.Unlock(block)) << "still locked once";
+    EXPECT_FALSE(heap.Unlock(block));
+    EXPECT_FALSE(heap.Unlock(block)) << "not locked any more";
+    EXPECT_TRUE(heap.Free(block));
+    EXPECT_EQ(heap.BlocksHeld(), 0u);
+    EXPECT_FALSE(heap.Free(block)) << "a second free is refused";
+    EXPECT_EQ(heap.Lock(block), nullptr);
+    int foreign = 0;
+    EXPECT_FALSE(heap.Free(&foreign));
 }
 
-TEST(GlobalMemoryTest, AllocationsCanBeMadeToFail) {
-    FailNextGlobalAllocs(2);
-    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 16), nullptr);
-    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 16), nullptr);
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 16);
-    EXPECT_NE(block, nullptr);
-    GlobalFree(block);
+TEST(GlobalHeapTest, EmptyBlocksAreBlocksToo) {
+    GlobalHeap heap;
+    void* first = heap.Alloc(0);
+    void* second = heap.Alloc(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(heap.Free(first));
+    EXPECT_TRUE(heap.Free(second));
 }
 
 }  // namespace

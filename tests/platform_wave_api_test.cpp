@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/headless_wave_device.h"
+#include "support/headless_wave_device.h"
 #include "platform/linux/volume_scale.h"
 #include "platform/waveout_api.h"
 

@@ -11,9 +11,9 @@
 #include <thread>
 
 #include "app/play_module.h"
-#include "platform/global_memory_probe.h"
-#include "platform/headless_wave_device.h"
-#include "platform/test_wave_device.h"
+#include "support/counted_global_memory.h"
+#include "support/headless_wave_device.h"
+#include "support/test_wave_device.h"
 #include "support/console_redirect.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/waveout.h"
-#include "platform/test_wave_device.h"
+#include "support/test_wave_device.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "drivers/waveout.h"
-#include "platform/global_memory_probe.h"
-#include "platform/test_wave_device.h"
+#include "support/counted_global_memory.h"
+#include "support/test_wave_device.h"
 
 namespace {
 

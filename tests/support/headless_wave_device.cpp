@@ -1,4 +1,4 @@
-#include "platform/headless_wave_device.h"
+#include "support/headless_wave_device.h"
 
 #include <cstring>
 #include <new>

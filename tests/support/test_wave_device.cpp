@@ -1,4 +1,4 @@
-#include "platform/test_wave_device.h"
+#include "support/test_wave_device.h"
 
 #include <cstring>
 
