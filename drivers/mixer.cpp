@@ -33,7 +33,8 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
     return ((frequency / rate) << kFractionBits) + (((frequency % rate) << kFractionBits) / rate);
 }
 
-MixerDriver::MixerDriver() {
+MixerDriver::MixerDriver(MixingPass pass)
+    : mixChunk(pass == MixingPass::Plain ? &MixerDriver::MixChunkPlain : &MixerDriver::MixChunkFast) {
     for (int n = 1; n <= kMixerVoiceSlots; ++n)
         amplification[n - 1] = static_cast<int32_t>(std::pow(double(n), kAmplificationExponent) * kFullAmplitude);
 }
@@ -225,7 +226,7 @@ void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
     }
     if (voice.frequency == 0) voice.active = 0;
     if (!voice.active) return;
-    // MixVoice bounds the step further by the sample's length; here it only has to fit.
+    // The passes bound the step further by the sample's length; here it only has to fit.
     const uint32_t step = std::min<uint32_t>(FrequencyToIncrement(voice.frequency, uint32_t(mixRate)),
                                              std::numeric_limits<int32_t>::max());
     voice.increment = voice.backwards ? -int32_t(step) : int32_t(step);

@@ -52,12 +52,16 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 // increment, >= for a negative one), at most cap. An increment of 0 counts as moving forwards.
 int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);
 
+// How a mixer renders its passes: the fast pass, or the plain one written step by step, which gives the
+// very same frames and is the fast one's reference.
+enum class MixingPass { Fast, Plain };
+
 // The software mixer: the voice pool, the sample store and the tick scheduler. Still abstract: an
 // output driver supplies Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's).
 // Voice handles outside 0..voiceCount-1 are ignored like -1.
 class MixerDriver : public Driver {
 public:
-    MixerDriver();
+    explicit MixerDriver(MixingPass pass = MixingPass::Fast);
 
     void Init() override {}
     void Exit() override {}
@@ -109,7 +113,11 @@ protected:
     // Output frames of the tick that begins now, from bpm and mixRate.
     int32_t TickLength() const;
     void PrepareVoice(MixerVoice& voice) noexcept;
-    void MixChunk(uint8_t* buffer, int32_t frames) noexcept;
+    // One pass of at most chunkLimit frames, by the pass chosen at construction.
+    void MixChunk(uint8_t* buffer, int32_t frames) noexcept { (this->*mixChunk)(buffer, frames); }
+    void MixChunkFast(uint8_t* buffer, int32_t frames) noexcept;
+    void MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept;
+    // The plain pass's rendering of one voice.
     void MixVoice(MixerVoice& voice, int32_t frames) noexcept;
     void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
     // Clips the packed pairs of a stereo pass straight to 16-bit frames.
@@ -119,4 +127,6 @@ protected:
 private:
     // The voice record for a handle, or null for a handle outside the pool.
     MixerVoice* VoiceAt(int32_t voice);
+
+    void (MixerDriver::*mixChunk)(uint8_t* buffer, int32_t frames) noexcept;
 };

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <optional>
 
 #include "drivers/mixer.h"
+#include "drivers/voice_limits.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -121,17 +121,6 @@ struct PassKind {
     void (*pairRun)(const RunSource&, const RunSource&, int32_t*, int32_t);
 };
 
-// The step that the voice's positions can take. At least 1: a step of 0 (a frequency below
-// mixRate / 2048) would never reach a boundary, so such a voice creeps on by the smallest step and its
-// runs still end. At most INT32_MAX - sampleHigh, so that a position one step past the last frame
-// still fits; only samples near kMaxSampleFrames frames are slowed by it. The sign follows backwards,
-// which a key operation between two passes of one tick may have changed before the next boundary.
-int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards) {
-    const int64_t most = std::numeric_limits<int32_t>::max() - std::max<int64_t>(sampleHigh, 0);
-    const int64_t magnitude = std::clamp<int64_t>(std::llabs(int64_t(increment)), 1, most);
-    return int32_t(backwards ? -magnitude : magnitude);
-}
-
 }  // namespace
 
 int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap) {
@@ -146,30 +135,24 @@ int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_
 namespace {
 
 // Walks one voice through a pass a run at a time: a run is a stretch of frames with no loop point and no
-// end of the sample in it. The limits are worked out in 64 bits and cut to the frames the slot really
-// holds, so that no value the engine sends (loop points past the end, loops turned inside out, a key
-// change between passes) can make a position overflow or a read leave the block: such a voice stops
-// instead.
+// end of the sample in it.
 class VoiceWalk {
 public:
     VoiceWalk(MixerVoice& voiceIn, const SampleStore& store, bool stereo, int32_t framesIn)
-        : voice(voiceIn), data(store.Data(voiceIn.sampleHandle)), frames(framesIn) {
-        const int64_t length = std::min(voice.length, store.Length(voice.sampleHandle));
-        sampleHigh = length * kPositionOne - 1;
-        loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
-        loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
+        : voice(voiceIn), data(store.Data(voiceIn.sampleHandle)), frames(framesIn), limits(voiceIn, store) {
         leftMultiplier = voice.leftVolume * kVolumeScale;
         const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
         packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
         // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
         silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
-        voice.increment = BoundedIncrement(voice.increment, sampleHigh, voice.backwards);
+        voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
     }
 
     // Begins the next run at the voice's position, after a loop's wrap or turn; false once the pass is
     // done or the voice has stopped.
     bool NextRun() {
         if (stopped || done == frames) return false;
+        const int64_t loopLow = limits.loopLow, loopHigh = limits.loopHigh;
         int64_t position = voice.position;
         if (!voice.backwards) {
             if (voice.loopOn && position > loopHigh) {
@@ -191,9 +174,10 @@ public:
             }
         }
         // Covers running off either end without a loop, an empty slot, and wraps that leave the sample.
-        if (!data || position < 0 || position > sampleHigh) return Stop();
+        if (!data || position < 0 || position > limits.sampleHigh) return Stop();
         voice.position = int32_t(position);
-        const int64_t boundary = voice.backwards ? (voice.loopOn ? loopLow : 0) : (voice.loopOn ? loopHigh : sampleHigh);
+        const int64_t boundary =
+            voice.backwards ? (voice.loopOn ? loopLow : 0) : (voice.loopOn ? loopHigh : limits.sampleHigh);
         runLeft = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - done);
         return runLeft > 0 || Stop();
     }
@@ -223,7 +207,7 @@ private:
     MixerVoice& voice;
     const int8_t* data;
     int32_t frames;
-    int64_t sampleHigh, loopLow, loopHigh;
+    VoiceLimits limits;
     int32_t leftMultiplier;
     uint64_t packedMultiplier;
     bool stopped = false;
@@ -253,8 +237,9 @@ void RenderPair(VoiceWalk& a, VoiceWalk& b, const PassKind& kind, int32_t* accum
 
 }  // namespace
 
-// Integer work only: no floating point.
-void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) noexcept {
+// The fast pass: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed
+// in one 64-bit accumulator, 16-bit stereo clipped four frames a step. Integer work only.
+void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
     const PassKind kind(outputFormat);
     const int32_t values = kind.stereo ? frames * 2 : frames;
     std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
@@ -282,12 +267,6 @@ void MixerDriver::MixChunk(uint8_t* buffer, int32_t frames) noexcept {
         ClipTo16(buffer, values, 16 - outputShift);
     else
         ClipTo8(buffer, values, 24 - outputShift);
-}
-
-void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
-    const PassKind kind(outputFormat);
-    VoiceWalk walk(voice, sampleStore, kind.stereo, frames);
-    RenderAlone(walk, kind, mixBuffer);
 }
 
 namespace {

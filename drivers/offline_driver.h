@@ -7,6 +7,7 @@
 // offline renderer, the tests and the benchmarks.
 class OfflineDriver : public MixerDriver {
 public:
+    explicit OfflineDriver(MixingPass pass = MixingPass::Fast) : MixerDriver(pass) {}
     void Init() override;
     // Nothing to poll: frames are rendered when the user asks for them.
     void Update() override {}

@@ -31,11 +31,11 @@ private:
 class TestMixer : public OfflineDriver {
 public:
     // Init, then the given pool size and format, then PlayStart.
-    explicit TestMixer(uint16_t poolSize = 1, uint16_t format = OUTPUT_16BIT | OUTPUT_STEREO);
+    explicit TestMixer(uint16_t poolSize = 1, uint16_t format = OUTPUT_16BIT | OUTPUT_STEREO,
+                       MixingPass pass = MixingPass::Fast);
 
     using MixerDriver::ClipTo16;
     using MixerDriver::ClipTo8;
-    using MixerDriver::MixVoice;
     using MixerDriver::TickLength;
 
     // Stores signed 8-bit frames as they are; the slot's handle.

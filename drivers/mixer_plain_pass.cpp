@@ -1,0 +1,85 @@
+// The plain pass: the mixing pass written step by step, as plainly as it reads. Every sounding voice in
+// turn adds its frames to the accumulators one at a time (MixVoice), run by run between its loop points
+// and the ends of its sample; then the accumulators are clipped to the output. It is the reference of
+// the fast pass (mixer_render.cpp), which must give the very same bytes and voice states; the tests hold
+// the two equal. Both share the guards of voice_limits.h.
+
+#include <algorithm>
+#include <cstring>
+
+#include "drivers/mixer.h"
+#include "drivers/voice_limits.h"
+
+void MixerDriver::MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept {
+    const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
+    const int32_t values = stereo ? 2 * frames : frames;
+    std::fill(mixBuffer, mixBuffer + values, 0);
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    for (int32_t v = 0; v < pool; ++v)
+        if (voices[v].active) MixVoice(voices[v], frames);
+    if (outputFormat & OUTPUT_16BIT)
+        ClipTo16(buffer, values, 16 - outputShift);
+    else
+        ClipTo8(buffer, values, 24 - outputShift);
+}
+
+void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
+    const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
+    const bool interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0;
+    const int8_t* data = sampleStore.Data(voice.sampleHandle);
+    const VoiceLimits limits(voice, sampleStore);
+    voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
+    const uint32_t left = uint32_t(voice.leftVolume * 256);
+    const uint32_t right = uint32_t(voice.rightVolume * 256);
+    int32_t frame = 0;
+    while (frame < frames) {
+        // Ends and loops.
+        int64_t position = voice.position;
+        if (!voice.backwards && voice.loopOn && position > limits.loopHigh) {
+            if (voice.pingPong) {
+                voice.backwards = 1;
+                voice.increment = -voice.increment;
+                position = 2 * limits.loopHigh - position;
+            } else {
+                position -= limits.loopHigh - limits.loopLow;
+            }
+        } else if (voice.backwards && voice.loopOn && position < limits.loopLow) {
+            if (voice.pingPong) {
+                voice.backwards = 0;
+                voice.increment = -voice.increment;
+                position = 2 * limits.loopLow - position;
+            } else {
+                position += limits.loopHigh - limits.loopLow;
+            }
+        }
+        // Off either end without a loop, a wrap that leaves the sample, or nothing stored: the voice stops.
+        if (data == nullptr || position < 0 || position > limits.sampleHigh) {
+            voice.active = 0;
+            return;
+        }
+        voice.position = int32_t(position);
+        // The run: the frames up to the next boundary.
+        int64_t boundary = limits.sampleHigh;
+        if (voice.loopOn) boundary = voice.backwards ? limits.loopLow : limits.loopHigh;
+        else if (voice.backwards) boundary = 0;
+        const int32_t steps = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - frame);
+        if (steps == 0) {
+            voice.active = 0;
+            return;
+        }
+        if (voice.volume != 0) {
+            int32_t at = voice.position;
+            for (int32_t k = 0; k < steps; ++k, at += voice.increment) {
+                const int32_t i = at >> kFractionBits;
+                int32_t x = data[i];
+                if (interpolate) x += ((data[i + 1] - x) * (at & (kPositionOne - 1))) >> kFractionBits;
+                // Sums are kept modulo 2^32, as the fast pass keeps them.
+                int32_t* accumulator = mixBuffer + (stereo ? 2 * (frame + k) : frame + k);
+                accumulator[0] = int32_t(uint32_t(accumulator[0]) + uint32_t(x) * left);
+                if (stereo) accumulator[1] = int32_t(uint32_t(accumulator[1]) + uint32_t(x) * right);
+            }
+        }
+        voice.position = int32_t(voice.position + int64_t(steps) * voice.increment);
+        frame += steps;
+    }
+}

@@ -1,0 +1,18 @@
+#include "drivers/voice_limits.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+VoiceLimits::VoiceLimits(const MixerVoice& voice, const SampleStore& store) {
+    const int64_t length = std::min(voice.length, store.Length(voice.sampleHandle));
+    sampleHigh = length * kPositionOne - 1;
+    loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
+    loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
+}
+
+int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards) {
+    const int64_t most = std::numeric_limits<int32_t>::max() - std::max<int64_t>(sampleHigh, 0);
+    const int64_t magnitude = std::clamp<int64_t>(std::llabs(int64_t(increment)), 1, most);
+    return int32_t(backwards ? -magnitude : magnitude);
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+#include "drivers/mixer.h"
+
+// Where a voice's positions may go in a pass, worked out in 64 bits and cut to the frames its slot
+// really holds, so that no value the engine sends (loop points past the end, loops turned inside out,
+// lengths beyond the stored data) can make a position overflow or a read leave the stored block: a
+// voice whose position leaves 0..sampleHigh stops. Both mixing passes take them from here.
+struct VoiceLimits {
+    VoiceLimits(const MixerVoice& voice, const SampleStore& store);
+
+    int64_t sampleHigh;  // the last position in the sample (-1 for an empty or missing slot)
+    int64_t loopLow;     // the first position of the loop in force
+    int64_t loopHigh;    // its last position
+};
+
+// The step that the voice's positions can take. At least 1: a step of 0 (a frequency below
+// mixRate / 2048) would never reach a boundary, so such a voice creeps on by the smallest step and its
+// runs still end. At most INT32_MAX - sampleHigh, so that a position one step past the last frame
+// still fits; only samples near kMaxSampleFrames frames are slowed by it. The sign follows backwards,
+// which a key operation between two passes of one tick may have changed before the next boundary.
+int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards);
