@@ -146,8 +146,11 @@ struct DuplicateCase {
     uint8_t type;
     uint8_t action;
     int secondNote;
-    int expectedVoice;  // the voice that plays the second note
+    int expectedVoice;     // the voice that plays the second note
+    uint8_t secondSample = 1;  // the sample the instrument maps the second note to
 };
+
+std::ostream& operator<<(std::ostream& out, const DuplicateCase& c) { return out << c.what; }
 
 class DuplicateCheckTest : public VoiceAllocationTest, public ::testing::WithParamInterface<DuplicateCase> {};
 
@@ -157,21 +160,27 @@ TEST_P(DuplicateCheckTest, ActsOnTheChannelsMatchingVoices) {
     song.instruments[0].newNoteAction = ACTION_CONTINUE;
     song.instruments[0].duplicateCheckType = c.type;
     song.instruments[0].duplicateCheckAction = c.action;
+    song.samples.push_back(song.samples[0]);
+    song.instruments[0].noteMap[size_t(c.secondNote)].sample = c.secondSample;
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, c.secondNote)});
     RunTicks(*module, 2);
-    EXPECT_EQ(module->channels[0].voice, &V(c.expectedVoice)) << c.what;
+    const int other = 1 - c.expectedVoice;
+    EXPECT_EQ(driver->voices[c.expectedVoice].lastPlay.sampleHandle, c.secondSample - 1) << c.what;
+    EXPECT_EQ(driver->voices[c.expectedVoice].playCount, c.expectedVoice == 0 ? 2 : 1) << c.what;
+    EXPECT_EQ(driver->voices[other].playCount, c.expectedVoice == 0 ? 0 : 1) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, DuplicateCheckTest,
-    ::testing::Values(DuplicateCase{"none", 0, 0, 60, 1},
-                      DuplicateCase{"same note cut: the cut voice is bound again", 1, 0, 60, 0},
-                      DuplicateCase{"other note", 1, 0, 62, 1},
-                      DuplicateCase{"same sample", 2, 0, 62, 0},
-                      DuplicateCase{"same instrument", 3, 0, 62, 0},
-                      DuplicateCase{"note off keeps it sounding", 1, 1, 60, 1},
-                      DuplicateCase{"note fade keeps it sounding", 1, 2, 60, 1},
-                      DuplicateCase{"unknown action", 1, 3, 60, 1}));
+    ::testing::Values(DuplicateCase{"none", DUPLICATE_CHECK_NONE, 0, 60, 1},
+                      DuplicateCase{"same note cut: the cut voice is bound again", DUPLICATE_CHECK_NOTE, 0, 60, 0},
+                      DuplicateCase{"other note", DUPLICATE_CHECK_NOTE, 0, 62, 1},
+                      DuplicateCase{"same sample", DUPLICATE_CHECK_SAMPLE, 0, 62, 0},
+                      DuplicateCase{"other sample", DUPLICATE_CHECK_SAMPLE, 0, 62, 1, 2},
+                      DuplicateCase{"same instrument, other sample", DUPLICATE_CHECK_INSTRUMENT, 0, 62, 0, 2},
+                      DuplicateCase{"note off keeps it sounding", DUPLICATE_CHECK_NOTE, 1, 60, 1},
+                      DuplicateCase{"note fade keeps it sounding", DUPLICATE_CHECK_NOTE, 2, 60, 1},
+                      DuplicateCase{"unknown action", DUPLICATE_CHECK_NOTE, 3, 60, 1}));
 
 TEST_F(VoiceAllocationTest, DuplicateNoteOffReleasesTheOldVoice) {
     song.instruments[0].newNoteAction = ACTION_CONTINUE;
