@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/case_name.h"
+
 #include "player/it_module.h"
 #include "support/recording_driver.h"
 
@@ -57,15 +59,4 @@ struct SlideTicksCase {
     uint8_t parameter;
     uint8_t start;
     std::vector<uint8_t> afterTicks;  // the slid value after ticks 0, 1, ...
-};
-
-// Names parameterised cases after their `name` field, keeping letters and digits only.
-struct CaseName {
-    template <class Case>
-    std::string operator()(const testing::TestParamInfo<Case>& param) const {
-        std::string name;
-        for (const char* p = param.param.name; *p != 0; ++p)
-            if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-        return name;
-    }
 };
