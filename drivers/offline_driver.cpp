@@ -1,9 +1,8 @@
 #include "drivers/offline_driver.h"
 
-#include "drivers/output_format.h"
 
 void OfflineDriver::Init() {
-    mixRate = kOutputMixRate;
+    mixRate = rateAtInit;
     outputFormat = kOutputFormat;
     voiceCount = kOutputVoiceCount;
     MixerDriver::Init();

@@ -16,8 +16,9 @@ class QINPUT;
 // for (a pass ends where the song comes back to a row it has already played).
 class SongRenderer : private TickListener {
 public:
-    // Loads the song (raising QuovelException) and starts it. passes 0 or less: the song never ends.
-    SongRenderer(QINPUT& input, const LoadOptions& options, int32_t passes);
+    // Loads the song (raising QuovelException) and starts it, to be rendered at mixRate frames per
+    // second. passes 0 or less: the song never ends.
+    SongRenderer(QINPUT& input, const LoadOptions& options, int32_t passes, int32_t mixRate = kOutputMixRate);
     ~SongRenderer();
     SongRenderer(const SongRenderer&) = delete;
     SongRenderer& operator=(const SongRenderer&) = delete;

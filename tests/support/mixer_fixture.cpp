@@ -28,7 +28,7 @@ int ByteStream::ReadBlock(void* buffer, uint32_t count) {
 
 int32_t ByteStream::Tell() { return int32_t(position); }
 
-TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(pass) {
+TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(kOutputMixRate, pass) {
     Init();
     voiceCount = poolSize;
     outputFormat = format;
