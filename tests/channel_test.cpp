@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr uint32_t kC5Speed = 8363;  // the engine song's sample
-
 class ChannelTest : public ::testing::Test {
 protected:
     ChannelTest() : song(EngineSong()) {}
@@ -46,7 +44,7 @@ TEST_F(ChannelTest, NoteStartsOnAVoiceAndHandsItsValuesOver) {
     Tick();
     EXPECT_EQ(Sent().playCount, 1);
     EXPECT_EQ(Sent().lastPlay.sampleHandle, 0) << "sample 1";
-    EXPECT_EQ(Sent().frequency, 2 * kC5Speed);
+    EXPECT_EQ(Sent().frequency, 2 * kEngineC5Speed);
     VolumeFactors factors;
     factors.channel = 50;
     factors.note = 40;
@@ -80,7 +78,7 @@ TEST_F(ChannelTest, NoteCutStopsTheVoiceWhichTheNextNoteReuses) {
     EXPECT_EQ(Sent(1).stopCount, 2) << "one stop before the play, one for the cut";
     Tick();
     EXPECT_EQ(Sent(1).playCount, 2);
-    EXPECT_EQ(Sent(1).frequency, NoteFrequency(64, kC5Speed));
+    EXPECT_EQ(Sent(1).frequency, NoteFrequency(64, kEngineC5Speed));
     EXPECT_EQ(Sent(0).playCount, 1);
 }
 
@@ -92,7 +90,7 @@ TEST_F(ChannelTest, InstrumentAloneRestartsTheNoteAtTheSamplesDefaultVolume) {
     Tick();
     EXPECT_EQ(PlaysOnAllVoices(), 2);
     EXPECT_EQ(Sent().volume, 255);
-    EXPECT_EQ(Sent().frequency, NoteFrequency(64, kC5Speed));
+    EXPECT_EQ(Sent().frequency, NoteFrequency(64, kEngineC5Speed));
 }
 
 struct CounterCase {
@@ -148,11 +146,11 @@ TEST_F(ChannelTest, TonePortamentoTargetsTheMappedNoteWithoutRestarting) {
     Tick(8);
     const std::vector<RecordedVoice> glide = played->EachTick(8);
     for (size_t tick = 1; tick < glide.size(); ++tick) EXPECT_LE(glide[tick].frequency, glide[tick - 1].frequency);
-    EXPECT_EQ(glide.back().frequency, NoteFrequency(50, kC5Speed));
+    EXPECT_EQ(glide.back().frequency, NoteFrequency(50, kEngineC5Speed));
     EXPECT_EQ(glide.back().playCount, 1);
     Tick();
     EXPECT_EQ(Sent().playCount, 2);
-    EXPECT_EQ(Sent().frequency, kC5Speed);
+    EXPECT_EQ(Sent().frequency, kEngineC5Speed);
 }
 
 // Row 1's G01 sets a target (D-5) and rises towards it; row 2's L0F towards a note that maps to no
@@ -165,8 +163,8 @@ TEST_F(ChannelTest, TonePortamentoToAnUnmappedNoteClearsTargetAndParameter) {
           {2, 0, 64, -1, -1, CMD_PORTAMENTO_VOLUME_SLIDE, 0x0F}});
     Tick(6);
     const int64_t reached = Sent().frequency;
-    ASSERT_GT(reached, int64_t(kC5Speed));
-    ASSERT_LT(reached, NoteFrequency(62, kC5Speed));
+    ASSERT_GT(reached, int64_t(kEngineC5Speed));
+    ASSERT_LT(reached, NoteFrequency(62, kEngineC5Speed));
     const std::vector<RecordedVoice> row2 = played->EachTick(3);
     EXPECT_EQ(Each(row2, &RecordedVoice::frequency), std::vector<int64_t>(3, reached));
     EXPECT_EQ(Each(row2, &RecordedVoice::volume), std::vector<int64_t>(3, 255));
@@ -179,10 +177,10 @@ TEST_F(ChannelTest, CellNotes120To253ChangeNothing) {
     EXPECT_EQ(Sent().playCount, 1);
     EXPECT_EQ(Sent().stopCount, 1);
     EXPECT_EQ(Sent().keyOffCount, 0);
-    EXPECT_EQ(Sent().frequency, kC5Speed);
+    EXPECT_EQ(Sent().frequency, kEngineC5Speed);
     Tick();
     EXPECT_EQ(Sent().playCount, 2);
-    EXPECT_EQ(Sent().frequency, NoteFrequency(67, kC5Speed));
+    EXPECT_EQ(Sent().frequency, NoteFrequency(67, kEngineC5Speed));
 }
 
 // Volume-column 160 sets the channel's pan to 32, for the note beside it and the notes after it; 23
@@ -267,14 +265,14 @@ TEST_F(ChannelTest, NumbersThatNameNothingPlayNothing) {
     EXPECT_EQ(PlaysOnAllVoices(), 0) << "sample 5";
     Tick();
     EXPECT_EQ(PlaysOnAllVoices(), 1);
-    EXPECT_EQ(Sent().frequency, NoteFrequency(kMaxNote, kC5Speed));
+    EXPECT_EQ(Sent().frequency, NoteFrequency(kMaxNote, kEngineC5Speed));
 }
 
 TEST_F(ChannelTest, UnmappedNoteKeepsTheOldVoiceSoundingWithTheNewPitch) {
     song.instruments[0].noteMap[64] = {64, 0};
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, 64, -1)});
     Tick(2);
-    EXPECT_EQ(Sent().frequency, NoteFrequency(64, kC5Speed));
+    EXPECT_EQ(Sent().frequency, NoteFrequency(64, kEngineC5Speed));
     EXPECT_EQ(Sent().playCount, 1);
     EXPECT_EQ(PlaysOnAllVoices(), 1);
 }

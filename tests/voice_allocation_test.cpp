@@ -9,11 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "support/effect_song.h"
 #include "support/voice_song.h"
 
 namespace {
-
-constexpr uint32_t kC5Speed = 8363;  // the engine song's sample
 
 class VoiceAllocationTest : public ::testing::Test {
 protected:
@@ -49,9 +48,9 @@ TEST_F(VoiceAllocationTest, FindFreeVoiceTakesTheFirstInactiveVoiceWithADriverVo
     Play({NoteCell(0, 0, 60), NoteCell(1, 1, 62)});
     Tick(2);
     EXPECT_EQ(Sent(0).playCount, 1);
-    EXPECT_EQ(Sent(0).frequency, NoteFrequency(60, kC5Speed));
+    EXPECT_EQ(Sent(0).frequency, NoteFrequency(60, kEngineC5Speed));
     EXPECT_EQ(Sent(1).playCount, 1);
-    EXPECT_EQ(Sent(1).frequency, NoteFrequency(62, kC5Speed));
+    EXPECT_EQ(Sent(1).frequency, NoteFrequency(62, kEngineC5Speed));
 }
 
 struct FallbackCase {
@@ -75,7 +74,7 @@ TEST_P(FallbackTest, FindFreeVoiceFallsBackToTheQuietestBackgroundVoice) {
     Tick(last.row);
     EXPECT_EQ(StartedOnNextTick(), c.expectedVoice);
     if (c.expectedVoice >= 0) {
-        EXPECT_EQ(Sent(c.expectedVoice).frequency, NoteFrequency(last.note, kC5Speed));
+        EXPECT_EQ(Sent(c.expectedVoice).frequency, NoteFrequency(last.note, kEngineC5Speed));
     }
 }
 
@@ -115,7 +114,7 @@ TEST_F(VoiceAllocationTest, FirstNotesTakeVoicesInOrderSkippingThoseWithoutDrive
     Tick();
     for (int channel = 0; channel < 3; ++channel) {
         EXPECT_EQ(Sent(channel).playCount, 1) << "channel " << channel;
-        EXPECT_EQ(Sent(channel).frequency, NoteFrequency(60 + 2 * channel, kC5Speed)) << "channel " << channel;
+        EXPECT_EQ(Sent(channel).frequency, NoteFrequency(60 + 2 * channel, kEngineC5Speed)) << "channel " << channel;
     }
     EXPECT_EQ(Sent(3).playCount, 0);
 }
@@ -177,11 +176,11 @@ TEST_F(VoiceAllocationTest, NewNoteActionSendsTheOldVoiceToTheBackground) {
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, 62), {2, 0, -1, -1, 32, -1, -1}, CommandCell(3, 0, CMD_SPECIAL, 0x70)});
     Tick(2);
     EXPECT_EQ(Sent(1).playCount, 1);
-    EXPECT_EQ(Sent(1).frequency, NoteFrequency(62, kC5Speed));
+    EXPECT_EQ(Sent(1).frequency, NoteFrequency(62, kEngineC5Speed));
     EXPECT_FALSE(Sent(0).keyHeld);
-    EXPECT_EQ(Sent(0).frequency, NoteFrequency(60, kC5Speed));
+    EXPECT_EQ(Sent(0).frequency, NoteFrequency(60, kEngineC5Speed));
     Tick();
-    EXPECT_EQ(Sent(1).volume, SentVolumeOf({64, 128, 128, 64, 32}));
+    EXPECT_EQ(Sent(1).volume, SentVolume(32));
     EXPECT_EQ(Sent(0).volume, 255);
     EXPECT_EQ(Sent(0).stopCount, 1) << "only the stop before its start";
     Tick();
@@ -196,7 +195,7 @@ TEST_F(VoiceAllocationTest, ContinuedVoiceIsTakenBackWhenEveryOtherVoiceIsBusy) 
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, 62)}, 1);
     Tick(2);
     EXPECT_EQ(Sent(0).playCount, 2);
-    EXPECT_EQ(Sent(0).frequency, NoteFrequency(62, kC5Speed));
+    EXPECT_EQ(Sent(0).frequency, NoteFrequency(62, kEngineC5Speed));
 }
 
 // 32 driver voices hold 32 notes: the 33rd is dropped. Once driver voice 7 stops, the next note takes
@@ -213,7 +212,7 @@ TEST_F(VoiceAllocationTest, The33rdNoteTakesAnInactiveVoiceOrIsDropped) {
     Sent(7).playing = 0;
     Tick();
     EXPECT_EQ(Sent(7).playCount, 2);
-    EXPECT_EQ(Sent(7).frequency, NoteFrequency(64, kC5Speed));
+    EXPECT_EQ(Sent(7).frequency, NoteFrequency(64, kEngineC5Speed));
     Tick();
     EXPECT_TRUE(Sent(7).keyHeld);
     EXPECT_EQ(Sent(7).keyOffCount, 0);
@@ -273,7 +272,7 @@ TEST_F(VoiceAllocationTest, DuplicateNoteOffReleasesTheOldVoice) {
     EXPECT_EQ(Sent(0).volume, 255);
     EXPECT_EQ(Sent(1).playCount, 1);
     EXPECT_TRUE(Sent(1).keyHeld);
-    EXPECT_EQ(Sent(1).volume, SentVolumeOf({64, 128, 128, 64, 32}));
+    EXPECT_EQ(Sent(1).volume, SentVolume(32));
 }
 
 struct PastNoteCase {

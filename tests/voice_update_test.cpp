@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr uint32_t kC5Speed = 8363;  // the engine song's sample
-
 // The engine song with a C-5 of instrument 1 on row 0 and the given cells after it, in a pattern of 200
 // rows, the longest, so that the note is not restarted for as long as a test plays.
 ItSong NoteSong(std::vector<ItCell> later = {}) {
@@ -40,7 +38,8 @@ ItEnvelope Envelope(uint8_t flags, std::vector<ItEnvelopeNode> nodes) {
     return envelope;
 }
 
-// The volumes sent for pairs of envelope value and fade volume.
+// An envelope value weighs like the note volume, so SentVolumes gives what envelope values send at full
+// fade; this gives it for pairs of envelope value and fade volume.
 std::vector<int64_t> SentForEnvelopeAndFade(const std::vector<std::pair<int, int>>& valuesAndFades) {
     std::vector<int64_t> sent;
     for (const auto& [value, fade] : valuesAndFades) {
@@ -133,7 +132,7 @@ TEST(VoiceUpdate, NoStartWithoutInstrumentOrSample) {
         song.instruments[0].noteMap[64].sample = 0;
         const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 3);
         EXPECT_EQ(sent[2].playCount, 1) << c.what;
-        EXPECT_EQ(sent[2].frequency, int64_t(kC5Speed)) << c.what;
+        EXPECT_EQ(sent[2].frequency, int64_t(kEngineC5Speed)) << c.what;
         // The key goes to the driver on every tick, but only for a voice with a sample.
         EXPECT_EQ(sent[2].keyOnCount - sent[0].keyOnCount, c.keepsSample ? 2 : 0) << c.what;
     }
@@ -179,15 +178,15 @@ TEST(VoiceUpdate, PanningEnvelopeMovesThePanWithinTheRoomToTheNearerSide) {
 TEST(VoiceUpdate, FrequencyIsThePitchTimesTheC5Rate) {
     ItSong song = EngineSong();
     song.patterns[0].cells = {NoteCell(0, 0, 72)};
-    EXPECT_EQ(SentToFirstVoice(song, 1).at(0).frequency, 2 * kC5Speed);
+    EXPECT_EQ(SentToFirstVoice(song, 1).at(0).frequency, 2 * kEngineC5Speed);
 }
 
 TEST(VoiceUpdate, PitchEnvelopeScalesThroughTheSlideTablesAndStopsAt16Semitones) {
-    const int64_t down16 = MulDiv(kC5Speed, slideDownTable[256], 65536);
-    const int64_t up16 = MulDiv(kC5Speed, slideUpTable[256], 65536);
+    const int64_t down16 = MulDiv(kEngineC5Speed, slideDownTable[256], 65536);
+    const int64_t up16 = MulDiv(kEngineC5Speed, slideUpTable[256], 65536);
     // Node values are stored as eighths of the table's 1/16 semitones.
     const std::pair<int8_t, int64_t> cases[] = {{-32, down16}, {-100, down16}, {32, up16}, {127, up16},
-                                                {4, MulDiv(kC5Speed, slideUpTable[32], 65536)}};
+                                                {4, MulDiv(kEngineC5Speed, slideUpTable[32], 65536)}};
     for (const auto& [node, expected] : cases) {
         ItSong song = NoteSong();
         song.instruments[0].pitchEnvelope =
@@ -338,7 +337,7 @@ ItSong AutoVibratoSong(uint8_t depth, uint8_t rate, uint8_t speed, uint8_t wavef
 
 TEST(VoiceUpdate, AutoVibratoAtSpeed0LeavesThePitchAlone) {
     EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(8, 64, 0, 0), 132), &RecordedVoice::frequency),
-              std::vector<int64_t>(132, kC5Speed));
+              std::vector<int64_t>(132, kEngineC5Speed));
 }
 
 // Depth 8 grows by 64/256 a tick: 4 after 16 ticks and the full 8 after 32, where it stays. The square
@@ -348,7 +347,7 @@ TEST(VoiceUpdate, AutoVibratoDepthGrowsByRateOver256PerTickAndMovesThePitchByDep
     std::vector<int64_t> expected;
     for (int tick = 1; tick <= ticks; ++tick) {
         const int steps = tick < 16 ? 0 : (tick < 32 ? 1 : 2);
-        expected.push_back(SlidePitchBySteps(kC5Speed, steps));
+        expected.push_back(SlidePitchBySteps(kEngineC5Speed, steps));
     }
     EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(8, 64, 1, 2), ticks), &RecordedVoice::frequency), expected);
 }
@@ -364,10 +363,10 @@ TEST(VoiceUpdate, RandomWaveformDrawsOncePerTickAfterTheNotesDraws) {
     std::vector<int64_t> expected;
     for (int tick = 1; tick <= ticks; ++tick) {
         const int wave = (random.Next() & 127) - 64;
-        expected.push_back(tick >= 2 && wave < 0 ? SlidePitchBySteps(kC5Speed, -1) : kC5Speed);
+        expected.push_back(tick >= 2 && wave < 0 ? SlidePitchBySteps(kEngineC5Speed, -1) : kEngineC5Speed);
     }
-    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kC5Speed)), 0);
-    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kC5Speed)), ticks - 1);
+    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), 0);
+    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), ticks - 1);
     EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(1, 255, 4, 3), ticks), &RecordedVoice::frequency), expected);
 }
 
@@ -383,11 +382,11 @@ TEST(VoiceUpdate, MissingInstrumentGivesNeutralEnvelopeValues) {
     const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 6);
     EXPECT_EQ(sent[0].volume, 0);
     EXPECT_EQ(sent[0].panning, 255);
-    EXPECT_EQ(sent[0].frequency, MulDiv(kC5Speed, slideUpTable[256], 65536));
+    EXPECT_EQ(sent[0].frequency, MulDiv(kEngineC5Speed, slideUpTable[256], 65536));
     const std::vector<RecordedVoice> after = Slice(sent, 1, 5);
     EXPECT_EQ(Each(after, &RecordedVoice::volume), std::vector<int64_t>(5, 255));
     EXPECT_EQ(Each(after, &RecordedVoice::panning), std::vector<int64_t>(5, 128));
-    EXPECT_EQ(Each(after, &RecordedVoice::frequency), std::vector<int64_t>(5, kC5Speed));
+    EXPECT_EQ(Each(after, &RecordedVoice::frequency), std::vector<int64_t>(5, kEngineC5Speed));
     EXPECT_EQ(sent.back().playCount, 1) << "no start without an instrument";
     EXPECT_FALSE(sent.back().keyHeld);
 }

@@ -11,6 +11,9 @@
 
 #include "support/engine_song.h"
 
+// The C-5 rate of the engine song's sample: the fixture writer's default.
+constexpr uint32_t kEngineC5Speed = 8363;
+
 // A song started on its own recording driver, ticked by the test.
 struct SongOnDriver {
     explicit SongOnDriver(const ItSong& song, uint16_t driverVoices = 32);
