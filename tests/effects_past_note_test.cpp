@@ -1,34 +1,26 @@
-// S70..S72 act on the channel's background voices on every tick of their row; the whole tick runs
-// here, since background voices come from the voice choice.
+// S70..S72 act on the channel's background voices on every tick of their row, read off what the driver
+// is sent for the older notes; the whole tick runs, since background voices come from the voice choice.
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "support/it_loading.h"
-#include "support/it_writer.h"
-#include "support/recording_driver.h"
+#include "support/voice_song.h"
 
 namespace {
 
-constexpr int kSpeed = 3;
+constexpr uint8_t kSpeed = 3;
+constexpr uint16_t kFadeOut = 128;
 
 // Channels 0 and 1 play a note on each of rows 0 and 1; the instrument's new-note action is continue,
-// so every older note goes on as a background voice. Row 2 of channel 0 carries S7x; when
-// noteWithEffect is set, both channels also play a new note on row 2.
-std::unique_ptr<ItModule> LoadLayeredNotes(RecordingDriver& driver, uint8_t pastNoteParameter,
-                                           bool noteWithEffect) {
-    ItSong song;
-    song.useInstruments = true;
-    song.speed = kSpeed;
-    ItInstrument instrument;
-    instrument.newNoteAction = ACTION_CONTINUE;
-    song.instruments.push_back(instrument);
-    ItSample sample;
-    sample.data.assign(64, 0x40);
-    song.samples.push_back(sample);
-    ItPattern pattern;
+// so every older note goes on as a background voice, and it fades out by 128 a tick once it fades.
+// Row 2 of channel 0 carries S7x; when noteWithEffect is set, both channels also play a new note on
+// row 2. The notes of rows 0 and 1 take the driver voices in order: channel 0's are 0 and 2, channel
+// 1's 1 and 3; row 2's go to voices 4 and 5 unless a cut freed a lower one.
+ItSong LayeredNotes(uint8_t pastNoteParameter, bool noteWithEffect) {
+    ItSong song = EngineSong(kSpeed);
+    song.instruments[0].newNoteAction = ACTION_CONTINUE;
+    song.instruments[0].fadeOut = kFadeOut;
     for (int row = 0; row < 3; ++row)
         for (int channel = 0; channel < 2; ++channel) {
             ItCell cell{row, channel, 60 + row, 1, -1, -1, -1};
@@ -37,106 +29,78 @@ std::unique_ptr<ItModule> LoadLayeredNotes(RecordingDriver& driver, uint8_t past
                 cell.command = CMD_SPECIAL;
                 cell.parameter = pastNoteParameter;
             }
-            pattern.cells.push_back(cell);
+            song.patterns[0].cells.push_back(cell);
         }
-    song.patterns.push_back(pattern);
-    auto module = LoadItModule(driver, BuildItFile(song));
-    if (!module) return nullptr;
-    driver.PlayStart();
-    module->Start();
-    // the recorded voices keep sounding until cut
-    for (RecordedVoice& voice : driver.voices) voice.playing = 1;
-    return module;
+    return song;
 }
 
-std::vector<int> ActiveBackgroundVoices(const ItModule& module, int channel) {
-    std::vector<int> found;
-    for (int i = 0; i < kEngineVoiceCount; ++i) {
-        const Voice& voice = module.voices[i];
-        if (voice.active && voice.background && voice.channelIndex == channel) found.push_back(i);
-    }
-    return found;
+// The volume sent for a full note after `fadeTicks` ticks of fading.
+int64_t FadedVolume(int fadeTicks) {
+    VolumeFactors factors;
+    factors.fade = 1024 - kFadeOut * fadeTicks;
+    return SentVolumeOf(factors);
 }
 
-void RunTicks(ItModule& module, int count) {
-    for (int i = 0; i < count; ++i) module.HandleTick();
-}
-
+// Row 1 sent row 0's note of channel 0 to the background: it is cut on row 2's first tick, while
+// channel 0's own note and channel 1's background note sound on.
 TEST(PastNoteAction, S70CutsTheChannelsBackgroundVoicesOnTickZero) {
-    RecordingDriver driver;
-    auto module = LoadLayeredNotes(driver, 0x70, false);
-    ASSERT_TRUE(module);
-    RunTicks(*module, 2 * kSpeed);  // rows 0 and 1
-    const std::vector<int> before = ActiveBackgroundVoices(*module, 0);
-    ASSERT_EQ(before.size(), 1u) << "row 1 sent row 0's note to the background";
-    const Voice& cut = module->voices[before[0]];
-    const int32_t stopsBefore = driver.voices[cut.driverVoice].stopCount;
-    RunTicks(*module, 1);
-    EXPECT_FALSE(cut.active);
-    EXPECT_EQ(driver.voices[cut.driverVoice].stopCount, stopsBefore + 1);
-    // Channel 0's own note and channel 1's background voice are untouched.
-    ASSERT_NE(module->channels[0].voice, nullptr);
-    EXPECT_TRUE(module->channels[0].voice->active);
-    EXPECT_EQ(ActiveBackgroundVoices(*module, 1).size(), 1u);
+    SongOnDriver played(LayeredNotes(0x70, false));
+    ASSERT_TRUE(played.module);
+    played.Tick(2 * kSpeed);
+    ASSERT_EQ(played.Sent(0).stopCount, 1) << "only the stop before its start";
+    played.Tick();
+    EXPECT_EQ(played.Sent(0).stopCount, 2);
+    EXPECT_EQ(played.Sent(2).stopCount, 1) << "channel 0's own note";
+    EXPECT_EQ(played.Sent(1).stopCount, 1) << "channel 1's background note";
+    EXPECT_EQ(played.Sent(3).stopCount, 1);
 }
 
-// S70 acts on every tick: the note that a new note of the same row sends to the background on tick 0
-// (after the effects ran) is cut on tick 1.
+// S70 acts on every tick: on row 2's first tick it cuts row 0's note before the voice choice, so
+// channel 0's new note takes that voice (driver voice 0) and channel 1's takes voice 4; the note that
+// the new note sends to the background on tick 0 (after the effects ran) is cut on tick 1.
 TEST(PastNoteAction, S70CutsOnEveryTickOfTheRow) {
-    RecordingDriver driver;
-    auto module = LoadLayeredNotes(driver, 0x70, true);
-    ASSERT_TRUE(module);
-    RunTicks(*module, 2 * kSpeed);
-    const Voice* previous = module->channels[0].voice;
-    ASSERT_NE(previous, nullptr);
-    RunTicks(*module, 1);
-    EXPECT_TRUE(previous->active);
-    EXPECT_TRUE(previous->background);
-    EXPECT_EQ(ActiveBackgroundVoices(*module, 0).size(), 1u);
-    RunTicks(*module, 1);
-    EXPECT_FALSE(previous->active);
-    EXPECT_TRUE(ActiveBackgroundVoices(*module, 0).empty());
-    ASSERT_NE(module->channels[0].voice, nullptr);
-    EXPECT_TRUE(module->channels[0].voice->active);
-    EXPECT_FALSE(module->channels[0].voice->background);
-    EXPECT_EQ(ActiveBackgroundVoices(*module, 1).size(), 2u);
+    SongOnDriver played(LayeredNotes(0x70, true));
+    ASSERT_TRUE(played.module);
+    played.Tick(2 * kSpeed + 1);
+    EXPECT_EQ(played.Sent(0).playCount, 2);
+    EXPECT_EQ(played.Sent(2).stopCount, 1) << "still channel 0's note while S70 ran";
+    played.Tick();
+    EXPECT_EQ(played.Sent(2).stopCount, 2);
+    EXPECT_EQ(played.Sent(0).stopCount, 2) << "the new foreground note sounds on: only the stops before its starts";
+    for (int channel1 : {1, 3, 4}) EXPECT_EQ(played.Sent(channel1).stopCount, 1) << "voice " << channel1;
 }
 
-// S71 releases and S72 fades the background voices; the foreground voice keeps its key.
+// S71 releases and S72 fades the background voices through row 2; the foreground voice and channel 1's
+// notes keep their key and volume. Without a volume envelope a released note fades as well; the
+// note that goes to the background on tick 0 is reached from tick 1 on.
 TEST(PastNoteAction, S71ReleasesAndS72Fades) {
     for (uint8_t parameter : {uint8_t{0x71}, uint8_t{0x72}}) {
-        RecordingDriver driver;
-        auto module = LoadLayeredNotes(driver, parameter, true);
-        ASSERT_TRUE(module);
-        RunTicks(*module, 2 * kSpeed + 2);
-        const std::vector<int> background = ActiveBackgroundVoices(*module, 0);
-        ASSERT_EQ(background.size(), 2u) << std::hex << int(parameter);
-        for (int index : background) {
-            const Voice& voice = module->voices[index];
-            if (parameter == 0x71) {
-                EXPECT_FALSE(voice.keyOn) << index;
-            } else {
-                EXPECT_TRUE(voice.keyOn) << index;
-                EXPECT_TRUE(voice.fading) << index;
-            }
+        SongOnDriver played(LayeredNotes(parameter, true));
+        ASSERT_TRUE(played.module);
+        played.Tick(3 * kSpeed);
+        const bool released = parameter == 0x71;
+        EXPECT_EQ(played.Sent(0).keyHeld, !released) << std::hex << int(parameter);
+        EXPECT_EQ(played.Sent(2).keyHeld, !released) << std::hex << int(parameter);
+        EXPECT_EQ(played.Sent(0).volume, FadedVolume(2)) << std::hex << int(parameter);
+        EXPECT_EQ(played.Sent(2).volume, FadedVolume(1)) << std::hex << int(parameter);
+        for (int untouched : {4, 1, 3, 5}) {
+            EXPECT_TRUE(played.Sent(untouched).keyHeld) << std::hex << int(parameter) << " voice " << untouched;
+            EXPECT_EQ(played.Sent(untouched).volume, 255) << std::hex << int(parameter) << " voice " << untouched;
         }
-        EXPECT_TRUE(module->channels[0].voice->keyOn);
-        for (int index : ActiveBackgroundVoices(*module, 1)) EXPECT_TRUE(module->voices[index].keyOn);
     }
 }
 
-// S77 and above are not past-note actions: the background voices keep sounding.
+// S77 and above are not past-note actions: the background voices keep sounding, held and unfaded.
 TEST(PastNoteAction, S77AndAboveDoNothing) {
     for (uint8_t parameter : {uint8_t{0x77}, uint8_t{0x7F}}) {
-        RecordingDriver driver;
-        auto module = LoadLayeredNotes(driver, parameter, true);
-        ASSERT_TRUE(module);
-        RunTicks(*module, 3 * kSpeed);
-        for (int index : ActiveBackgroundVoices(*module, 0)) {
-            EXPECT_TRUE(module->voices[index].keyOn);
-            EXPECT_FALSE(module->voices[index].fading);
+        SongOnDriver played(LayeredNotes(parameter, true));
+        ASSERT_TRUE(played.module);
+        played.Tick(3 * kSpeed);
+        for (int background : {0, 2}) {
+            EXPECT_EQ(played.Sent(background).stopCount, 1) << std::hex << int(parameter) << " voice " << background;
+            EXPECT_TRUE(played.Sent(background).keyHeld) << std::hex << int(parameter) << " voice " << background;
+            EXPECT_EQ(played.Sent(background).volume, 255) << std::hex << int(parameter) << " voice " << background;
         }
-        EXPECT_EQ(ActiveBackgroundVoices(*module, 0).size(), 2u);
     }
 }
 

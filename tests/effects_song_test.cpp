@@ -1,117 +1,103 @@
 // Effects in whole ticks of small songs: with the row events before them and the hand-over after
-// them, their results reach the driver only through the voice update.
+// them, their results reach the driver only through the voice update, and are read off what the driver
+// is sent. The sample plays C-5 at 65,536 Hz, so the frequency sent is the channel's pitch.
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
 #include <vector>
 
-#include "support/it_loading.h"
-#include "support/it_writer.h"
-#include "support/recording_driver.h"
+#include "player/pitch_scale.h"
+#include "player/tables.h"
+#include "support/effect_song.h"
+#include "support/voice_song.h"
 
 namespace {
 
-constexpr int kNoteC5 = 60;
 constexpr int kNoteD5 = 62;
+constexpr int kFirstUnmappedNote = 100;
 constexpr uint8_t kSpeed = 6;
-constexpr uint32_t kC5Speed = 8363;
 
-// One instrument on one sample; notes from 100 up map to no sample.
+// The effect song at speed 6 with the cells; notes from 100 up map to no sample.
 ItSong OneInstrumentSong(std::vector<ItCell> cells) {
-    ItSong song;
-    song.useInstruments = true;
-    song.speed = kSpeed;
-    ItInstrument instrument;
-    for (size_t note = 100; note < instrument.noteMap.size(); ++note) instrument.noteMap[note].sample = 0;
-    song.instruments.push_back(instrument);
-    ItSample sample;
-    sample.c5Speed = kC5Speed;
-    sample.data.assign(256, 0x40);
-    song.samples.push_back(sample);
-    ItPattern pattern;
-    pattern.cells = std::move(cells);
-    song.patterns.push_back(pattern);
+    ItSong song = EffectSong(kSpeed);
+    for (size_t note = kFirstUnmappedNote; note < song.instruments[0].noteMap.size(); ++note)
+        song.instruments[0].noteMap[note].sample = 0;
+    song.patterns[0].cells = std::move(cells);
     return song;
 }
 
-struct Player {
-    explicit Player(const ItSong& song) : module(LoadItModule(driver, BuildItFile(song))) {
-        if (!module) return;
-        driver.PlayStart();
-        module->Start();
-        for (RecordedVoice& voice : driver.voices) voice.playing = 1;
+// A glide's pitch on `ticks` ticks that slide after `from`: up by `steps` sixteenths of a semitone a
+// tick, held at `target`.
+std::vector<int64_t> GlideUp(uint32_t from, uint32_t steps, uint32_t target, int ticks) {
+    std::vector<int64_t> pitches;
+    uint32_t pitch = from;
+    for (int i = 0; i < ticks; ++i) {
+        pitch = std::min(ScalePitch(pitch, slideUpTable[steps]), target);
+        pitches.push_back(pitch);
     }
-    RecordedVoice& FirstVoice() { return driver.voices[module->voices[0].driverVoice]; }
-    RecordingDriver driver;
-    std::unique_ptr<ItModule> module;
-};
+    return pitches;
+}
 
-// Q03 with the note's instrument: restarts on ticks 3, 6 and 9 of the run of rows carrying Q.
+std::vector<int64_t> Row(const std::vector<int64_t>& values, int row) {
+    return {values.begin() + row * kSpeed, values.begin() + (row + 1) * kSpeed};
+}
+
+// Q03 with the note's instrument: restarts on ticks 3, 6 and 9 of the run of rows carrying Q, on the
+// voice that plays the note.
 TEST(EffectsInSongs, RetriggerRestartsTheVoiceAcrossRows) {
-    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, CMD_RETRIGGER, 0x03}, {1, 0, -1, -1, -1, CMD_RETRIGGER, 0x00}}));
-    ASSERT_TRUE(player.module);
+    SongOnDriver played(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, CMD_RETRIGGER, 0x03}, {1, 0, -1, -1, -1, CMD_RETRIGGER, 0x00}}));
+    ASSERT_TRUE(played.module);
     std::vector<int> starts;
     int32_t plays = 0;
     for (int t = 0; t < 3 * kSpeed; ++t) {
-        player.module->HandleTick();
-        if (player.FirstVoice().playCount != plays) starts.push_back(t);
-        plays = player.FirstVoice().playCount;
+        played.Tick();
+        if (played.Sent(0).playCount != plays) starts.push_back(t);
+        plays = played.Sent(0).playCount;
     }
     EXPECT_EQ(starts, (std::vector<int>{0, 3, 6, 9}));
-    EXPECT_EQ(player.module->channels[0].voice, &player.module->voices[0]) << "restarted in place";
+    EXPECT_EQ(played.Sent(1).playCount, 0) << "restarted in place";
 }
 
 // G from C-5 to D-5 by 8 steps a tick: rises on the ticks after the first, stops at the target, and
 // does not restart the note; the voice hears every step.
 TEST(EffectsInSongs, TonePortamentoGlidesToTheNewNote) {
-    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1}, {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x08}}));
-    ASSERT_TRUE(player.module);
-    const Channel& channel = player.module->channels[0];
-    for (int t = 0; t < kSpeed; ++t) player.module->HandleTick();
-    ASSERT_EQ(channel.pitch, 65536u);
-    uint32_t previous = channel.pitch;
-    for (int t = 0; t < kSpeed; ++t) {
-        player.module->HandleTick();
-        if (t == 0) EXPECT_EQ(channel.pitch, previous) << "tick 0 sets the target only";
-        else EXPECT_GE(channel.pitch, previous);
-        previous = channel.pitch;
-        const uint64_t frequency = (uint64_t{channel.pitch} * kC5Speed + 32768) / 65536;
-        EXPECT_EQ(player.FirstVoice().frequency, static_cast<int64_t>(frequency)) << "tick " << t;
-    }
-    EXPECT_EQ(channel.portaTarget, 73562u);
-    EXPECT_EQ(channel.pitch, 73562u) << "four slides of 8 steps reach two semitones";
-    EXPECT_EQ(player.FirstVoice().playCount, 1);
+    const ItSong song =
+        OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1}, {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x08}});
+    const std::vector<SentToVoice> sent = SentEachTick(song, 2 * kSpeed);
+    std::vector<int64_t> expected = {kPitchC5};
+    for (int64_t pitch : GlideUp(kPitchC5, 8, notePitchTable[kNoteD5], kSpeed - 1)) expected.push_back(pitch);
+    EXPECT_EQ(Row(Frequencies(sent), 1), expected) << "tick 0 sets the target only";
+    EXPECT_EQ(Frequencies(sent).back(), 73562) << "the fifth slide passes D-5, and the target holds the pitch there";
+    EXPECT_EQ(sent.back().playCount, 1);
 }
 
-// A portamento to a note that maps to no sample neither moves the pitch nor learns its parameter.
+// A portamento to a note that maps to no sample neither moves the pitch nor learns its parameter: row
+// 3's G00 glides on with row 1's speed of one step a tick.
 TEST(EffectsInSongs, PortamentoToANoteWithoutSampleKeepsTheMemory) {
-    Player player(OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1},
-                                     {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x01},
-                                     {2, 0, 100, -1, -1, CMD_TONE_PORTAMENTO, 0x30}}));
-    ASSERT_TRUE(player.module);
-    const Channel& channel = player.module->channels[0];
-    for (int t = 0; t < 2 * kSpeed; ++t) player.module->HandleTick();
-    const uint32_t reached = channel.pitch;
-    ASSERT_GT(reached, 65536u);
-    ASSERT_LT(reached, 73562u);
-    for (int t = 0; t < kSpeed; ++t) player.module->HandleTick();
-    EXPECT_EQ(channel.pitchSlideMemory, 0x01);
-    EXPECT_EQ(channel.portaTarget, 0u);
-    EXPECT_EQ(channel.pitch, reached);
+    const ItSong song = OneInstrumentSong({{0, 0, kNoteC5, 1, -1, -1, -1},
+                                           {1, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x01},
+                                           {2, 0, kFirstUnmappedNote, -1, -1, CMD_TONE_PORTAMENTO, 0x30},
+                                           {3, 0, kNoteD5, -1, -1, CMD_TONE_PORTAMENTO, 0x00}});
+    const std::vector<int64_t> frequencies = Frequencies(SentEachTick(song, 4 * kSpeed));
+    const uint32_t target = notePitchTable[kNoteD5];
+    const std::vector<int64_t> row1 = GlideUp(kPitchC5, 1, target, kSpeed - 1);
+    const uint32_t reached = uint32_t(row1.back());
+    ASSERT_LT(reached, target);
+    EXPECT_EQ(Row(frequencies, 2), std::vector<int64_t>(kSpeed, reached));
+    std::vector<int64_t> row3 = {reached};
+    for (int64_t pitch : GlideUp(reached, 1, target, kSpeed - 1)) row3.push_back(pitch);
+    EXPECT_EQ(Row(frequencies, 3), row3);
 }
 
-// Vibrato reaches the voice's frequency through the override while the channel's pitch stays.
+// Vibrato reaches the voice's frequency through the override while the channel's pitch stays: the row
+// after it plays the note's own pitch again.
 TEST(EffectsInSongs, VibratoMovesTheFrequencyNotThePitch) {
-    Player player(OneInstrumentSong({{0, 0, -1, -1, -1, CMD_SPECIAL, 0x31},  // ramp down: starts at +64
-                                     {1, 0, kNoteC5, 1, -1, CMD_VIBRATO, 0x8F}}));
-    ASSERT_TRUE(player.module);
-    for (int t = 0; t < kSpeed + 1; ++t) player.module->HandleTick();
-    const Channel& channel = player.module->channels[0];
-    EXPECT_EQ(channel.pitch, 65536u);
-    // +15 steps at tick 0: slideUpTable[15], 65536 x 2^(15/192) rounded
-    const uint64_t raised = (uint64_t{69183} * kC5Speed + 32768) / 65536;
-    EXPECT_EQ(player.FirstVoice().frequency, static_cast<int64_t>(raised));
+    const ItSong song = OneInstrumentSong({{0, 0, -1, -1, -1, CMD_SPECIAL, 0x31},  // ramp down: starts at +64
+                                           {1, 0, kNoteC5, 1, -1, CMD_VIBRATO, 0x8F}});
+    const std::vector<int64_t> frequencies = Frequencies(SentEachTick(song, 2 * kSpeed + 1));
+    EXPECT_EQ(frequencies[kSpeed], 69183) << "+15 steps at tick 0: slideUpTable[15]";
+    EXPECT_EQ(frequencies.back(), kPitchC5);
 }
 
 }  // namespace

@@ -1,58 +1,35 @@
-// The voice update: final volume, panning and frequency, envelope cursors, fade-out and auto-vibrato.
-// Most cases set a voice's fields directly and run UpdateVoice on it alone.
+// The voice update: final volume, panning and frequency, envelopes, fade-out and auto-vibrato, read off
+// what the driver is sent for a note that a song plays. The songs run at speed 1, so the C-5 on row 0
+// starts on the first tick and a cell on row n acts on tick n.
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/muldiv.h"
+#include "player/envelope_cursor.h"
 #include "player/pitch_scale.h"
+#include "player/random.h"
 #include "player/tables.h"
-#include "support/engine_song.h"
+#include "support/case_name.h"
+#include "support/effect_song.h"
+#include "support/voice_song.h"
 
 namespace {
 
-constexpr uint32_t kC5Speed = 8363;
+// The engine song with a C-5 of instrument 1 on row 0 and the given cells after it, in a pattern of 200
+// rows, the longest, so that the note is not restarted for as long as a test plays.
+ItSong NoteSong(std::vector<ItCell> later = {}) {
+    ItSong song = EngineSong();
+    song.patterns[0].rowCount = kMaxPatternRows;
+    song.patterns[0].cells = {NoteCell(0, 0, kNoteC5)};
+    for (const ItCell& cell : later) song.patterns[0].cells.push_back(cell);
+    return song;
+}
 
-class VoiceUpdateTest : public ::testing::Test {
-protected:
-    // Loads the song and makes voice 0 a held C-5 of instrument 1 and sample 1, about to start.
-    Voice& Prepare(const ItSong& song) {
-        module = StartSong(driver, song);
-        EXPECT_TRUE(module);
-        Voice& v = module->voices[0];
-        v.instrument = &module->song.instruments[0];
-        v.sample = &module->song.samples[0];
-        v.startPending = 1;
-        v.keyOn = 1;
-        v.volume = 64;
-        v.channelVolume = 64;
-        v.pan = 32;
-        v.pitch = 65536;
-        return v;
-    }
-    Voice& Prepare() { return Prepare(EngineSong()); }
-
-    void Update(Voice& v, int ticks) {
-        for (int i = 0; i < ticks; ++i) v.UpdateVoice();
-    }
-
-    // The volume envelope's position before each of `updates` updates, run one at a time.
-    static std::vector<int> VolumePositions(Voice& v, int updates) {
-        std::vector<int> positions;
-        for (int i = 0; i < updates; ++i) {
-            positions.push_back(v.volumeCursor.position);
-            v.UpdateVoice();
-        }
-        return positions;
-    }
-
-    RecordedVoice& Recorded() { return driver.voices[0]; }
-
-    RecordingDriver driver;
-    std::unique_ptr<ItModule> module;
-};
+ItCell NoteOffCell(int row) { return NoteCell(row, 0, NOTE_OFF, -1); }
 
 ItEnvelope Envelope(uint8_t flags, std::vector<ItEnvelopeNode> nodes) {
     ItEnvelope envelope;
@@ -61,14 +38,30 @@ ItEnvelope Envelope(uint8_t flags, std::vector<ItEnvelopeNode> nodes) {
     return envelope;
 }
 
-TEST_F(VoiceUpdateTest, FullVolumeIs255AndHalfGlobalVolume127) {
+// An envelope value weighs like the note volume, so SentVolumes gives what envelope values send at full
+// fade; this gives it for pairs of envelope value and fade volume.
+std::vector<int64_t> SentForEnvelopeAndFade(const std::vector<std::pair<int, int>>& valuesAndFades) {
+    std::vector<int64_t> sent;
+    for (const auto& [value, fade] : valuesAndFades) {
+        VolumeFactors factors;
+        factors.envelope = value;
+        factors.fade = fade;
+        sent.push_back(SentVolumeOf(factors));
+    }
+    return sent;
+}
+
+std::vector<RecordedVoice> Slice(const std::vector<RecordedVoice>& sent, size_t from, size_t count) {
+    return {sent.begin() + ptrdiff_t(from), sent.begin() + ptrdiff_t(from + count)};
+}
+
+TEST(VoiceUpdate, FullVolumeIs255AndHalfGlobalVolume127) {
     for (const auto& [globalVolume, expected] : {std::pair{128, 255}, std::pair{64, 127}}) {
-        ItSong song = EngineSong();
+        ItSong song = NoteSong();
         song.globalVolume = static_cast<uint8_t>(globalVolume);
-        Voice& v = Prepare(song);
-        Update(v, 1);
-        EXPECT_EQ(Recorded().volume, expected) << "global volume " << globalVolume;
-        EXPECT_EQ(Recorded().playCount, 1);
+        const RecordedVoice sent = SentToFirstVoice(song, 1).at(0);
+        EXPECT_EQ(sent.volume, expected) << "global volume " << globalVolume;
+        EXPECT_EQ(sent.playCount, 1);
     }
 }
 
@@ -81,51 +74,84 @@ struct VolumeOrderCase {
 
 // The product of the global volumes loses its low 17 bits before the note's factors multiply it:
 // 1 * 65 * 64 * 64 >> 17 is 2, which the rest of the product scales to 0.996, sent as 0.
-TEST_F(VoiceUpdateTest, FinalVolumeDropsItsLowBitsBetweenTheTwoProducts) {
+TEST(VoiceUpdate, FinalVolumeDropsItsLowBitsBetweenTheTwoProducts) {
     const VolumeOrderCase cases[] = {{1, 65, 64, 0}, {2, 65, 64, 1}, {1, 128, 128, 3}, {64, 128, 128, 255}};
     for (const VolumeOrderCase& c : cases) {
-        ItSong song = EngineSong();
+        ItSong song = NoteSong();
         song.samples[0].globalVolume = c.sampleGlobalVolume;
         song.instruments[0].globalVolume = c.instrumentGlobalVolume;
         song.globalVolume = c.globalVolume;
-        Voice& v = Prepare(song);
-        Update(v, 1);
-        EXPECT_EQ(Recorded().volume, c.expected) << int(c.sampleGlobalVolume) << " * " << int(c.instrumentGlobalVolume)
-                                                 << " * " << int(c.globalVolume);
+        EXPECT_EQ(SentToFirstVoice(song, 1).at(0).volume, c.expected)
+            << int(c.sampleGlobalVolume) << " * " << int(c.instrumentGlobalVolume) << " * " << int(c.globalVolume);
     }
 }
 
-TEST_F(VoiceUpdateTest, StartTakesTheSampleAndTheInstrument) {
-    ItSong song = EngineSong();
+// The start takes the sample's global volume, the instrument's global volume and new-note action, and
+// the full fade (a voice's fade is 0 until its first start). The new-note action shows on the next
+// note: note fade leaves the old note sounding, key held, while its volume falls by the fade-out.
+TEST(VoiceUpdate, StartTakesTheSampleAndTheInstrument) {
+    ItSong song = NoteSong({NoteCell(1, 0, kNoteC5)});
     song.instruments[0].newNoteAction = ACTION_NOTE_FADE;
+    song.instruments[0].fadeOut = 256;
     song.samples[0].globalVolume = 48;
-    Voice& v = Prepare(song);
-    v.fadeVolume = 7;
-    Update(v, 1);
-    EXPECT_EQ(v.startPending, 0);
-    EXPECT_EQ(v.fadeVolume, 1024);
-    EXPECT_EQ(v.sampleGlobalVolume, 48);
-    EXPECT_EQ(v.instrumentGlobalVolume, 128);
-    EXPECT_EQ(v.newNoteAction, ACTION_NOTE_FADE);
-    EXPECT_EQ(Recorded().lastPlay.length, uint32_t(kEngineSampleFrames));
-    EXPECT_EQ(Recorded().stopCount, 1) << "the driver voice is stopped before it plays";
+    SongOnDriver played(song);
+    ASSERT_TRUE(played.module);
+    const std::vector<RecordedVoice> sent = played.EachTick(4);
+    VolumeFactors factors;
+    factors.sampleGlobal = 48;
+    EXPECT_EQ(sent[0].volume, SentVolumeOf(factors));
+    EXPECT_EQ(sent[0].lastPlay.length, uint32_t(kEngineSampleFrames));
+    EXPECT_EQ(sent[0].stopCount, 1) << "the driver voice is stopped before it plays";
+    EXPECT_EQ(sent[3].playCount, 1) << "the start happens once";
+    std::vector<int64_t> fading;
+    for (int fade : {1024, 768, 512}) {
+        factors.fade = fade;
+        fading.push_back(SentVolumeOf(factors));
+    }
+    EXPECT_EQ(Each(Slice(sent, 1, 3), &RecordedVoice::volume), fading);
+    EXPECT_EQ(sent[3].keyOffCount, 0);
+    EXPECT_EQ(sent[3].stopCount, 1);
+    EXPECT_EQ(played.Sent(1).playCount, 1) << "the second note on another voice";
 }
 
-TEST_F(VoiceUpdateTest, NoStartWithoutInstrumentOrSample) {
-    Voice& v = Prepare();
-    v.sample = nullptr;
-    Update(v, 1);
-    EXPECT_EQ(v.startPending, 1);
-    EXPECT_EQ(Recorded().playCount, 0);
-    EXPECT_EQ(Recorded().frequency, -1) << "no frequency without a sample";
+// A retrigger (Q00) binds the channel's voice again with what the channel holds: with no sample (the
+// note maps to none) or no instrument (the cell gives instrument 0) nothing starts, and without a
+// sample no frequency or key is sent, though the channel's pitch is now the new note's.
+TEST(VoiceUpdate, NoStartWithoutInstrumentOrSample) {
+    struct Case {
+        const char* what;
+        ItCell retrigger;
+        bool keepsSample;
+    };
+    const Case cases[] = {
+        {"no sample", {1, 0, 64, -1, -1, CMD_RETRIGGER, 0}, false},
+        {"no instrument", {1, 0, -1, 0, -1, CMD_RETRIGGER, 0}, true},
+    };
+    for (const Case& c : cases) {
+        ItSong song = NoteSong({c.retrigger});
+        song.instruments[0].noteMap[64].sample = 0;
+        const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 3);
+        EXPECT_EQ(sent[2].playCount, 1) << c.what;
+        EXPECT_EQ(sent[2].frequency, int64_t(kEngineC5Speed)) << c.what;
+        // The key goes to the driver on every tick, but only for a voice with a sample.
+        EXPECT_EQ(sent[2].keyOnCount - sent[0].keyOnCount, c.keepsSample ? 2 : 0) << c.what;
+    }
 }
 
-TEST_F(VoiceUpdateTest, OffsetAtOrBeyondTheSampleStartsAtZero) {
-    for (const auto& [offset, expected] : {std::pair{63u, 63u}, std::pair{64u, 0u}, std::pair{100000u, 0u}}) {
-        Voice& v = Prepare();
-        v.startOffset = offset;
-        Update(v, 1);
-        EXPECT_EQ(Recorded().lastPlay.start, expected) << "offset " << offset;
+// O gives offsets of 256 frames: one below the sample's length plays from there, one at or beyond it
+// from frame 0.
+TEST(VoiceUpdate, OffsetAtOrBeyondTheSampleStartsAtZero) {
+    struct Case {
+        size_t sampleFrames;
+        int parameter;
+        uint32_t expected;
+    };
+    for (const Case& c : {Case{257, 1, 256}, Case{256, 1, 0}, Case{256, 0xFF, 0}}) {
+        ItSong song = EngineSong();
+        song.samples[0].data.assign(c.sampleFrames, 0x40);
+        song.patterns[0].cells = {{0, 0, kNoteC5, 1, -1, CMD_SAMPLE_OFFSET, c.parameter}};
+        EXPECT_EQ(SentToFirstVoice(song, 1).at(0).lastPlay.start, c.expected)
+            << c.sampleFrames << " frames, O" << std::hex << c.parameter;
     }
 }
 
@@ -135,92 +161,89 @@ struct PanCase {
     int32_t expected;
 };
 
-TEST_F(VoiceUpdateTest, PanningEnvelopeMovesThePanWithinTheRoomToTheNearerSide) {
+// The note's pan comes from the header's channel pan.
+TEST(VoiceUpdate, PanningEnvelopeMovesThePanWithinTheRoomToTheNearerSide) {
     const PanCase cases[] = {{0, 32, 0},   {0, -32, 0},  {64, -32, 255}, {64, 32, 255}, {32, 32, 255},
                              {32, -32, 0}, {16, -8, 48}, {16, -9, 44},   {32, 0, 128},  {48, 8, 208}};
     for (const PanCase& c : cases) {
-        ItSong song = EngineSong();
+        ItSong song = NoteSong();
+        song.channelPan[0] = c.pan;
         song.instruments[0].panningEnvelope =
             Envelope(ENVELOPE_ON, {{static_cast<uint8_t>(c.envelope), 0}, {static_cast<uint8_t>(c.envelope), 10}});
-        Voice& v = Prepare(song);
-        v.pan = c.pan;
-        Update(v, 1);
-        EXPECT_EQ(Recorded().panning, c.expected) << "pan " << int(c.pan) << " envelope " << int(c.envelope);
+        EXPECT_EQ(SentToFirstVoice(song, 1).at(0).panning, c.expected)
+            << "pan " << int(c.pan) << " envelope " << int(c.envelope);
     }
 }
 
-TEST_F(VoiceUpdateTest, FrequencyIsThePitchTimesTheC5Rate) {
-    Voice& v = Prepare();
-    v.pitch = notePitchTable[72];
-    Update(v, 1);
-    EXPECT_EQ(Recorded().frequency, 2 * kC5Speed);
+TEST(VoiceUpdate, FrequencyIsThePitchTimesTheC5Rate) {
+    ItSong song = EngineSong();
+    song.patterns[0].cells = {NoteCell(0, 0, 72)};
+    EXPECT_EQ(SentToFirstVoice(song, 1).at(0).frequency, 2 * kEngineC5Speed);
 }
 
-TEST_F(VoiceUpdateTest, PitchEnvelopeScalesThroughTheSlideTablesAndStopsAt16Semitones) {
-    const int64_t down16 = MulDiv(kC5Speed, slideDownTable[256], 65536);
-    const int64_t up16 = MulDiv(kC5Speed, slideUpTable[256], 65536);
+TEST(VoiceUpdate, PitchEnvelopeScalesThroughTheSlideTablesAndStopsAt16Semitones) {
+    const int64_t down16 = MulDiv(kEngineC5Speed, slideDownTable[256], 65536);
+    const int64_t up16 = MulDiv(kEngineC5Speed, slideUpTable[256], 65536);
     // Node values are stored as eighths of the table's 1/16 semitones.
     const std::pair<int8_t, int64_t> cases[] = {{-32, down16}, {-100, down16}, {32, up16}, {127, up16},
-                                                {4, MulDiv(kC5Speed, slideUpTable[32], 65536)}};
+                                                {4, MulDiv(kEngineC5Speed, slideUpTable[32], 65536)}};
     for (const auto& [node, expected] : cases) {
-        ItSong song = EngineSong();
+        ItSong song = NoteSong();
         song.instruments[0].pitchEnvelope =
             Envelope(ENVELOPE_ON, {{static_cast<uint8_t>(node), 0}, {static_cast<uint8_t>(node), 4}});
-        Voice& v = Prepare(song);
-        Update(v, 1);
-        EXPECT_EQ(Recorded().frequency, expected) << "node " << int(node);
+        EXPECT_EQ(SentToFirstVoice(song, 1).at(0).frequency, expected) << "node " << int(node);
     }
     EXPECT_EQ(down16, 3319);
 }
 
-TEST_F(VoiceUpdateTest, FrequencySaturatesInsteadOfOverflowing) {
+TEST(VoiceUpdate, FrequencySaturatesInsteadOfOverflowing) {
     ItSong song = EngineSong();
     song.samples[0].c5Speed = 0xFFFFFFFF;
     song.instruments[0].pitchEnvelope = Envelope(ENVELOPE_ON, {{127, 0}});
-    Voice& v = Prepare(song);
-    v.pitch = notePitchTable[119];
-    Update(v, 1);
-    EXPECT_EQ(Recorded().frequency, int64_t(kPitchCeiling));
+    song.patterns[0].cells = {NoteCell(0, 0, kMaxNote)};
+    EXPECT_EQ(SentToFirstVoice(song, 1).at(0).frequency, int64_t(kPitchCeiling));
 }
 
-TEST_F(VoiceUpdateTest, SustainOnOneNodeHoldsItsValueUntilRelease) {
-    ItSong song = EngineSong();
+// The envelope falls by 8 a tick to its sustain node at tick 4 and by 4 a tick after it, to 16 at its
+// end (tick 8). Held, it stays on the sustain node; released on row 20, it runs to its end at full
+// fade, and the fade begins only in the update that reaches the end.
+TEST(VoiceUpdate, SustainOnOneNodeHoldsItsValueUntilRelease) {
+    ItSong song = NoteSong({NoteOffCell(20)});
+    song.instruments[0].fadeOut = 512;
     ItEnvelope& envelope = song.instruments[0].volumeEnvelope;
-    envelope = Envelope(ENVELOPE_ON | ENVELOPE_SUSTAIN, {{64, 0}, {32, 4}, {0, 8}});
+    envelope = Envelope(ENVELOPE_ON | ENVELOPE_SUSTAIN, {{64, 0}, {32, 4}, {16, 8}});
     envelope.sustainBegin = envelope.sustainEnd = 1;
-    Voice& v = Prepare(song);
-    Update(v, 20);
-    EXPECT_EQ(v.envelopeVolume, 32);
-    EXPECT_EQ(v.volumeCursor.position, 4);
-    EXPECT_EQ(v.fading, 0);
-    v.keyOn = 0;
-    Update(v, 4);
-    EXPECT_FALSE(v.volumeCursor.Ended());
-    EXPECT_EQ(v.fading, 0) << "without a loop the fade waits for the envelope's end";
-    EXPECT_EQ(v.fadeVolume, 1024);
-    Update(v, 1);
-    EXPECT_TRUE(v.volumeCursor.Ended());
-    EXPECT_EQ(v.envelopeVolume, 0);
-    EXPECT_EQ(v.fading, 1);
+    const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 27);
+    std::vector<int> held = {64, 56, 48, 40};
+    held.resize(20, 32);
+    EXPECT_EQ(Each(Slice(sent, 0, 20), &RecordedVoice::volume), SentVolumes(held));
+    EXPECT_EQ(Each(Slice(sent, 20, 7), &RecordedVoice::volume),
+              SentForEnvelopeAndFade({{32, 1024}, {28, 1024}, {24, 1024}, {20, 1024}, {16, 1024}, {16, 512}, {16, 0}}));
+    EXPECT_EQ(sent[19].keyOffCount, 0);
+    EXPECT_FALSE(sent[20].keyHeld);
 }
 
 struct EnvelopeWalkCase {
     const char* name;
     uint8_t flags;
+    int fall;  // the nodes in use lie on 64 - fall * tick, so the value tells the position
     std::vector<ItEnvelopeNode> nodes;  // nodes past nodeCount are stored but not in use
     uint8_t nodeCount;
     uint8_t loopBegin, loopEnd, sustainBegin, sustainEnd;
-    std::vector<int> positions;  // the volume envelope's position before each update, key held
+    std::vector<int> positions;  // the volume envelope's position in each tick, key held
 };
 
 std::ostream& operator<<(std::ostream& out, const EnvelopeWalkCase& c) { return out << c.name; }
 
-class EnvelopeWalk : public VoiceUpdateTest, public ::testing::WithParamInterface<EnvelopeWalkCase> {};
+class EnvelopeWalk : public ::testing::TestWithParam<EnvelopeWalkCase> {};
 
-// Loop and sustain nodes are taken by their stored ticks, whether the nodes are in use or not.
+// Loop and sustain nodes are taken by their stored ticks, whether the nodes are in use or not. The
+// instrument fades out in one tick, so an envelope that ended would silence the note: a loop keeps the
+// envelope from ending.
 TEST_P(EnvelopeWalk, FollowsTheTicksOfItsLoopNodes) {
     const EnvelopeWalkCase& c = GetParam();
-    ItSong song = EngineSong();
+    ItSong song = NoteSong();
+    song.instruments[0].fadeOut = 1024;
     ItEnvelope& envelope = song.instruments[0].volumeEnvelope;
     envelope = Envelope(c.flags, c.nodes);
     envelope.nodeCount = c.nodeCount;
@@ -228,157 +251,161 @@ TEST_P(EnvelopeWalk, FollowsTheTicksOfItsLoopNodes) {
     envelope.loopEnd = c.loopEnd;
     envelope.sustainBegin = c.sustainBegin;
     envelope.sustainEnd = c.sustainEnd;
-    Voice& v = Prepare(song);
-    EXPECT_EQ(VolumePositions(v, int(c.positions.size())), c.positions);
-    EXPECT_FALSE(v.volumeCursor.Ended()) << "a loop keeps the envelope from ending";
+    std::vector<int> values;
+    for (int position : c.positions) values.push_back(64 - c.fall * position);
+    EXPECT_EQ(Each(SentToFirstVoice(song, int(c.positions.size())), &RecordedVoice::volume), SentVolumes(values));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Loops, EnvelopeWalk,
     ::testing::Values(
-        EnvelopeWalkCase{"LoopOverNodesInUse", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 2}, {16, 4}}, 3,
+        EnvelopeWalkCase{"LoopOverNodesInUse", ENVELOPE_ON | ENVELOPE_LOOP, 8, {{64, 0}, {48, 2}, {32, 4}}, 3,
                          1, 2, 0, 0, {0, 1, 2, 3, 4, 2, 3}},
-        // Node 5 is not in use and stored at tick 0: the loop holds the envelope at tick 4 (value 32).
-        EnvelopeWalkCase{"LoopEndOnAnUnusedNode", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 4}, {48, 8}}, 3,
+        // Node 5 is not in use and stored at tick 0: the loop holds the envelope at tick 4.
+        EnvelopeWalkCase{"LoopEndOnAnUnusedNode", ENVELOPE_ON | ENVELOPE_LOOP, 4, {{64, 0}, {48, 4}, {32, 8}}, 3,
                          1, 5, 0, 0, {0, 4, 4, 4, 4}},
         EnvelopeWalkCase{"SustainOnUnusedNodes",
                          ENVELOPE_ON | ENVELOPE_SUSTAIN,
+                         8,
                          {{64, 0}, {48, 2}, {32, 4}, {16, 6}, {0, 0}, {0, 0}, {0, 0}, {0, 3}, {0, 0}, {0, 5}},
                          4, 0, 0, 7, 9, {0, 1, 2, 3, 4, 5, 3, 4, 5, 3}},
         // An index past the 25 stored nodes names none: it is taken as the last one (here at tick 0).
-        EnvelopeWalkCase{"LoopEndPastTheRecord", ENVELOPE_ON | ENVELOPE_LOOP, {{64, 0}, {32, 4}, {48, 8}}, 3,
+        EnvelopeWalkCase{"LoopEndPastTheRecord", ENVELOPE_ON | ENVELOPE_LOOP, 4, {{64, 0}, {48, 4}, {32, 8}}, 3,
                          1, 200, 0, 0, {0, 4, 4, 4}}),
-    [](const ::testing::TestParamInfo<EnvelopeWalkCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 // While the key is held the sustain loop alone counts, even past the end of the normal loop; after
-// the release the normal loop takes the position back at once, and the looping envelope lets the fade begin.
-TEST_F(VoiceUpdateTest, HeldKeyFollowsTheSustainLoopAndReleaseTheNormalLoop) {
-    ItSong song = EngineSong();
+// the release on row 10 the normal loop takes the position back at once, and the looping envelope
+// lets the fade begin in the release's own update. The envelope falls by 8 a tick.
+TEST(VoiceUpdate, HeldKeyFollowsTheSustainLoopAndReleaseTheNormalLoop) {
+    ItSong song = NoteSong({NoteOffCell(10)});
+    song.instruments[0].fadeOut = 64;
     ItEnvelope& envelope = song.instruments[0].volumeEnvelope;
     envelope = Envelope(ENVELOPE_ON | ENVELOPE_LOOP | ENVELOPE_SUSTAIN, {{64, 0}, {48, 2}, {32, 4}, {16, 6}, {0, 8}});
     envelope.loopBegin = 0;
     envelope.loopEnd = 1;
     envelope.sustainBegin = 2;
     envelope.sustainEnd = 3;
-    Voice& v = Prepare(song);
-    EXPECT_EQ(VolumePositions(v, 10), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 4, 5, 6}));
-    EXPECT_EQ(v.fading, 0);
-    v.keyOn = 0;
-    EXPECT_EQ(VolumePositions(v, 6), (std::vector<int>{4, 0, 1, 2, 0, 1}));
-    EXPECT_FALSE(v.volumeCursor.Ended());
-    EXPECT_EQ(v.fading, 1);
+    const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 16);
+    std::vector<int> held;
+    for (int position : {0, 1, 2, 3, 4, 5, 6, 4, 5, 6}) held.push_back(64 - 8 * position);
+    EXPECT_EQ(Each(Slice(sent, 0, 10), &RecordedVoice::volume), SentVolumes(held));
+    std::vector<std::pair<int, int>> released;
+    int fade = 1024;
+    for (int position : {4, 0, 1, 2, 0, 1}) {
+        released.push_back({64 - 8 * position, fade});
+        fade -= 64;
+    }
+    EXPECT_EQ(Each(Slice(sent, 10, 6), &RecordedVoice::volume), SentForEnvelopeAndFade(released));
 }
 
-TEST_F(VoiceUpdateTest, EnvelopeWithoutLoopsStartsTheFadeAtItsEndEvenWhileHeld) {
-    ItSong song = EngineSong();
+// The envelope falls by 6 a tick to its last node, 40 at tick 4; the key stays held.
+TEST(VoiceUpdate, EnvelopeWithoutLoopsStartsTheFadeAtItsEndEvenWhileHeld) {
+    ItSong song = NoteSong();
     song.instruments[0].fadeOut = 100;
     song.instruments[0].volumeEnvelope = Envelope(ENVELOPE_ON, {{64, 0}, {40, 4}});
-    Voice& v = Prepare(song);
-    Update(v, 4);
-    EXPECT_EQ(v.fading, 0);
-    Update(v, 1);
-    EXPECT_EQ(v.fading, 1);
-    EXPECT_EQ(v.fadeVolume, 924) << "the fade starts in the update that reached the end";
-    EXPECT_EQ(v.envelopeVolume, 40);
+    EXPECT_EQ(Each(SentToFirstVoice(song, 7), &RecordedVoice::volume),
+              SentForEnvelopeAndFade({{64, 1024}, {58, 1024}, {52, 1024}, {46, 1024}, {40, 1024}, {40, 924}, {40, 824}}))
+        << "the fade starts in the update that reached the end";
 }
 
-TEST_F(VoiceUpdateTest, NoteOffWithoutEnvelopeFadesByFadeOutPerTick) {
-    ItSong song = EngineSong();
+TEST(VoiceUpdate, NoteOffWithoutEnvelopeFadesByFadeOutPerTick) {
+    ItSong song = NoteSong({NoteOffCell(3)});
     song.instruments[0].fadeOut = 256;
-    Voice& v = Prepare(song);
-    Update(v, 3);
-    EXPECT_EQ(v.fadeVolume, 1024);
-    v.keyOn = 0;
-    std::vector<int> fades;
-    for (int i = 0; i < 5; ++i) {
-        Update(v, 1);
-        fades.push_back(v.fadeVolume);
+    const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 9);
+    EXPECT_EQ(Each(sent, &RecordedVoice::volume),
+              SentForEnvelopeAndFade(
+                  {{64, 1024}, {64, 1024}, {64, 1024}, {64, 1024}, {64, 768}, {64, 512}, {64, 256}, {64, 0}, {64, 0}}));
+    EXPECT_EQ(sent[2].keyOffCount, 0);
+    EXPECT_FALSE(sent[3].keyHeld);
+}
+
+TEST(VoiceUpdate, FadeOutZeroKeepsFullVolume) {
+    const std::vector<RecordedVoice> sent = SentToFirstVoice(NoteSong({NoteOffCell(1)}), 50);
+    EXPECT_EQ(Each(sent, &RecordedVoice::volume), std::vector<int64_t>(50, 255));
+    EXPECT_FALSE(sent.back().keyHeld);
+}
+
+ItSong AutoVibratoSong(uint8_t depth, uint8_t rate, uint8_t speed, uint8_t waveform) {
+    ItSong song = NoteSong();
+    song.samples[0].vibratoDepth = depth;
+    song.samples[0].vibratoRate = rate;
+    song.samples[0].vibratoSpeed = speed;
+    song.samples[0].vibratoWaveform = waveform;
+    return song;
+}
+
+TEST(VoiceUpdate, AutoVibratoAtSpeed0LeavesThePitchAlone) {
+    EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(8, 64, 0, 0), 132), &RecordedVoice::frequency),
+              std::vector<int64_t>(132, kEngineC5Speed));
+}
+
+// Depth 8 grows by 64/256 a tick: 4 after 16 ticks and the full 8 after 32, where it stays. The square
+// wave gives 64 for its first half (speed 1 stays there for 127 ticks), a step of depth * 64 >> 8.
+TEST(VoiceUpdate, AutoVibratoDepthGrowsByRateOver256PerTickAndMovesThePitchByDepthTimesWaveform) {
+    const int ticks = 127;
+    std::vector<int64_t> expected;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int steps = tick < 16 ? 0 : (tick < 32 ? 1 : 2);
+        expected.push_back(SlidePitchBySteps(kEngineC5Speed, steps));
     }
-    EXPECT_EQ(fades, (std::vector<int>{768, 512, 256, 0, 0}));
-    EXPECT_EQ(Recorded().keyHeld, false);
+    EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(8, 64, 1, 2), ticks), &RecordedVoice::frequency), expected);
 }
 
-TEST_F(VoiceUpdateTest, FadeOutZeroKeepsFullVolume) {
-    Voice& v = Prepare();
-    v.keyOn = 0;
-    Update(v, 50);
-    EXPECT_EQ(v.fading, 1);
-    EXPECT_EQ(v.fadeVolume, 1024);
+// Depth 1 is reached on the second tick; from then on a negative random value lowers the pitch by one
+// step and any other leaves it. The note draws twice before (its pan and its instrument's volume
+// variation), then the vibrato draws once per tick.
+TEST(VoiceUpdate, RandomWaveformDrawsOncePerTickAfterTheNotesDraws) {
+    const int ticks = 24;
+    RandomGenerator random;
+    random.Next();
+    random.Next();
+    std::vector<int64_t> expected;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int wave = (random.Next() & 127) - 64;
+        expected.push_back(tick >= 2 && wave < 0 ? SlidePitchBySteps(kEngineC5Speed, -1) : kEngineC5Speed);
+    }
+    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), 0);
+    ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), ticks - 1);
+    EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(1, 255, 4, 3), ticks), &RecordedVoice::frequency), expected);
 }
 
-TEST_F(VoiceUpdateTest, AutoVibratoDepthGrowsByRateOver256PerTick) {
-    ItSong song = EngineSong();
-    song.samples[0].vibratoDepth = 8;
-    song.samples[0].vibratoRate = 64;
-    song.samples[0].vibratoSpeed = 0;
-    Voice& v = Prepare(song);
-    Update(v, 3);
-    EXPECT_EQ(v.autoVibratoSweep >> 8, 0);
-    Update(v, 1);
-    EXPECT_EQ(v.autoVibratoSweep >> 8, 1);
-    Update(v, 28);
-    EXPECT_EQ(v.autoVibratoSweep >> 8, 8);
-    Update(v, 100);
-    EXPECT_EQ(v.autoVibratoSweep >> 8, 8);
-    EXPECT_EQ(Recorded().frequency, kC5Speed) << "speed 0 leaves the pitch alone";
-}
-
-TEST_F(VoiceUpdateTest, AutoVibratoMovesThePitchByDepthTimesWaveform) {
-    ItSong song = EngineSong();
-    song.samples[0].vibratoDepth = 8;
-    song.samples[0].vibratoRate = 64;
-    song.samples[0].vibratoSpeed = 1;
-    song.samples[0].vibratoWaveform = 2;  // square: 64 for the first half
-    Voice& v = Prepare(song);
-    Update(v, 4);
-    EXPECT_EQ(Recorded().frequency, kC5Speed) << "depth 1 * 64 >> 8 is no step";
-    Update(v, 28);
-    EXPECT_EQ(Recorded().frequency, ScalePitch(kC5Speed, slideUpTable[2])) << "full depth: 8 * 64 >> 8";
-}
-
-TEST_F(VoiceUpdateTest, RandomWaveformDrawsOncePerTickAfterTheStartsDraw) {
-    ItSong song = EngineSong();
-    song.samples[0].vibratoDepth = 64;
-    song.samples[0].vibratoRate = 255;
-    song.samples[0].vibratoSpeed = 4;
-    song.samples[0].vibratoWaveform = 3;
-    Voice& v = Prepare(song);
-    RandomGenerator expected = module->random;
-    Update(v, 5);
-    for (int i = 0; i < 6; ++i) expected.Next();  // VaryVolume at the start, then one per tick
-    EXPECT_EQ(module->random.Next(), expected.Next());
-}
-
-TEST_F(VoiceUpdateTest, MissingInstrumentGivesNeutralEnvelopeValues) {
-    ItSong song = EngineSong();
-    song.instruments[0].volumeEnvelope = Envelope(ENVELOPE_ON, {{0, 0}, {0, 100}});
+// A retrigger after a cell gave instrument 0 binds the voice without an instrument: its envelopes keep
+// running but give their neutral values, and no fade-out applies (the instrument would fade the note
+// out in one tick once its short volume envelope ends, and its envelopes give 0, +32 and +16 semitones).
+TEST(VoiceUpdate, MissingInstrumentGivesNeutralEnvelopeValues) {
+    ItSong song = NoteSong({{1, 0, -1, 0, -1, CMD_RETRIGGER, 0}, NoteOffCell(2)});
+    song.instruments[0].fadeOut = 1024;
+    song.instruments[0].volumeEnvelope = Envelope(ENVELOPE_ON, {{0, 0}, {0, 2}});
     song.instruments[0].panningEnvelope = Envelope(ENVELOPE_ON, {{32, 0}, {32, 100}});
     song.instruments[0].pitchEnvelope = Envelope(ENVELOPE_ON, {{32, 0}, {32, 100}});
-    Voice& v = Prepare(song);
-    Update(v, 1);
-    EXPECT_EQ(Recorded().volume, 0);
-    v.instrument = nullptr;  // as a retrigger after the instrument number was set to 0 leaves it
-    v.keyOn = 0;
-    Update(v, 3);
-    EXPECT_EQ(v.envelopeVolume, 64);
-    EXPECT_EQ(Recorded().volume, 255);
-    EXPECT_EQ(Recorded().panning, 128);
-    EXPECT_EQ(Recorded().frequency, kC5Speed);
-    EXPECT_EQ(v.fadeVolume, 1024) << "no instrument, no fade-out";
+    const std::vector<RecordedVoice> sent = SentToFirstVoice(song, 6);
+    EXPECT_EQ(sent[0].volume, 0);
+    EXPECT_EQ(sent[0].panning, 255);
+    EXPECT_EQ(sent[0].frequency, MulDiv(kEngineC5Speed, slideUpTable[256], 65536));
+    const std::vector<RecordedVoice> after = Slice(sent, 1, 5);
+    EXPECT_EQ(Each(after, &RecordedVoice::volume), std::vector<int64_t>(5, 255));
+    EXPECT_EQ(Each(after, &RecordedVoice::panning), std::vector<int64_t>(5, 128));
+    EXPECT_EQ(Each(after, &RecordedVoice::frequency), std::vector<int64_t>(5, kEngineC5Speed));
+    EXPECT_EQ(sent.back().playCount, 1) << "no start without an instrument";
+    EXPECT_FALSE(sent.back().keyHeld);
 }
 
-TEST(EnvelopeCursor, StoredEndedBitReadsAsEndedFromTheStart) {
-    VolumeEnvelope envelope;
-    envelope.flags = ENVELOPE_ON | EnvelopeCursor::ENDED;
-    envelope.nodeCount = 2;
-    envelope.nodes[1].tick = 5;
-    EnvelopeCursor cursor;
-    EXPECT_EQ(cursor.Position(), 0xFFFF);
-    cursor.Begin(envelope);
-    EXPECT_TRUE(cursor.Ended());
-    EXPECT_EQ(cursor.Position(), 0);
-    for (int i = 0; i < 9; ++i) cursor.Advance(1);
-    EXPECT_EQ(cursor.Position(), 5);
+// A stored envelope whose flags carry the ended bit reads as ended from the start: the fade begins with
+// the note, key held, while the position still runs to the last node (the envelope falls by 8 a tick to
+// 32 at tick 4).
+TEST(VoiceUpdate, StoredEndedBitReadsAsEndedFromTheStart) {
+    ItSong song = NoteSong();
+    song.instruments[0].fadeOut = 128;
+    song.instruments[0].volumeEnvelope = Envelope(ENVELOPE_ON | EnvelopeCursor::ENDED, {{64, 0}, {32, 4}});
+    EXPECT_EQ(Each(SentToFirstVoice(song, 7), &RecordedVoice::volume),
+              SentForEnvelopeAndFade({{64, 1024}, {56, 896}, {48, 768}, {40, 640}, {32, 512}, {32, 384}, {32, 256}}));
+}
+
+TEST(EnvelopeCursor, ConstructedCursorReadsAsOff) {
+    const EnvelopeCursor cursor;
+    EXPECT_EQ(cursor.Position(), kEnvelopeOff);
+    EXPECT_FALSE(cursor.Ended());
 }
 
 }  // namespace
