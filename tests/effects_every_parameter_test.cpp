@@ -1,5 +1,10 @@
 // Every command and volume-column value with every parameter, from extreme channel states: the
 // results stay within their ranges (and, under the sanitizers, no table is read outside its bounds).
+// Field access stays here: each of the thousands of cases starts from an extreme state set afresh
+// (every memory cleared, a pitch of 1 or 2^31 - 1 with its portamento target just beside it), which a
+// song reaches only after long runs of slides if at all; and the ranges are checked on the channel's
+// and the module's own fields, which the voice update holds to their ranges again before the driver is
+// sent anything, so an out-of-range value would not show there.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,7 @@
 // Commands that do nothing leave the channel, the module's song state and the generator as they were.
+// Field access stays here: "nothing changed" is a claim about the whole channel record (memories,
+// counters, positions) and the module's song state, most of which no value sent to the driver shows
+// unless a later row happens to read it, so the record is compared byte for byte.
 
 #include <gtest/gtest.h>
 
@@ -39,14 +42,14 @@ void FillChannel(Channel& channel) {
     channel.sampleOffset = 512;
 }
 
-class NoEffect : public testing::TestWithParam<std::pair<int, int>> {};
-
-TEST_P(NoEffect, LeavesEverythingUnchanged) {
+// Runs ticks firstTick..endTick-1 of the cell on a filled channel and expects no field of the channel,
+// nor the module's song state or generator, to change.
+void ExpectNothingChanges(const EffectCell& cell, uint8_t firstTick, uint8_t endTick) {
     EffectChannel fixture;
     Channel& channel = fixture.Get();
     FillChannel(channel);
-    fixture.SetCell({-1, GetParam().first, GetParam().second});
-    for (uint8_t tick = 0; tick < 3; ++tick) {
+    fixture.SetCell(cell);
+    for (uint8_t tick = firstTick; tick < endTick; ++tick) {
         channel.tick = tick;  // the one field the effect step always writes
         unsigned char before[sizeof(Channel)];
         std::memcpy(before, &channel, sizeof(Channel));
@@ -56,6 +59,10 @@ TEST_P(NoEffect, LeavesEverythingUnchanged) {
         EXPECT_TRUE(song == Snapshot(fixture.Module())) << "tick " << int(tick);
     }
 }
+
+class NoEffect : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(NoEffect, LeavesEverythingUnchanged) { ExpectNothingChanges({-1, GetParam().first, GetParam().second}, 0, 3); }
 
 const int S = CommandLetter('S');
 
@@ -72,20 +79,25 @@ INSTANTIATE_TEST_SUITE_P(Effects, NoEffect,
                                          std::make_pair(S, 0xC4), std::make_pair(S, 0xD5),
                                          std::make_pair(S, 0xE6), std::make_pair(S, 0xFF)));
 
+// The commands that set a value act on a row's first tick only, and do nothing on the ticks after it.
+// Setting the same value again on a later tick would sound the same, so no song tells the two apart:
+// the later ticks run here without the first.
+class SetCommandOnLaterTicks : public testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(SetCommandOnLaterTicks, LeavesEverythingUnchanged) {
+    ExpectNothingChanges({-1, GetParam().first, GetParam().second}, 1, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Effects, SetCommandOnLaterTicks,
+                         testing::Values(std::make_pair(CommandLetter('A'), 3), std::make_pair(CommandLetter('B'), 7),
+                                         std::make_pair(CommandLetter('X'), 255), std::make_pair(S, 0x8F),
+                                         std::make_pair(S, 0x31)));
+
 // Volume-column values that are not effects do nothing in the effect step.
 TEST(NoEffect, VolumeColumnValuesOutsideTheEffectRanges) {
     for (int value : {0, 40, 64, 125, 127, 128, 160, 192, 213, 255}) {
-        EffectChannel fixture;
-        Channel& channel = fixture.Get();
-        FillChannel(channel);
-        fixture.SetCell({value, -1, 0});
-        for (uint8_t tick = 0; tick < 2; ++tick) {
-            channel.tick = tick;
-            unsigned char before[sizeof(Channel)];
-            std::memcpy(before, &channel, sizeof(Channel));
-            fixture.RunTick(tick);
-            EXPECT_EQ(std::memcmp(before, &channel, sizeof(Channel)), 0) << value << " tick " << int(tick);
-        }
+        SCOPED_TRACE(testing::Message() << "volume column " << value);
+        ExpectNothingChanges({value, -1, 0}, 0, 2);
     }
 }
 

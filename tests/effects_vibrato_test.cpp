@@ -1,158 +1,112 @@
-// H and U vibrato, K, the volume column's vibrato, J arpeggio and the S3x waveform choice.
+// H and U vibrato, K, the volume column's vibrato, J arpeggio and the S3x waveform choice, read off the
+// frequency the driver is sent: the effect song's frequency is the pitch the channel hands over, which
+// carries the vibrato or arpeggio of the tick while the channel's own pitch stays.
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <vector>
 
-#include "support/effect_channel.h"
+#include "player/random.h"
+#include "support/effect_song.h"
 
 namespace {
 
-uint32_t SlideFactor(int steps) {
-    const uint32_t factor = static_cast<uint32_t>(std::floor(65536.0 * std::pow(2.0, steps / 192.0) + 0.5));
-    return steps < 0 && factor > 65535 ? 65535 : factor;
-}
-// The pitch moved by a number of 1/16 semitone steps, as the player rounds it.
-uint32_t Moved(uint32_t pitch, int steps) {
-    if (steps == 0) return pitch;
-    return static_cast<uint32_t>((uint64_t{pitch} * SlideFactor(steps) + 32768) / 65536);
-}
+const int H = CommandLetter('H');
+const int S = CommandLetter('S');
+constexpr uint8_t kRampDown = 0x31;  // S31: the ramp down, which starts at +64
+const uint32_t kPitch = NotePitch(kNoteG5);
 
-constexpr uint8_t kRampDown = 1;  // waveform 1 starts at 64
-constexpr uint32_t kPitch = 100000;
-
-class VibratoTest : public testing::Test {
-protected:
-    VibratoTest() : channel(fixture.Get()) { channel.pitch = kPitch; }
-    EffectChannel fixture;
-    Channel& channel;
-};
-
-// Vibrato acts on tick 0 already and only through the override; the position steps by 4 x speed.
-TEST_F(VibratoTest, HActsOnTickZeroThroughTheOverride) {
-    channel.vibratoWaveform = kRampDown;
-    fixture.SetCell({-1, CommandLetter('H'), 0x4F});
-    fixture.RunTick(0);
-    EXPECT_EQ(channel.vibratoSpeed, 4);
-    EXPECT_EQ(channel.vibratoDepth, 60);
-    ASSERT_TRUE(channel.pitchOverridden);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 15));  // (60 x 64) >> 8
-    EXPECT_EQ(channel.pitch, kPitch);
-    EXPECT_EQ(channel.vibratoPosition, 16);
-    fixture.RunTick(1);
-    // ramp entry 16 is 56: (60 x 56) >> 8 = 13
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 13));
-    EXPECT_EQ(channel.vibratoPosition, 32);
+// The note with S3x on row 0, then the rows under test; frequencies of `ticks` ticks from `row` on.
+std::vector<int64_t> VibratoFrequencies(uint8_t speed, uint8_t waveform, std::vector<ItCell> rows, int row,
+                                        int ticks) {
+    ItSong song = EffectSong(speed);
+    song.patterns[0].cells = {NoteOnRow(0, kNoteG5, -1, S, waveform)};
+    song.patterns[0].cells.insert(song.patterns[0].cells.end(), rows.begin(), rows.end());
+    return Frequencies(SentDuringRow(song, row, ticks));
 }
 
-// U keeps the digit as the depth: a quarter of H's at the same digit.
-TEST_F(VibratoTest, UHasAQuarterOfTheDepthOfH) {
-    channel.vibratoWaveform = kRampDown;
-    fixture.RunRow({-1, CommandLetter('U'), 0x0F}, 1);
-    EXPECT_EQ(channel.vibratoDepth, 15);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 3));  // (15 x 64) >> 8
-    channel.vibratoPosition = 0;
-    fixture.RunRow({-1, CommandLetter('H'), 0x0F}, 1);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 15));
+// Steps of vibrato or arpeggio, each as the frequency that kPitch moved by them gives.
+std::vector<int64_t> MovedBy(const std::vector<int>& steps) {
+    std::vector<int64_t> frequencies;
+    for (int step : steps) frequencies.push_back(Moved(kPitch, step));
+    return frequencies;
 }
 
-// The product is shifted arithmetically: small negative values round down to one step.
-TEST_F(VibratoTest, NegativeWaveValuesRoundTowardMinusInfinity) {
-    channel.vibratoWaveform = kRampDown;
-    channel.vibratoDepth = 4;
-    channel.vibratoPosition = 129;  // ramp entry -1
-    fixture.RunRow({-1, CommandLetter('H'), 0x00}, 1);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, -1));
-    channel.vibratoPosition = 126;  // ramp entry 1
-    fixture.RunRow({-1, CommandLetter('H'), 0x00}, 1);
-    EXPECT_EQ(channel.pitchOverride, kPitch);
-    // sine entry 192 is -64: the full depth down
-    channel.vibratoWaveform = 0;
-    channel.vibratoDepth = 60;
-    channel.vibratoPosition = 192;
-    fixture.RunRow({-1, CommandLetter('H'), 0x00}, 1);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, -15));
+// Vibrato acts on tick 0 already, from position 0, and the position steps by 4 x speed: H4F (depth
+// 60) reads ramp entries 0, 16, 32 (64, 56, 48). The next row, without vibrato, plays the pitch itself.
+TEST(Vibrato, HActsOnTickZeroThroughTheOverride) {
+    EXPECT_EQ(VibratoFrequencies(3, kRampDown, {EffectOnRow(1, -1, H, 0x4F)}, 1, 4), MovedBy({15, 13, 11, 0}));
 }
 
-// Waveform 3 draws a new value from the module's generator on every tick.
-TEST_F(VibratoTest, RandomWaveformDrawsEveryTick) {
-    channel.vibratoWaveform = 3;
-    channel.vibratoDepth = 60;
-    RandomGenerator expected = fixture.Module().random;
-    fixture.SetCell({-1, CommandLetter('H'), 0x00});
-    for (uint8_t tick = 0; tick < 4; ++tick) {
-        fixture.RunTick(tick);
-        const int32_t wave = static_cast<int32_t>(expected.Next() & 127) - 64;
-        EXPECT_EQ(channel.pitchOverride, Moved(kPitch, (60 * wave) >> 8)) << int(tick);
-    }
+// U keeps the digit as the depth: a quarter of H's at the same digit. Speed 0 keeps position 0.
+TEST(Vibrato, UHasAQuarterOfTheDepthOfH) {
+    EXPECT_EQ(VibratoFrequencies(1, kRampDown,
+                                 {EffectOnRow(1, -1, CommandLetter('U'), 0x0F), EffectOnRow(2, -1, H, 0x0F)}, 1, 2),
+              MovedBy({3, 15}));  // (15 x 64) >> 8, (60 x 64) >> 8
 }
 
-// S3x chooses the vibrato waveform on tick 0; x of 4 and above is ignored.
-TEST_F(VibratoTest, S3ChoosesTheWaveform) {
-    fixture.RunRow({-1, CommandLetter('S'), 0x32}, 1);
-    EXPECT_EQ(channel.vibratoWaveform, 2);
-    fixture.RunRow({-1, CommandLetter('S'), 0x34}, 1);
-    EXPECT_EQ(channel.vibratoWaveform, 2);
-    fixture.SetCell({-1, CommandLetter('S'), 0x31});
-    fixture.RunTick(1);
-    EXPECT_EQ(channel.vibratoWaveform, 2) << "only on tick 0";
-    // square: 64 on the first half, 0 (not -64) on the second
-    channel.vibratoDepth = 60;
-    channel.vibratoPosition = 200;
-    fixture.RunRow({-1, CommandLetter('H'), 0x00}, 1);
-    EXPECT_EQ(channel.pitchOverride, kPitch);
+// The product is shifted arithmetically, so small negative values round down to a whole step. HB1
+// (depth 4) reads ramp entries 0, 44, 88, 132: 64, 42, 20, -2, which give 1, 0, 0 and -1 steps; HCF on
+// the sine reads entry 192 on tick 4, -64: the full depth down.
+TEST(Vibrato, NegativeWaveValuesRoundTowardMinusInfinity) {
+    EXPECT_EQ(VibratoFrequencies(4, kRampDown, {EffectOnRow(1, -1, H, 0xB1)}, 1, 4), MovedBy({1, 0, 0, -1}));
+    EXPECT_EQ(VibratoFrequencies(5, 0x30, {EffectOnRow(1, -1, H, 0xCF)}, 1, 5).back(), Moved(kPitch, -15));
 }
 
-// K vibrates with the speed and depth in force; its parameter is a volume slide.
-TEST_F(VibratoTest, KKeepsSpeedAndDepth) {
-    channel.vibratoWaveform = kRampDown;
-    channel.vibratoSpeed = 2;
-    channel.vibratoDepth = 32;
-    channel.volume = 30;
-    fixture.RunRow({-1, CommandLetter('K'), 0x0F}, 1);
-    EXPECT_EQ(channel.vibratoSpeed, 2);
-    EXPECT_EQ(channel.vibratoDepth, 32);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 8));  // (32 x 64) >> 8
-    EXPECT_EQ(channel.vibratoPosition, 8);
-    EXPECT_EQ(channel.volume, 15);
+// Waveform 3 draws a new value from the module's generator on every tick. Before the vibrato the note
+// drew two numbers: the pan of a sample choice (of the two that a cell with note and instrument makes,
+// only the second finds an instrument on the channel's first note) and the instrument's volume at the
+// voice's start.
+TEST(Vibrato, RandomWaveformDrawsEveryTick) {
+    RandomGenerator expected;
+    for (int draw = 0; draw < 2; ++draw) expected.Next();
+    std::vector<int> steps;
+    for (int tick = 0; tick < 4; ++tick) steps.push_back((60 * ((expected.Next() & 127) - 64)) >> 8);
+    EXPECT_EQ(VibratoFrequencies(4, 0x33, {EffectOnRow(1, -1, H, 0x0F)}, 1, 4), MovedBy(steps));
 }
 
-// The volume column's vibrato sets only the depth (4 x digit); digit 0 keeps it.
-TEST_F(VibratoTest, VolumeColumnVibratoSetsTheDepthOnly) {
-    channel.vibratoWaveform = kRampDown;
-    channel.vibratoSpeed = 3;
-    fixture.RunRow({212, -1, 0}, 2);  // digit 9
-    EXPECT_EQ(channel.vibratoDepth, 36);
-    EXPECT_EQ(channel.vibratoSpeed, 3);
-    EXPECT_EQ(channel.vibratoPosition, 24);
-    // ramp entry 12 is 58: (36 x 58) >> 8 = 8
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 8));
-    fixture.RunRow({203, -1, 0}, 1);
-    EXPECT_EQ(channel.vibratoDepth, 36);
+// S3x chooses the vibrato waveform; x of 4 and above is ignored (S34 leaves the square of S32). HFF
+// reads square entries 0, 60, 120, 180, 240: 64 on the first half, 0 (not -64) on the second.
+TEST(Vibrato, S3ChoosesTheWaveform) {
+    EXPECT_EQ(VibratoFrequencies(5, 0x32, {EffectOnRow(1, -1, S, 0x34), EffectOnRow(2, -1, H, 0xFF)}, 2, 5),
+              MovedBy({15, 15, 15, 0, 0}));
 }
 
-// J037 at speed 6: base, +3, +7, base, +3, +7 semitones.
+// K vibrates with the speed and depth in force (H28: speed 2, depth 32, positions 0 and 8 on row 1),
+// and its parameter is a volume slide: K0F reads ramp entries 16 and 24 (56, 52) and lowers the
+// volume 30 by 15 on both ticks.
+TEST(Vibrato, KKeepsSpeedAndDepth) {
+    ItSong song = EffectSong(2);
+    song.patterns[0].cells = {NoteOnRow(0, kNoteG5, -1, S, kRampDown), EffectOnRow(1, -1, H, 0x28),
+                              EffectOnRow(2, 30, CommandLetter('K'), 0x0F)};
+    const std::vector<SentToVoice> sent = SentDuringRow(song, 2, 2);
+    EXPECT_EQ(Frequencies(sent), MovedBy({7, 6}));
+    EXPECT_EQ(Volumes(sent), SentVolumes({15, 0}));
+}
+
+// The volume column's vibrato sets only the depth (4 x digit) and takes the speed of H30 before it.
+// The instrument alone restarts the note and its vibrato at position 0: 212 (depth 36) reads ramp
+// entries 0, 12, 24 (64, 58, 52); then 203 (digit 0) keeps depth 36 at entries 36, 48, 60 (46, 40, 34).
+TEST(Vibrato, VolumeColumnVibratoSetsTheDepthOnly) {
+    const ItCell restartWithVibrato{2, 0, -1, 1, 212, -1, -1};
+    EXPECT_EQ(VibratoFrequencies(3, kRampDown, {EffectOnRow(1, -1, H, 0x30), restartWithVibrato, EffectOnRow(3, 203)},
+                                 1, 9),
+              MovedBy({0, 0, 0, 9, 8, 7, 6, 5, 4}));
+}
+
+// J037 at speed 6: base, +3, +7, base, +3, +7 semitones; J00 plays the remembered chord; the largest,
+// JFF, is 15 semitones. The base ticks play the note's own pitch.
 TEST(Arpeggio, CyclesThroughTheNibblesEveryThreeTicks) {
-    EffectChannel fixture;
-    Channel& channel = fixture.Get();
-    channel.pitch = kPitch;
-    fixture.SetCell({-1, CommandLetter('J'), 0x37});
-    const int semitones[] = {0, 3, 7, 0, 3, 7};
-    for (uint8_t tick = 0; tick < 6; ++tick) {
-        fixture.RunTick(tick);
-        if (semitones[tick] == 0) {
-            EXPECT_FALSE(channel.pitchOverridden) << int(tick);
-        } else {
-            ASSERT_TRUE(channel.pitchOverridden) << int(tick);
-            EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 16 * semitones[tick])) << int(tick);
-        }
-        EXPECT_EQ(channel.pitch, kPitch);
-    }
-    // J00 plays the remembered chord; the largest, JFF, is 15 semitones.
-    fixture.RunRow({-1, CommandLetter('J'), 0x00}, 2);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 48));
-    fixture.RunRow({-1, CommandLetter('J'), 0xFF}, 3);
-    EXPECT_EQ(channel.pitchOverride, Moved(kPitch, 240));
+    ItSong song = EffectSong(6);
+    const int J = CommandLetter('J');
+    song.patterns[0].cells = {NoteOnRow(0, kNoteG5, -1, J, 0x37), EffectOnRow(1, -1, J, 0x00),
+                              EffectOnRow(2, -1, J, 0xFF)};
+    const std::vector<int64_t> sent = Frequencies(SentEachTick(song, 3 * 6));
+    const std::vector<int> chord = {0, 48, 112, 0, 48, 112};
+    std::vector<int> steps = chord;
+    steps.insert(steps.end(), chord.begin(), chord.end());
+    steps.insert(steps.end(), {0, 240, 240, 0, 240, 240});
+    EXPECT_EQ(sent, MovedBy(steps));
 }
 
 }  // namespace

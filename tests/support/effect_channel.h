@@ -1,18 +1,13 @@
 #pragma once
 
-// A fixture for tests of the effects: a loaded and started one-sample module whose channel 0 is driven
-// tick by tick through ProcessEffects alone, with the fields a test cares about set directly. Tests
-// that need the whole tick (voices, sequencer) use the module's HandleTick instead.
+// A fixture for the few effect tests that no song can drive: a loaded and started one-sample module
+// whose channel 0 is run tick by tick through ProcessEffects alone, with the fields a test cares about
+// set directly. It serves the invariants over channel states that no song reaches, the check that an
+// effect step changes nothing at all, and ticks run without the row's first. Every other effect test
+// plays a song through the whole engine (effect_song.h).
 
-#include <cctype>
 #include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "support/case_name.h"
 
 #include "player/it_module.h"
 #include "support/recording_driver.h"
@@ -36,27 +31,9 @@ public:
     void RunTick(uint8_t tick);
     // Ticks 0..speed-1 of one row with the cell.
     void RunRow(const EffectCell& cell, uint8_t speed);
-    // Puts the cell in channel 0, runs ticks 0..ticks-1 and returns what read() gives after each.
-    template <class Read>
-    std::vector<uint8_t> AfterEachTick(const EffectCell& cell, size_t ticks, Read read) {
-        SetCell(cell);
-        std::vector<uint8_t> seen;
-        for (uint8_t tick = 0; tick < ticks; ++tick) {
-            RunTick(tick);
-            seen.push_back(read());
-        }
-        return seen;
-    }
 
     RecordingDriver driver;
 
 private:
     std::unique_ptr<ItModule> module;
-};
-
-// A slide from a start value under one parameter, for the commands whose only setting is the byte.
-struct SlideTicksCase {
-    uint8_t parameter;
-    uint8_t start;
-    std::vector<uint8_t> afterTicks;  // the slid value after ticks 0, 1, ...
 };

@@ -1,6 +1,7 @@
 #include "support/effect_song.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -17,6 +18,18 @@ std::vector<int64_t> Map(const std::vector<int>& values, int64_t (*convert)(int)
     return converted;
 }
 
+// 65536 x 2^(steps / stepsPerOctave) to the nearest integer, or 65536 x 2^-(steps / stepsPerOctave)
+// when down, which stops at 65535 as the down tables do.
+uint32_t Factor(int steps, double stepsPerOctave, bool down) {
+    const double exponent = (down ? -steps : steps) / stepsPerOctave;
+    const auto factor = static_cast<uint32_t>(std::floor(65536.0 * std::pow(2.0, exponent) + 0.5));
+    return down ? std::min<uint32_t>(factor, 65535) : factor;
+}
+
+uint32_t Scaled(uint32_t pitch, uint32_t factor) {
+    return static_cast<uint32_t>((uint64_t{pitch} * factor + 32768) / 65536);
+}
+
 }  // namespace
 
 ItSong EffectSong(uint8_t speed) {
@@ -26,7 +39,11 @@ ItSong EffectSong(uint8_t speed) {
 }
 
 ItCell NoteWithEffect(int volume, int command, int parameter) {
-    return ItCell{0, 0, kNoteC5, 1, volume, command, command >= 0 ? parameter : -1};
+    return NoteOnRow(0, kNoteC5, volume, command, parameter);
+}
+
+ItCell NoteOnRow(int row, int note, int volume, int command, int parameter) {
+    return ItCell{row, 0, note, 1, volume, command, command >= 0 ? parameter : -1};
 }
 
 ItCell EffectOnRow(int row, int volume, int command, int parameter) {
@@ -41,7 +58,8 @@ std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks) {
     for (int i = 0; i < ticks; ++i) {
         module->HandleTick();
         const RecordedVoice& voice = driver.voices[0];
-        sent.push_back({voice.volume, voice.panning, voice.frequency, voice.playCount, driver.bpm});
+        sent.push_back(
+            {voice.volume, voice.panning, voice.frequency, voice.playCount, voice.lastPlay.start, driver.bpm});
     }
     return sent;
 }
@@ -75,3 +93,13 @@ std::vector<int64_t> SentGlobalVolumes(const std::vector<int>& globalVolumes) {
     return Map(globalVolumes, SentGlobalVolume);
 }
 std::vector<int64_t> SentPannings(const std::vector<int>& pans) { return Map(pans, SentPanning); }
+
+uint32_t NotePitch(int note) { return static_cast<uint32_t>(std::floor(2048.0 * std::pow(2.0, note / 12.0) + 0.5)); }
+uint32_t SlidUp(uint32_t pitch, int steps) { return Scaled(pitch, Factor(steps, 192, false)); }
+uint32_t SlidDown(uint32_t pitch, int steps) { return Scaled(pitch, Factor(steps, 192, true)); }
+uint32_t FineSlidUp(uint32_t pitch, int steps) { return Scaled(pitch, Factor(steps, 768, false)); }
+uint32_t FineSlidDown(uint32_t pitch, int steps) { return Scaled(pitch, Factor(steps, 768, true)); }
+uint32_t Moved(uint32_t pitch, int steps) {
+    if (steps == 0) return pitch;
+    return steps > 0 ? SlidUp(pitch, steps) : SlidDown(pitch, -steps);
+}
