@@ -1,16 +1,11 @@
 #include "support/effect_song.h"
 
+#include "support/voice_song.h"
+
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
 namespace {
-
-std::vector<int64_t> Each(const std::vector<SentToVoice>& sent, const std::function<int64_t(const SentToVoice&)>& field) {
-    std::vector<int64_t> values;
-    for (const SentToVoice& entry : sent) values.push_back(field(entry));
-    return values;
-}
 
 std::vector<int64_t> Map(const std::vector<int>& values, int64_t (*convert)(int)) {
     std::vector<int64_t> converted;
@@ -51,15 +46,14 @@ ItCell EffectOnRow(int row, int volume, int command, int parameter) {
 }
 
 std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks) {
-    RecordingDriver driver;
-    std::unique_ptr<ItModule> module = StartSong(driver, song);
+    SongOnDriver played(song);
     std::vector<SentToVoice> sent;
-    if (!module) return sent;
+    if (!played.module) return sent;
     for (int i = 0; i < ticks; ++i) {
-        module->HandleTick();
-        const RecordedVoice& voice = driver.voices[0];
+        played.Tick();
+        const RecordedVoice& voice = played.Sent();
         sent.push_back(
-            {voice.volume, voice.panning, voice.frequency, voice.playCount, voice.lastPlay.start, driver.bpm});
+            {voice.volume, voice.panning, voice.frequency, voice.playCount, voice.lastPlay.start, played.driver.bpm});
     }
     return sent;
 }
@@ -71,21 +65,22 @@ std::vector<SentToVoice> SentDuringRow(const ItSong& song, int row, int ticks) {
     return sent;
 }
 
-std::vector<int64_t> Volumes(const std::vector<SentToVoice>& sent) {
-    return Each(sent, [](const SentToVoice& s) { return int64_t(s.volume); });
-}
-std::vector<int64_t> Frequencies(const std::vector<SentToVoice>& sent) {
-    return Each(sent, [](const SentToVoice& s) { return s.frequency; });
-}
-std::vector<int64_t> Pannings(const std::vector<SentToVoice>& sent) {
-    return Each(sent, [](const SentToVoice& s) { return int64_t(s.panning); });
-}
-std::vector<int64_t> Tempos(const std::vector<SentToVoice>& sent) {
-    return Each(sent, [](const SentToVoice& s) { return int64_t(s.bpm); });
+std::vector<int64_t> Volumes(const std::vector<SentToVoice>& sent) { return Each(sent, &SentToVoice::volume); }
+std::vector<int64_t> Frequencies(const std::vector<SentToVoice>& sent) { return Each(sent, &SentToVoice::frequency); }
+std::vector<int64_t> Pannings(const std::vector<SentToVoice>& sent) { return Each(sent, &SentToVoice::panning); }
+std::vector<int64_t> Tempos(const std::vector<SentToVoice>& sent) { return Each(sent, &SentToVoice::bpm); }
+
+int64_t SentVolume(int volume) {
+    VolumeFactors factors;
+    factors.note = volume;
+    return SentVolumeOf(factors);
 }
 
-int64_t SentVolume(int volume) { return 255 * int64_t(volume) / 64; }
-int64_t SentGlobalVolume(int globalVolume) { return 255 * int64_t(globalVolume) / 128; }
+int64_t SentGlobalVolume(int globalVolume) {
+    VolumeFactors factors;
+    factors.global = globalVolume;
+    return SentVolumeOf(factors);
+}
 int64_t SentPanning(int pan) { return std::min<int64_t>(4 * int64_t(pan), 255); }
 
 std::vector<int64_t> SentVolumes(const std::vector<int>& volumes) { return Map(volumes, SentVolume); }

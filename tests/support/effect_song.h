@@ -51,7 +51,7 @@ std::vector<int64_t> Pannings(const std::vector<SentToVoice>& sent);
 std::vector<int64_t> Tempos(const std::vector<SentToVoice>& sent);
 
 // The driver's value for a note or channel volume (0..64), a global volume (0..128) and a pan (0..64)
-// when every other factor is full: the final volume's product scaled to 0..255, and four times the pan.
+// when every other factor is full: the final volume (SentVolumeOf), and four times the pan.
 int64_t SentVolume(int volume);
 int64_t SentGlobalVolume(int globalVolume);
 int64_t SentPanning(int pan);

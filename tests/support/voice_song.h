@@ -31,10 +31,10 @@ struct SongOnDriver {
 std::vector<RecordedVoice> SentToFirstVoice(const ItSong& song, int ticks);
 
 // One field of each entry, for comparing a whole run at once.
-template <class Field>
-std::vector<int64_t> Each(const std::vector<RecordedVoice>& sent, Field RecordedVoice::*field) {
+template <class Record, class Field>
+std::vector<int64_t> Each(const std::vector<Record>& sent, Field Record::*field) {
     std::vector<int64_t> values;
-    for (const RecordedVoice& voice : sent) values.push_back(int64_t(voice.*field));
+    for (const Record& record : sent) values.push_back(int64_t(record.*field));
     return values;
 }
 
