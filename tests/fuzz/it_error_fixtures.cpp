@@ -1,89 +1,20 @@
-// Writes one small IT file for each load failure the program reports, named after its flaw, and one
-// that plays, for scripts/leak-check to run the built program on. Every failing file but the first
-// holds samples already handed to the driver when its flaw is met, where it can, so that the failure
-// path has the most to give back.
-// Usage: it_error_fixtures <folder>      (prints "<file> <message>" for each file written)
+// Writes the error fixtures (support/error_fixtures.h) into a folder for scripts/leak-check to run the
+// built program on. Usage: it_error_fixtures <folder>      (prints "<file> <message>" for each file)
 
 #include <cstdio>
-#include <functional>
 #include <string>
-#include <vector>
 
-#include "loaders/sample.h"
-#include "support/it_writer.h"
-
-namespace {
-
-ItSong SongWithSamples() {
-    ItSong song;
-    song.useInstruments = true;
-    song.instruments = {ItInstrument{}};
-    ItSample sample;
-    sample.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
-    sample.data.assign(256, 0x30);
-    sample.loopEnd = 256;
-    song.samples = {sample, sample};
-    ItPattern pattern;
-    pattern.cells = {{0, 0, 60, 1, 64}, {16, 1, 64, 1}};
-    song.patterns = {pattern};
-    return song;
-}
-
-using Change = std::function<void(ItSong&)>;
-
-std::vector<uint8_t> Build(const Change& change) {
-    ItSong song = SongWithSamples();
-    change(song);
-    return BuildItFile(song);
-}
-
-std::vector<uint8_t> CutInOffsetTables() {
-    ItLayout layout;
-    std::vector<uint8_t> bytes = BuildItFile(SongWithSamples(), &layout);
-    bytes.resize(layout.offsetTables + 6);
-    return bytes;
-}
-
-struct Fixture {
-    const char* name;
-    const char* message;  // "" for the file that plays
-    std::vector<uint8_t> bytes;
-};
-
-}  // namespace
+#include "support/error_fixtures.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "Usage: it_error_fixtures <folder>\n");
         return 2;
     }
-    const std::string midi = "MThd\x00\x00\x00\x06";
-    const std::vector<Fixture> fixtures = {
-        {"not-an-it-file", "Not an IT file", std::vector<uint8_t>(midi.begin(), midi.end())},
-        {"signature-impi", "Old impulse formats are not supported", Build([](ItSong& s) { s.signature = "IMPI"; })},
-        {"signature-zirc", "Can't load compressed modules", Build([](ItSong& s) { s.signature = "ziRC"; })},
-        {"compatible-version-1ff",
-         "Can't load old instrument format (yet) - Use Impulse tracker to convert to modern format",
-         Build([](ItSong& s) { s.compatibleVersion = 0x1FF; })},
-        {"header-cut-in-offset-tables", "Header too short", CutInOffsetTables()},
-        {"instrument-signature-impx", "Not an instrument",
-         Build([](ItSong& s) { s.instruments[0].signature = "IMPX"; })},
-        {"second-sample-signature-impx", "Not a sample", Build([](ItSong& s) { s.samples[1].signature = "IMPX"; })},
-        {"second-sample-stereo", "Stereo samples not supportede",
-         Build([](ItSong& s) { s.samples[1].flags |= SAMPLE_HEADER_STEREO; })},
-        {"second-sample-compressed", "Bit 3 samples not supported",
-         Build([](ItSong& s) { s.samples[1].flags |= SAMPLE_HEADER_COMPRESSED; })},
-        {"pattern-rows-201", "Invalid pattern", Build([](ItSong& s) { s.patterns[0].rowCount = 201; })},
-        {"plays", "", Build([](ItSong&) {})},
-    };
-    for (const Fixture& fixture : fixtures) {
-        const std::string path = std::string(argv[1]) + "/" + fixture.name + ".it";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        const bool written =
-            file != nullptr && std::fwrite(fixture.bytes.data(), 1, fixture.bytes.size(), file) == fixture.bytes.size();
-        if (file != nullptr && std::fclose(file) != 0) return 1;
-        if (!written) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    for (const ErrorFixture& fixture : LoadErrorFixtures()) {
+        const std::string path = WriteFixture(argv[1], fixture.name, fixture.bytes);
+        if (path.empty()) {
+            std::fprintf(stderr, "cannot write %s/%s.it\n", argv[1], fixture.name);
             return 1;
         }
         std::printf("%s %s\n", path.c_str(), fixture.message);
