@@ -20,13 +20,13 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 // allocate, block or throw.
 void TickCurrentModule() { currentModule.load()->HandleTick(); }
 
-void PlayModule(FILE* file) {
+void PlayModule(FILE* file, const LoadOptions& options) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
         driver.Init();
-        currentModule.store(itLoaderEntry.Load(driver, input));
+        currentModule.store(ItLoadWithOptions(driver, input, options));
         driver.PlayStart();
         // Ticks already run from here on. Start and Stop hold the refill lock, so that no tick works on
         // the module, or on the driver voices they take and give back, at the same time; the module's

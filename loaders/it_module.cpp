@@ -49,7 +49,8 @@ void LoadInstruments(ItModule& module, QINPUT& stream, uint32_t fileSize, LoadBu
     }
 }
 
-void LoadSamples(ItModule& module, QINPUT& stream, uint32_t fileSize, LoadBudget& budget) {
+void LoadSamples(ItModule& module, QINPUT& stream, uint32_t fileSize, LoadBudget& budget,
+                 const LoadOptions& options) {
     if (module.smpNum == 0) return;
     if (!FitsInFile(module.smpNum, kSampleHeaderBytes, fileSize)) throw QuovelException{"Not a sample"};
     module.samples = std::vector<Sample>(module.smpNum);
@@ -57,8 +58,8 @@ void LoadSamples(ItModule& module, QINPUT& stream, uint32_t fileSize, LoadBudget
         Sample& sample = module.samples[i];
         SeekWithin(stream, module.sampleOffsets[i], fileSize);
         // Samples whose data overlap can claim more frames than the file holds: the budget cuts them.
-        sample.Load(*module.driver, stream, static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX)));
-        if (sample.flags & SAMPLE_HEADER_HAS_DATA) budget.Take(sample.length);
+        const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX));
+        budget.Take(sample.Load(*module.driver, stream, limit, options));
     }
 }
 
@@ -82,13 +83,13 @@ void MakeSampleInstruments(ItModule& module) {
 
 }  // namespace
 
-ItModule::ItModule(Driver* driverIn, QINPUT* inputIn) : Module(driverIn, inputIn) {
+ItModule::ItModule(Driver* driverIn, QINPUT* inputIn, const LoadOptions& options) : Module(driverIn, inputIn) {
     try {
         ReadHeader();
         const uint32_t fileSize = input->Size();
         LoadBudget budget(fileSize);
         LoadInstruments(*this, *input, fileSize, budget);
-        LoadSamples(*this, *input, fileSize, budget);
+        LoadSamples(*this, *input, fileSize, budget, options);
         LoadPatterns(*this, *input, budget);
         if (!(flags & IT_FLAG_INSTRUMENTS)) MakeSampleInstruments(*this);
     } catch (...) {

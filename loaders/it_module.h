@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "loaders/instrument.h"
+#include "loaders/load_options.h"
 #include "loaders/pattern.h"
 #include "loaders/sample.h"
 #include "player/channel.h"
@@ -27,7 +28,7 @@ constexpr uint8_t ORDER_END = 255;
 class ItModule : public Module {
 public:
     // Reads the whole song; raises QuovelException. On failure nothing of the song remains.
-    ItModule(Driver* driverIn, QINPUT* inputIn);
+    ItModule(Driver* driverIn, QINPUT* inputIn, const LoadOptions& options = LoadOptions{});
     ~ItModule() override;
     ItModule(const ItModule&) = delete;
     ItModule& operator=(const ItModule&) = delete;

@@ -17,11 +17,13 @@ int ItTest(QINPUT& stream) {
     return 0;
 }
 
-Module* ItLoad(Driver& driver, QINPUT& stream) {
+Module* ItLoad(Driver& driver, QINPUT& stream) { return ItLoadWithOptions(driver, stream, LoadOptions{}); }
+
+Module* ItLoadWithOptions(Driver& driver, QINPUT& stream, const LoadOptions& options) {
     if (ItTest(stream) == 0) throw QuovelException{"Not an IT file"};
     try {
         // A failing constructor has released the song already; new then gives the memory back.
-        ItModule* module = new (std::nothrow) ItModule(&driver, &stream);
+        ItModule* module = new (std::nothrow) ItModule(&driver, &stream, options);
         if (module == nullptr) throw QuovelException{"Out of memory"};
         return module;
     } catch (const std::bad_alloc&) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "loaders/load_options.h"
+
 class Driver;
 class Module;
 class QINPUT;
@@ -18,5 +20,7 @@ struct LoaderEntry {
 int ItTest(QINPUT& stream);
 // Builds the module (owned by the caller); raises QuovelException, leaving nothing behind.
 Module* ItLoad(Driver& driver, QINPUT& stream);
+// The same with options beyond the default (ItLoad is this with LoadOptions{}).
+Module* ItLoadWithOptions(Driver& driver, QINPUT& stream, const LoadOptions& options);
 
 extern const LoaderEntry itLoaderEntry;

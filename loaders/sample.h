@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "loaders/load_options.h"
+
 class Driver;
 class QINPUT;
 
@@ -15,6 +17,11 @@ constexpr uint8_t SAMPLE_HEADER_SUSTAIN = 0x20;
 constexpr uint8_t SAMPLE_HEADER_PINGPONG = 0x40;
 constexpr uint8_t SAMPLE_HEADER_SUSTAIN_PINGPONG = 0x80;
 
+// Conversion flags of the sample header.
+constexpr uint8_t SAMPLE_CONVERT_SIGNED = 0x01;
+// Compressed data only: the decoded values are summed a second time.
+constexpr uint8_t SAMPLE_CONVERT_TWICE_SUMMED = 0x04;
+
 // One recorded sound with its playback settings. Its data live in the driver; the record keeps the
 // handle and gives the data back when destroyed.
 class Sample {
@@ -25,8 +32,11 @@ public:
     ~Sample();
 
     // Reads the header at the stream's position and hands the data to the driver, at most storeLimit
-    // frames of them. Raises "Not a sample", "Stereo samples not supportede", "Bit 3 samples not supported".
-    void Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX);
+    // frames of them. Raises "Not a sample", and without options.fullFormat "Stereo samples not
+    // supportede" and "Bit 3 samples not supported". Answers the frames taken out of storeLimit: those
+    // stored, and those of a compressed left channel walked over to reach the right one.
+    uint32_t Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX,
+                  const LoadOptions& options = LoadOptions{});
 
     Driver* driver = nullptr;
     int32_t handle = -1;

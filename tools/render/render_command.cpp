@@ -39,13 +39,14 @@ WavFormat FormatOf(const MixerDriver& driver) {
 
 // The module read through the IT loader, or null after printing the player's error line. With the WAV
 // going to standard output the loader's summary lines are sent to standard error.
-std::unique_ptr<ItModule> LoadModule(OfflineDriver& driver, FILE* moduleFile, bool summaryToError) {
+std::unique_ptr<ItModule> LoadModule(OfflineDriver& driver, FILE* moduleFile, bool summaryToError,
+                                     const LoadOptions& options) {
     QINPUT_FP input(moduleFile);
     std::optional<StandardOutputToError> redirect;
     if (summaryToError) redirect.emplace();
     try {
         driver.Init();
-        std::unique_ptr<Module> module(itLoaderEntry.Load(driver, input));
+        std::unique_ptr<Module> module(ItLoadWithOptions(driver, input, options));
         std::unique_ptr<ItModule> song(static_cast<ItModule*>(module.release()));
         song->input = nullptr;  // the stream ends here; playback never reads it
         return song;
@@ -96,7 +97,7 @@ int RunRender(const RenderOptions& options) {
         return kExitFailed;
     }
     OfflineDriver driver;
-    std::unique_ptr<ItModule> song = LoadModule(driver, moduleFile, options.toStandardOutput);
+    std::unique_ptr<ItModule> song = LoadModule(driver, moduleFile, options.toStandardOutput, options.loading);
     std::fclose(moduleFile);
     if (!song) return kExitFailed;
 
