@@ -95,8 +95,16 @@ bool IsSystemMessage(const char* message) {
     return false;
 }
 
+LoadOptions HostileLoadOptions(size_t size) {
+    LoadOptions options;
+    options.fullFormat = size % 2 == 1;
+    return options;
+}
+
 HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
     HostilePlayResult result;
+    const LoadOptions options = HostileLoadOptions(size);
+    result.fullFormat = options.fullFormat;
     std::unique_ptr<FILE, FileCloser> file(OpenBytes(data, size));
     if (!file) {
         result.failure = "no stream over the bytes";
@@ -109,7 +117,7 @@ HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
     try {
         QINPUT_FP input(file.get());
         driver->Init();
-        module.reset(ItLoad(*driver, input));
+        module.reset(ItLoadWithOptions(*driver, input, options));
         module->input = nullptr;  // the stream ends with this block
     } catch (const QuovelException& error) {
         result.failure = error.message != nullptr ? error.message : "";
