@@ -1,5 +1,6 @@
 // tarnel-render over the real modules: every playable one renders to audible music of a plausible
-// length, and a second pass follows the first without changing it.
+// length, and a second pass follows the first without changing it; with --full-format the compressed
+// ones render to music too, and every other one to the same frames as without it.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-// The two modules whose samples are stored compressed, which the loader refuses.
+// The two modules whose samples are stored compressed, which the loader refuses by default.
 const std::set<std::string> kCompressedModules = {"gd-matth.it", "pingus-4.it"};
 
 constexpr uint64_t kFrameRate = 44100;
@@ -62,6 +63,42 @@ TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
     EXPECT_LE(twoWav.dataSize, wav.dataSize * 2 + 4);
     // The first pass of the second render is the first render, frame for frame.
     EXPECT_TRUE(twoPasses.compare(44, wav.dataSize, onePass, 44, wav.dataSize) == 0);
+}
+
+// Of the energy of the first channel, the part that lies in its changes from frame to frame: about 2 for
+// noise, far less for music.
+double DifferenceEnergyRatio(const std::vector<int16_t>& samples) {
+    double energy = 0;
+    double difference = 0;
+    for (size_t i = 2; i < samples.size(); i += 2) {
+        energy += double(samples[i]) * samples[i];
+        difference += (double(samples[i]) - samples[i - 2]) * (double(samples[i]) - samples[i - 2]);
+    }
+    return energy > 0 ? difference / energy : 0;
+}
+
+TEST_P(RealModuleRenderTest, WithTheFullFormatEveryModuleRendersMusicAndTheOthersTheSameFrames) {
+    SKIP_WITHOUT_REAL_MODULES();
+    const std::filesystem::path module = GetParam();
+    ScratchFolder folder;
+    const RenderRun full = RunRenderProgram({"--full-format", "-o", "full.wav", module.string()}, folder.Path());
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.err, "");
+    const std::string fullBytes = ReadWholeFile(folder.Path() / "full.wav");
+    if (kCompressedModules.count(module.filename().string())) {
+        const WavContents wav = ParseWav(fullBytes);
+        ASSERT_EQ(wav.problem, "");
+        EXPECT_GE(wav.Frames(), kShortestPass);
+        EXPECT_LE(wav.Frames(), kLongestPass);
+        EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
+        EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
+        // Measured: 0.06 for gd-matth.it, 0.10 for pingus-4.it.
+        EXPECT_LT(DifferenceEnergyRatio(wav.samples), 0.5);
+        return;
+    }
+    const RenderRun plain = RunRenderProgram({"-o", "plain.wav", module.string()}, folder.Path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(ReadWholeFile(folder.Path() / "plain.wav") == fullBytes);
 }
 
 std::vector<std::string> ModulesOrPlaceholder() {
