@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include <random>
+
 #include "io/memory_input.h"
 #include "support/it_writer.h"
+#include "support/plain_sample_decoder.h"
 
 // The decoder of compressed sample data, held against values compressed by the fixture writer and
 // against bit streams written out by hand.
@@ -194,6 +198,58 @@ TEST(CompressedChannelTest, ValuesLongerThanOneBlockGoOnInBlocksThatStartAfresh)
         else
             EXPECT_EQ(Widened(DecodeChannel<int8_t>(second, true, rest)), tail);
     }
+}
+
+// An encoder that narrows the width only for runs of narrow values writes fewer changes, and still the
+// same values; values at a width wider than they need decode as well.
+TEST(CompressedChannelTest, ValuesWrittenWiderThanTheyNeedDecodeTheSame) {
+    for (const bool sixteenBit : {false, true}) {
+        SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
+        // A sine, whose steps from value to value keep growing and shrinking.
+        std::vector<int16_t> values(3000);
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = int16_t(std::lround((sixteenBit ? 8000 : 90) * std::sin(double(i) / 15)));
+        CompressionCounts narrowest;
+        CompressionCounts lazy;
+        CompressSampleChannel(values, sixteenBit, false, &narrowest);
+        const std::vector<uint8_t> bytes = CompressSampleChannel(values, sixteenBit, false, &lazy, 16);
+        EXPECT_LT(lazy.belowSeven + lazy.middle + lazy.top, (narrowest.belowSeven + narrowest.middle + narrowest.top) / 2);
+        if (sixteenBit)
+            EXPECT_EQ(DecodeChannel<int16_t>(bytes, false, 3000), values);
+        else
+            EXPECT_EQ(Widened(DecodeChannel<int8_t>(bytes, false, 3000)), values);
+    }
+}
+
+// The decoder against the plain one on streams of random bits, which are mostly damage: the same
+// values, stopping at the same bit.
+TEST(CompressedBlockTest, RandomStreamsDecodeAsThePlainDecoderReadsThem) {
+    std::mt19937 random(2024);
+    int longRuns = 0;  // rounds that decoded more than 50 values
+    for (int round = 0; round < 4000; ++round) {
+        const bool sixteenBit = round % 2 == 1;
+        const bool twiceSummed = round % 4 >= 2;
+        std::vector<uint8_t> bits(random() % 64);
+        // Mostly small bytes, so that narrow widths and long runs of values come up, not only damage.
+        for (uint8_t& byte : bits) byte = uint8_t(random() % 4 == 0 ? random() : random() % 3);
+        const uint32_t count = random() % 300;
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<int16_t> expected;
+        const DecodedBlock plain =
+            DecodeCompressedBlockPlainly(bits.data(), uint32_t(bits.size()), count, sixteenBit, twiceSummed, &expected);
+        std::vector<int16_t> wide(count);
+        std::vector<int8_t> narrow(count);
+        const DecodedBlock block =
+            sixteenBit ? DecodeCompressedBlock(bits.data(), uint32_t(bits.size()), count, twiceSummed, wide.data())
+                       : DecodeCompressedBlock(bits.data(), uint32_t(bits.size()), count, twiceSummed, narrow.data());
+        if (!sixteenBit) wide = Widened(narrow);
+        wide.resize(block.values);
+        ASSERT_EQ(block.values, plain.values);
+        ASSERT_EQ(block.bitsUsed, plain.bitsUsed);
+        ASSERT_EQ(wide, expected);
+        longRuns += block.values > 50;
+    }
+    EXPECT_GT(longRuns, 400) << "the streams are not all damage";
 }
 
 // One channel's run of blocks, as the file holds it or damaged.

@@ -2,8 +2,10 @@
 // prepares them. The first byte chooses the form (bit 0: 16-bit; bit 1: stereo; bit 2: stored plainly,
 // which is then stereo; bit 3: unsigned; bit 4: the second variant of compression), the next three the
 // header's length and three more the frames that may be stored or walked over; the rest are the data.
+// The data are also decoded as one block, by the loader's decoder and by the plain one of the tests.
 // Any crash or sanitizer report is reported by the fuzzing engine; prepared frames beyond what was
-// asked or allowed, or a stream over them of the wrong size, are turned into a crash here.
+// asked or allowed, a stream over them of the wrong size, or a block decoded otherwise than the plain
+// decoder reads it, are turned into a crash here.
 
 #include <algorithm>
 #include <cstdint>
@@ -14,7 +16,9 @@
 #include "io/memory_input.h"
 #include "loaders/load_limits.h"
 #include "loaders/prepared_sample.h"
+#include "loaders/compressed_sample.h"
 #include "loaders/sample.h"
+#include "support/plain_sample_decoder.h"
 
 namespace {
 
@@ -56,5 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(frames.Size() == prepared.Frames() * frameBytes, "the prepared stream is not the frames' size");
     std::vector<uint8_t> bytes(prepared.Frames() * frameBytes);
     Require(frames.ReadBlock(bytes.data(), uint32_t(bytes.size())) == 1, "the prepared frames end early");
+
+    const bool sixteenBit = (storage & SAMPLE_HEADER_16BIT) != 0;
+    const bool twiceSummed = (convert & SAMPLE_CONVERT_TWICE_SUMMED) != 0;
+    const uint32_t count = std::min(length, sixteenBit ? kCompressedBlockValues16 : kCompressedBlockValues8);
+    const uint8_t* bits = data + kFormBytes;
+    std::vector<int16_t> expected;
+    const DecodedBlock plain = DecodeCompressedBlockPlainly(bits, dataSize, count, sixteenBit, twiceSummed, &expected);
+    std::vector<int16_t> wide(count);
+    std::vector<int8_t> narrow(count);
+    const DecodedBlock block = sixteenBit ? DecodeCompressedBlock(bits, dataSize, count, twiceSummed, wide.data())
+                                          : DecodeCompressedBlock(bits, dataSize, count, twiceSummed, narrow.data());
+    if (!sixteenBit) wide.assign(narrow.begin(), narrow.end());
+    wide.resize(block.values);
+    Require(block.values == plain.values && block.bitsUsed == plain.bitsUsed && wide == expected,
+            "the block decodes otherwise than the plain decoder reads it");
     return 0;
 }

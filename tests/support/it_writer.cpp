@@ -336,7 +336,7 @@ void PutWidthChange(BitWriter& bits, const CompressedWidths& c, uint32_t current
 }  // namespace
 
 std::vector<uint8_t> CompressSampleChannel(const std::vector<int16_t>& values, bool sixteenBit, bool twiceSummed,
-                                           CompressionCounts* countsOut) {
+                                           CompressionCounts* countsOut, uint32_t narrowAfter) {
     const CompressedWidths c = sixteenBit ? CompressedWidths{17, 4, 0xFFFF, 16, 16384} : CompressedWidths{9, 3, 0xFF, 8, 32768};
     const uint32_t valueMask = sixteenBit ? 0xFFFF : 0xFF;
     // A difference as a signed value of the sample's width.
@@ -349,24 +349,37 @@ std::vector<uint8_t> CompressSampleChannel(const std::vector<int16_t>& values, b
     ByteWriter w(out);
     for (size_t start = 0; start < values.size(); start += c.blockValues) {
         const size_t end = std::min(values.size(), start + c.blockValues);
-        BitWriter bits;
-        uint32_t width = c.top;
+        // The values that make the decoder's sums land on the stored ones, and the narrowest width of each.
+        std::vector<int32_t> written;
+        std::vector<uint32_t> narrowest;
         uint32_t first = 0;  // the decoder's running sums, wrapping at the sample's width
         uint32_t second = 0;
         for (size_t i = start; i < end; ++i) {
             const uint32_t stored = static_cast<uint32_t>(values[i]) & valueMask;
-            // The value that makes the decoder's sum land on the stored one.
             const uint32_t newFirst = twiceSummed ? stored - second : stored;
-            const int32_t d = signedOf(newFirst - first);
+            written.push_back(signedOf(newFirst - first));
             uint32_t needed = 1;
-            while (!Carries(c, needed, d)) ++needed;
-            if (needed != width) {
-                PutWidthChange(bits, c, width, needed, counts);
-                width = needed;
-            }
-            bits.Put(static_cast<uint32_t>(d) & ((1u << width) - 1) & (width == c.top ? valueMask : 0xFFFFFFFFu), width);
+            while (!Carries(c, needed, written.back())) ++needed;
+            narrowest.push_back(needed);
             first = newFirst & valueMask;
             second = (second + first) & valueMask;
+        }
+        BitWriter bits;
+        uint32_t width = c.top;
+        for (size_t i = 0; i < written.size(); ++i) {
+            uint32_t wanted = narrowest[i];
+            if (wanted < width) {
+                // Narrower only for as wide as the next narrowAfter values need, and not at all when
+                // that is the present width; a value carried at a width is carried at any wider one.
+                for (size_t j = i; j < std::min(written.size(), i + narrowAfter); ++j) wanted = std::max(wanted, narrowest[j]);
+                if (wanted > width) wanted = width;
+            }
+            if (wanted != width) {
+                PutWidthChange(bits, c, width, wanted, counts);
+                width = wanted;
+            }
+            bits.Put(static_cast<uint32_t>(written[i]) & ((1u << width) - 1) & (width == c.top ? valueMask : 0xFFFFFFFFu),
+                     width);
         }
         w.Word(static_cast<uint32_t>(bits.bytes.size()));
         w.Bytes(bits.bytes);

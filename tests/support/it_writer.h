@@ -180,10 +180,12 @@ struct CompressionCounts {
 // One channel's values as the blocks of a compressed sample (storage flag 0x08): each block a 16-bit
 // byte count and the bit stream of at most 32768 values (16384 for 16-bit samples). values are
 // signed, -128..127 for an 8-bit sample; twiceSummed writes for the second variant (conversion flag
-// 0x04). Every value is written at the narrowest width that holds it, the width changed before it by
-// the record that the current width reads.
+// 0x04). The width is changed by the record that the current width reads: widened for a value that
+// needs it; narrowed to what the next narrowAfter values need, when that is narrower. With the default
+// of 1 every value is written at the narrowest width that holds it; a larger one changes the width
+// less often, as an encoder that weighs the cost of a change does.
 std::vector<uint8_t> CompressSampleChannel(const std::vector<int16_t>& values, bool sixteenBit, bool twiceSummed,
-                                           CompressionCounts* counts = nullptr);
+                                           CompressionCounts* counts = nullptr, uint32_t narrowAfter = 1);
 
 // A sample with data whose values are stored compressed: the storage flags say compressed (and 16-bit,
 // and stereo when right is given, its run of blocks following the left's), the conversion flags signed
