@@ -153,7 +153,7 @@ std::vector<std::string> FuzzRegressionPaths() {
     std::vector<std::string> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") paths.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".it") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     return paths;
 }

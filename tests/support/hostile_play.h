@@ -44,7 +44,8 @@ HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks = 
 // True when the load succeeded and the play ran its ticks, or its frames at a slow tempo.
 bool PlayedInFull(const HostilePlayResult& result, int32_t ticks);
 
-// The inputs that ever made the fuzzer fail, kept as regression cases (tests/fuzz/regressions), sorted.
+// The inputs that ever made the loader's fuzz target fail, kept as regression cases
+// (tests/fuzz/regressions/*.it), sorted.
 std::vector<std::string> FuzzRegressionPaths();
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
