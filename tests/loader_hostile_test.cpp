@@ -82,6 +82,30 @@ void LoadAndRelease(const std::vector<uint8_t>& bytes, const LoadOptions& option
     EXPECT_EQ(driver.StoredSampleCount(), 0);
 }
 
+// Copies cut at every length up to everyByteUpTo, then at every step-th.
+void LoadCutCopies(const std::vector<uint8_t>& bytes, size_t everyByteUpTo, size_t step, const LoadOptions& options) {
+    for (size_t size = 0; size < bytes.size(); size += size < everyByteUpTo ? 1 : step) {
+        SCOPED_TRACE(size);
+        LoadAndRelease(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), options);
+    }
+}
+
+// Copies with 1 to 8 bytes changed at random.
+void LoadChangedCopies(const std::vector<uint8_t>& original, uint32_t seed, int rounds, const LoadOptions& options) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> bytes = original;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            // Header and record fields are where a change matters most; aim half the changes there.
+            const size_t limit = (random() % 2) ? std::min<size_t>(bytes.size(), 1200) : bytes.size();
+            bytes[random() % limit] = static_cast<uint8_t>(random());
+        }
+        SCOPED_TRACE(round);
+        LoadAndRelease(bytes, options);
+    }
+}
+
 }  // namespace
 
 TEST(LoaderHostileTest, TheIntactSongLoads) {
@@ -91,27 +115,10 @@ TEST(LoaderHostileTest, TheIntactSongLoads) {
 
 TEST(LoaderHostileTest, TruncationAtEveryLength) {
     const std::vector<uint8_t> bytes = RichSong();
-    for (size_t size = 0; size < bytes.size(); ++size) {
-        SCOPED_TRACE(size);
-        LoadAndRelease(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
-    }
+    LoadCutCopies(bytes, bytes.size(), 1, LoadOptions{});
 }
 
-TEST(LoaderHostileTest, RandomlyChangedBytes) {
-    const std::vector<uint8_t> original = RichSong();
-    std::mt19937 random(12345);
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<uint8_t> bytes = original;
-        const int changes = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < changes; ++i) {
-            // Header and record fields are where a change matters most; aim half the changes there.
-            const size_t limit = (random() % 2) ? std::min<size_t>(bytes.size(), 1200) : bytes.size();
-            bytes[random() % limit] = static_cast<uint8_t>(random());
-        }
-        SCOPED_TRACE(round);
-        LoadAndRelease(bytes);
-    }
-}
+TEST(LoaderHostileTest, RandomlyChangedBytes) { LoadChangedCopies(RichSong(), 12345, 3000, LoadOptions{}); }
 
 TEST(LoaderHostileTest, TheCompressedSongLoadsWithTheFullFormatOnly) {
     RecordingDriver driver;
@@ -124,22 +131,10 @@ TEST(LoaderHostileTest, TheCompressedSongLoadsWithTheFullFormatOnly) {
 }
 
 TEST(LoaderHostileTest, CompressedSongTruncatedAtEveryLength) {
-    const std::vector<uint8_t> bytes = CompressedSong();
     // Every length up to the first sample's data, then every 7th: the blocks of the long sample are many.
-    for (size_t size = 0; size < bytes.size(); size += size < 1200 ? 1 : 7) {
-        SCOPED_TRACE(size);
-        LoadAndRelease(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), FullFormat());
-    }
+    LoadCutCopies(CompressedSong(), 1200, 7, FullFormat());
 }
 
 TEST(LoaderHostileTest, CompressedSongWithRandomlyChangedBytes) {
-    const std::vector<uint8_t> original = CompressedSong();
-    std::mt19937 random(54321);
-    for (int round = 0; round < 2000; ++round) {
-        std::vector<uint8_t> bytes = original;
-        const int changes = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < changes; ++i) bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
-        SCOPED_TRACE(round);
-        LoadAndRelease(bytes, FullFormat());
-    }
+    LoadChangedCopies(CompressedSong(), 54321, 2000, FullFormat());
 }

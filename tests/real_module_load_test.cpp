@@ -115,6 +115,13 @@ std::vector<std::vector<PatternCell>> ReferenceDecode(const FileView& file, uint
     return decoded;
 }
 
+// The module loaded with the options; the summary lines it prints are dropped.
+std::unique_ptr<Module> LoadWithoutSummary(Driver& driver, QINPUT& stream, const LoadOptions& options) {
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Module> module(ItLoadWithOptions(driver, stream, options));
+    testing::internal::GetCapturedStdout();
+    return module;
+}
 
 }  // namespace
 
@@ -210,9 +217,7 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
         const FileView file{opened.bytes};
         OfflineDriver driver;
         driver.Init();
-        testing::internal::CaptureStdout();
-        std::unique_ptr<Module> module(ItLoad(driver, opened.stream));
-        testing::internal::GetCapturedStdout();
+        std::unique_ptr<Module> module = LoadWithoutSummary(driver, opened.stream, LoadOptions{});
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);
@@ -312,9 +317,7 @@ TEST(RealModuleLoadTest, WithTheFullFormatTheCompressedModulesStoreTheirDecodedF
         const FileView file{opened.bytes};
         OfflineDriver driver;
         driver.Init();
-        testing::internal::CaptureStdout();
-        std::unique_ptr<Module> module(ItLoadWithOptions(driver, opened.stream, options));
-        testing::internal::GetCapturedStdout();
+        const std::unique_ptr<Module> module = LoadWithoutSummary(driver, opened.stream, options);
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);

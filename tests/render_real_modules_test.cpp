@@ -30,6 +30,15 @@ uint64_t SoundingFrames(const std::vector<int16_t>& samples) {
     return sounding;
 }
 
+// A pass of a real song: a plausible length, loud enough, sounding most of the time.
+void ExpectAudibleSong(const WavContents& wav) {
+    ASSERT_EQ(wav.problem, "");
+    EXPECT_GE(wav.Frames(), kShortestPass);
+    EXPECT_LE(wav.Frames(), kLongestPass);
+    EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
+    EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
+}
+
 class RealModuleRenderTest : public testing::TestWithParam<std::string> {};
 
 TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
@@ -47,11 +56,7 @@ TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
     EXPECT_EQ(one.err, "");  // the pass ended with the song, not at the cap
     const std::string onePass = ReadWholeFile(folder.Path() / "one.wav");
     const WavContents wav = ParseWav(onePass);
-    ASSERT_EQ(wav.problem, "");
-    EXPECT_GE(wav.Frames(), kShortestPass);
-    EXPECT_LE(wav.Frames(), kLongestPass);
-    EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
-    EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
+    ExpectAudibleSong(wav);
 
     const RenderRun two = RunRenderProgram({"-o", "two.wav", "--loops", "2", module.string()}, folder.Path());
     ASSERT_EQ(two.exitCode, 0) << two.err;
@@ -87,11 +92,7 @@ TEST_P(RealModuleRenderTest, WithTheFullFormatEveryModuleRendersMusicAndTheOther
     const std::string fullBytes = ReadWholeFile(folder.Path() / "full.wav");
     if (kCompressedModules.count(module.filename().string())) {
         const WavContents wav = ParseWav(fullBytes);
-        ASSERT_EQ(wav.problem, "");
-        EXPECT_GE(wav.Frames(), kShortestPass);
-        EXPECT_LE(wav.Frames(), kLongestPass);
-        EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
-        EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
+        ExpectAudibleSong(wav);
         // Measured: 0.06 for gd-matth.it, 0.10 for pingus-4.it.
         EXPECT_LT(DifferenceEnergyRatio(wav.samples), 0.5);
         return;
