@@ -2,7 +2,8 @@
 // prepares them. The first byte chooses the form (bit 0: 16-bit; bit 1: stereo; bit 2: stored plainly,
 // which is then stereo; bit 3: unsigned; bit 4: the second variant of compression), the next three the
 // header's length and three more the frames that may be stored or walked over; the rest are the data.
-// The data are also decoded as one block, by the loader's decoder and by the plain one of the tests.
+// The data's first kComparedBytes are also decoded as one block, by the loader's decoder and by the
+// plain one of the tests.
 // Any crash or sanitizer report is reported by the fuzzing engine; prepared frames beyond what was
 // asked or allowed, a stream over them of the wrong size, or a block decoded otherwise than the plain
 // decoder reads it, are turned into a crash here.
@@ -23,6 +24,9 @@
 namespace {
 
 constexpr size_t kFormBytes = 7;
+// The plain decoder reads bit by bit: a short block keeps the target fast, and holds every rule.
+constexpr uint32_t kComparedBytes = 512;
+constexpr uint32_t kComparedValues = 4096;
 
 uint32_t ThreeBytes(const uint8_t* bytes) { return bytes[0] | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16; }
 
@@ -63,14 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const bool sixteenBit = (storage & SAMPLE_HEADER_16BIT) != 0;
     const bool twiceSummed = (convert & SAMPLE_CONVERT_TWICE_SUMMED) != 0;
-    const uint32_t count = std::min(length, sixteenBit ? kCompressedBlockValues16 : kCompressedBlockValues8);
+    const uint32_t count = std::min(length, kComparedValues);
+    const uint32_t blockBytes = std::min(dataSize, kComparedBytes);
     const uint8_t* bits = data + kFormBytes;
     std::vector<int16_t> expected;
-    const DecodedBlock plain = DecodeCompressedBlockPlainly(bits, dataSize, count, sixteenBit, twiceSummed, &expected);
+    const DecodedBlock plain = DecodeCompressedBlockPlainly(bits, blockBytes, count, sixteenBit, twiceSummed, &expected);
     std::vector<int16_t> wide(count);
     std::vector<int8_t> narrow(count);
-    const DecodedBlock block = sixteenBit ? DecodeCompressedBlock(bits, dataSize, count, twiceSummed, wide.data())
-                                          : DecodeCompressedBlock(bits, dataSize, count, twiceSummed, narrow.data());
+    const DecodedBlock block = sixteenBit ? DecodeCompressedBlock(bits, blockBytes, count, twiceSummed, wide.data())
+                                          : DecodeCompressedBlock(bits, blockBytes, count, twiceSummed, narrow.data());
     if (!sixteenBit) wide.assign(narrow.begin(), narrow.end());
     wide.resize(block.values);
     Require(block.values == plain.values && block.bitsUsed == plain.bitsUsed && wide == expected,
