@@ -76,10 +76,14 @@ uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, con
     QINPUT* source = &stream;
     std::optional<PreparedFrames> prepared;
     if (flags & (SAMPLE_HEADER_STEREO | SAMPLE_HEADER_COMPRESSED)) {
+        // Compressed or stereo: as many frames as were decoded, or as both channels hold, and no more,
+        // so that a damaged sample keeps what came before the damage and is silent after it. Values
+        // walked over to a compressed right channel count against the limit too: samples sharing a
+        // long run of blocks would otherwise walk it again and again.
         const uint32_t kept = std::min({length, kMaxSampleFrames, storeLimit});
         prepared.emplace(stream, fileSize, flags, convertFlags, length, kept, storeLimit - kept);
         length = prepared->Frames();
-        format |= SAMPLE_SIGNED;
+        format |= SAMPLE_SIGNED;  // the prepared frames are signed whatever the stored ones were
         source = &prepared->Stream();
     } else {
         const uint32_t frameBytes = (format & SAMPLE_16BIT) ? 2 : 1;
