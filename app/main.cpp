@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "app/play_module.h"
 
@@ -15,7 +17,11 @@ int main(int argc, char** argv) {
         std::printf("Can't open '%s'\n", argv[1]);
         return 1;
     }
-    PlayModule(file);
+    // The player takes no options, only the module: the full format is asked for by the environment.
+    const char* fullFormat = std::getenv("TARNEL_FULL_FORMAT");
+    LoadOptions options;
+    options.fullFormat = fullFormat != nullptr && std::strcmp(fullFormat, "1") == 0;
+    PlayModule(file, options);
     std::fclose(file);
     return 0;
 }

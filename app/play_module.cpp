@@ -18,14 +18,14 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 void TickCurrentModule() noexcept { currentModule.load()->HandleTick(); }
 
-void PlayModule(FILE* file) {
+void PlayModule(FILE* file, const LoadOptions& options) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
         PlaybackSession session(driver);
         // Set before the first tick can come, and kept until the module is gone.
-        currentModule.store(&session.Open(input, LoadOptions{}));
+        currentModule.store(&session.Open(input, options));
         session.Play();
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.

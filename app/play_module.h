@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "loaders/load_options.h"
+
 class Module;
 
 // The module being played: set once the load has returned, cleared once the module is destroyed.
@@ -14,4 +16,4 @@ void TickCurrentModule() noexcept;
 
 // Plays the module in the open file until a key is pressed, then takes everything down in order.
 // Every load and device error is printed here as one "Quovel Error" line; nothing leaves it.
-void PlayModule(FILE* file);
+void PlayModule(FILE* file, const LoadOptions& options = LoadOptions{});

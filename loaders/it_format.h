@@ -84,8 +84,10 @@ constexpr uint8_t SAMPLE_HEADER_LOOP = 0x10;
 constexpr uint8_t SAMPLE_HEADER_SUSTAIN = 0x20;
 constexpr uint8_t SAMPLE_HEADER_PINGPONG = 0x40;
 constexpr uint8_t SAMPLE_HEADER_SUSTAIN_PINGPONG = 0x80;
-// Sample header conversion flags: bit 0 set: the data are signed.
+// Sample header conversion flags: bit 0 set: the data are signed; bit 2, of compressed data only: the
+// decoded values are summed a second time.
 constexpr uint8_t SAMPLE_CONVERT_SIGNED = 0x01;
+constexpr uint8_t SAMPLE_CONVERT_TWICE_SUMMED = 0x04;
 
 // Patterns hold 32..200 rows; an offset of 0 stands for an empty pattern of 64 rows.
 constexpr uint16_t kMinPatternRows = 32;

@@ -6,4 +6,7 @@
 struct LoadOptions {
     // Where the four summary lines of the header go; null: nowhere.
     FILE* summary = stdout;
+    // Loads the samples that are refused by default: those stored compressed and stereo ones (mixed
+    // down to one channel). A file that loads without it loads the same with it.
+    bool fullFormat = false;
 };

@@ -1,10 +1,12 @@
 #include "loaders/sample.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "drivers/driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
+#include "loaders/prepared_sample.h"
 #include "loaders/record_reading.h"
 
 namespace {
@@ -35,7 +37,7 @@ Sample::~Sample() {
     if (handle >= 0 && driver != nullptr) driver->SampleUnload(handle);
 }
 
-void Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit) {
+uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, const LoadOptions& options) {
     driver = &driverIn;
     RequireSignature(stream, "IMPS", "Not a sample");
     stream.ReadBlock(fileName, sizeof fileName);
@@ -58,19 +60,36 @@ void Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit) {
     vibratoWaveform = ReadU8(stream);
 
     handle = -1;
-    if (!(flags & SAMPLE_HEADER_HAS_DATA)) return;
+    if (!(flags & SAMPLE_HEADER_HAS_DATA)) return 0;
     const uint32_t fileSize = stream.Size();
     const uint32_t dataStart = std::min(dataOffset, fileSize);
     stream.Seek(static_cast<int32_t>(dataStart), 0);
-    if (flags & SAMPLE_HEADER_STEREO) throw QuovelException{"Stereo samples not supportede"};
-    if (flags & SAMPLE_HEADER_COMPRESSED) throw QuovelException{"Bit 3 samples not supported"};
+    if (!options.fullFormat) {
+        if (flags & SAMPLE_HEADER_STEREO) throw QuovelException{"Stereo samples not supportede"};
+        if (flags & SAMPLE_HEADER_COMPRESSED) throw QuovelException{"Bit 3 samples not supported"};
+    }
     format = FormatOf(flags, convertFlags);
 
     // The header's length is cut to the frames the file really holds, to what the mixer can address
     // and to what the caller allows, here in the record too, so that nothing plays past the stored data.
-    const uint32_t frameBytes = (format & SAMPLE_16BIT) ? 2 : 1;
-    length = std::min({length, (fileSize - dataStart) / frameBytes, kMaxSampleFrames, storeLimit});
+    QINPUT* source = &stream;
+    std::optional<PreparedFrames> prepared;
+    if (flags & (SAMPLE_HEADER_STEREO | SAMPLE_HEADER_COMPRESSED)) {
+        // Compressed or stereo: as many frames as were decoded, or as both channels hold, and no more,
+        // so that a damaged sample keeps what came before the damage and is silent after it. Values
+        // walked over to a compressed right channel count against the limit too: samples sharing a
+        // long run of blocks would otherwise walk it again and again.
+        const uint32_t kept = std::min({length, kMaxSampleFrames, storeLimit});
+        prepared.emplace(stream, fileSize, flags, convertFlags, length, kept, storeLimit - kept);
+        length = prepared->Frames();
+        format |= SAMPLE_SIGNED;  // the prepared frames are signed whatever the stored ones were
+        source = &prepared->Stream();
+    } else {
+        const uint32_t frameBytes = (format & SAMPLE_16BIT) ? 2 : 1;
+        length = std::min({length, (fileSize - dataStart) / frameBytes, kMaxSampleFrames, storeLimit});
+    }
     ClampLoop(length, loopBegin, loopEnd, format, SAMPLE_LOOP | SAMPLE_PINGPONG);
     ClampLoop(length, sustainBegin, sustainEnd, format, SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG);
-    handle = driver->SampleLoad(stream, length, loopBegin, loopEnd, format);
+    handle = driver->SampleLoad(*source, length, loopBegin, loopEnd, format);
+    return length + static_cast<uint32_t>(prepared ? prepared->PassedOver() : 0);
 }

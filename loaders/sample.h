@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loaders/it_format.h"
+#include "loaders/load_options.h"
 
 class Driver;
 class QINPUT;
@@ -17,8 +18,11 @@ public:
     ~Sample();
 
     // Reads the header at the stream's position and hands the data to the driver, at most storeLimit
-    // frames of them. Raises "Not a sample", "Stereo samples not supportede", "Bit 3 samples not supported".
-    void Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX);
+    // frames of them. Raises "Not a sample", and without options.fullFormat "Stereo samples not
+    // supportede" and "Bit 3 samples not supported". Answers the frames taken out of storeLimit: those
+    // stored, and those of a compressed left channel walked over to reach the right one.
+    uint32_t Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX,
+                  const LoadOptions& options = LoadOptions{});
 
     Driver* driver = nullptr;
     int32_t handle = -1;

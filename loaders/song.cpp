@@ -78,7 +78,8 @@ void LoadInstruments(Song& song, QINPUT& stream, uint32_t fileSize, LoadBudget& 
     }
 }
 
-void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, LoadBudget& budget) {
+void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, LoadBudget& budget,
+                 const LoadOptions& options) {
     if (song.smpNum == 0) return;
     if (!FitsInFile(song.smpNum, kSampleHeaderBytes, fileSize)) throw QuovelException{"Not a sample"};
     song.samples = std::vector<Sample>(song.smpNum);
@@ -86,8 +87,8 @@ void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, 
         Sample& sample = song.samples[i];
         SeekWithin(stream, song.sampleOffsets[i], fileSize);
         // Samples whose data overlap can claim more frames than the file holds: the budget cuts them.
-        sample.Load(driver, stream, static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX)));
-        if (sample.flags & SAMPLE_HEADER_HAS_DATA) budget.Take(sample.length);
+        const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX));
+        budget.Take(sample.Load(driver, stream, limit, options));
     }
 }
 
@@ -117,7 +118,7 @@ Song::Song(Driver& driver, QINPUT& stream, const LoadOptions& options) {
         const uint32_t fileSize = stream.Size();
         LoadBudget budget(fileSize);
         LoadInstruments(*this, stream, fileSize, budget);
-        LoadSamples(*this, driver, stream, fileSize, budget);
+        LoadSamples(*this, driver, stream, fileSize, budget, options);
         LoadPatterns(*this, stream, budget);
         if (!UsesInstruments()) MakeSampleInstruments(*this);
     } catch (...) {

@@ -7,6 +7,7 @@
 
 #include "loaders/load_limits.h"
 #include "loaders/pattern.h"
+#include "loaders/sample.h"
 #include "support/hostile_play.h"
 #include "support/it_writer.h"
 #include "support/real_modules.h"
@@ -82,13 +83,14 @@ int64_t PeakOfLoadAndPlay(const std::vector<uint8_t>& bytes, HostilePlayResult* 
     return peak;
 }
 
-void ExpectWithinRule(const std::string& name, const std::vector<uint8_t>& bytes) {
+HostilePlayResult ExpectWithinRule(const std::string& name, const std::vector<uint8_t>& bytes) {
     SCOPED_TRACE(name);
     HostilePlayResult result;
     const int64_t peak = PeakOfLoadAndPlay(bytes, &result);
     const int64_t bound = kRuleBytesPerFileByte * int64_t(bytes.size()) + kRuleFixedBytes;
     EXPECT_LE(peak, bound) << bytes.size() << "-byte file, " << (result.loaded ? "loaded" : result.failure);
     EXPECT_TRUE(result.loaded || IsSystemMessage(result.failure.c_str())) << result.failure;
+    return result;
 }
 
 ItSample SampleClaiming(uint32_t length) {
@@ -98,10 +100,41 @@ ItSample SampleClaiming(uint32_t length) {
     return sample;
 }
 
+// Compressed samples claiming 4G frames: 64 values of a wave; one block whose bits decode to the most
+// values they can (width 1 from the start, one bit a value); a stereo sample whose left channel is a
+// run of empty blocks, walked over to find the right one (the budget bounds the walks too: thousands of
+// samples walking the whole run each would take minutes).
+ItSample CompressedClaiming() {
+    std::vector<int16_t> wave(64);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = int16_t(i % 16 * 8);
+    ItSample sample = CompressedItSample(wave, false, false);
+    sample.length = 0xFFFFFFFF;
+    return sample;
+}
+
+ItSample CompressedOneBitValues() {
+    ItSample sample = CompressedClaiming();
+    sample.data = {0x00, 0x10, 0x00, 0x01};  // 4096 bytes; 0x100 at width 9 changes to width 1
+    sample.data.resize(2 + 4096, 0x00);
+    return sample;
+}
+
+ItSample CompressedStereoEmptyBlocks() {
+    ItSample sample = CompressedClaiming();
+    sample.flags |= SAMPLE_HEADER_STEREO;
+    sample.data.assign(2 * 30000, 0x00);
+    return sample;
+}
+
+// The fuzz road loads with the full format bytes of odd length.
+std::vector<uint8_t> ForTheFullFormat(std::vector<uint8_t> bytes) {
+    if (!HostileLoadOptions(bytes.size()).fullFormat) bytes.push_back(0);
+    return bytes;
+}
 
 // One record of each kind that is asked for: the instrument with the longest envelopes, the sample
 // claiming 4G frames, the densest pattern.
-ItSong OneOfEach(bool instrument, bool sample, bool pattern) {
+ItSong OneOfEach(bool instrument, const ItSample* sample, bool pattern) {
     ItSong song;
     song.useInstruments = instrument;
     if (instrument) {
@@ -113,7 +146,7 @@ ItSong OneOfEach(bool instrument, bool sample, bool pattern) {
         longest.panningEnvelope = longest.pitchEnvelope;
         song.instruments = {longest};
     }
-    if (sample) song.samples = {SampleClaiming(0xFFFFFFFF)};
+    if (sample) song.samples = {*sample};
     if (pattern) {
         ItPattern dense;
         dense.rowCount = 200;
@@ -140,9 +173,11 @@ constexpr size_t kInsNumAt = 34, kSmpNumAt = 36, kPatNumAt = 38, kSampleDataOffs
 // A file whose offset tables hold the given counts of entries, all pointing at the one record of their
 // kind: the tables are widened in place and every position behind them moved along. Zeros at the end
 // make the file as long as its records would be side by side, so that no count is refused for that.
-std::vector<uint8_t> SharedRecords(size_t instruments, size_t samples, size_t patterns) {
+std::vector<uint8_t> SharedRecords(size_t instruments, size_t samples, size_t patterns,
+                                   const ItSample& shared = SampleClaiming(0xFFFFFFFF)) {
     ItLayout layout;
-    const std::vector<uint8_t> single = BuildItFile(OneOfEach(instruments > 0, samples > 0, patterns > 0), &layout);
+    const std::vector<uint8_t> single =
+        BuildItFile(OneOfEach(instruments > 0, samples > 0 ? &shared : nullptr, patterns > 0), &layout);
     const size_t singleEntries = layout.instruments.size() + layout.samples.size() + layout.patterns.size();
     const size_t tablesEnd = layout.offsetTables + 4 * singleEntries;
     const uint32_t shift = uint32_t(4 * (instruments + samples + patterns - singleEntries));
@@ -175,6 +210,21 @@ TEST(HostileMemoryTest, SharedRecordsStayWithinTheRule) {
         {"everything-shared", 1000, 2000, 20000},
     };
     for (const auto& c : cases) ExpectWithinRule(c.name, SharedRecords(c.instruments, c.samples, c.patterns));
+}
+
+TEST(HostileMemoryTest, SharedCompressedSamplesStayWithinTheRule) {
+    const struct {
+        const char* name;
+        ItSample shared;
+    } cases[] = {
+        {"compressed-samples-sharing-one-claiming-4g-frames", CompressedClaiming()},
+        {"compressed-samples-sharing-a-block-of-one-bit-values", CompressedOneBitValues()},
+        {"compressed-stereo-samples-sharing-a-run-of-empty-blocks", CompressedStereoEmptyBlocks()},
+    };
+    for (const auto& c : cases) {
+        const HostilePlayResult result = ExpectWithinRule(c.name, ForTheFullFormat(SharedRecords(0, 4000, 0, c.shared)));
+        EXPECT_TRUE(result.fullFormat && result.loaded) << c.name;
+    }
 }
 
 TEST(HostileMemoryTest, LargestCountsWithoutRecordsStayWithinTheRule) {

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "loaders/compressed_sample.h"
+#include "loaders/sample.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
 #include "support/recording_driver.h"
@@ -41,13 +43,67 @@ std::vector<uint8_t> RichSong() {
     return BuildItFile(song);
 }
 
-void LoadAndRelease(const std::vector<uint8_t>& bytes) {
+// The rich song with its samples stored compressed, in both variants, one of them in stereo, the other
+// 16-bit and longer than one block; and one stored plainly in stereo.
+std::vector<uint8_t> CompressedSong() {
+    ItSong song;
+    std::vector<int16_t> wave(300);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = int16_t(int(i % 40) * 5 - 100);
+    std::vector<int16_t> longWave(kCompressedBlockValues16 + 50);
+    for (size_t i = 0; i < longWave.size(); ++i) longWave[i] = int16_t(int(i % 300) * 200 - 30000);
+    ItSample stereo = CompressedItSample(wave, false, false, &wave);
+    stereo.flags |= SAMPLE_HEADER_LOOP;
+    stereo.loopBegin = 10;
+    stereo.loopEnd = 290;
+    ItSample plainStereo;
+    plainStereo.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_STEREO;
+    plainStereo.data.assign(40, 0x22);
+    plainStereo.length = 20;
+    song.samples = {stereo, CompressedItSample(longWave, true, true), plainStereo};
+    ItPattern pattern;
+    pattern.rowCount = 32;
+    pattern.cells = {{0, 0, 60, 1, 64}, {4, 1, 62, 2}, {8, 2, 64, 3}};
+    song.patterns = {pattern};
+    return BuildItFile(song);
+}
+
+LoadOptions FullFormat() {
+    LoadOptions options;
+    options.fullFormat = true;
+    return options;
+}
+
+void LoadAndRelease(const std::vector<uint8_t>& bytes, const LoadOptions& options = LoadOptions{}) {
     RecordingDriver driver;
     std::string failure;
-    auto module = LoadItModule(driver, bytes, nullptr, &failure);
+    auto module = LoadItModule(driver, bytes, nullptr, &failure, options);
     EXPECT_TRUE(module != nullptr || !failure.empty());
     module.reset();
     EXPECT_EQ(driver.StoredSampleCount(), 0);
+}
+
+// Copies cut at every length up to everyByteUpTo, then at every step-th.
+void LoadCutCopies(const std::vector<uint8_t>& bytes, size_t everyByteUpTo, size_t step, const LoadOptions& options) {
+    for (size_t size = 0; size < bytes.size(); size += size < everyByteUpTo ? 1 : step) {
+        SCOPED_TRACE(size);
+        LoadAndRelease(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size), options);
+    }
+}
+
+// Copies with 1 to 8 bytes changed at random.
+void LoadChangedCopies(const std::vector<uint8_t>& original, uint32_t seed, int rounds, const LoadOptions& options) {
+    std::mt19937 random(seed);
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<uint8_t> bytes = original;
+        const int changes = 1 + static_cast<int>(random() % 8);
+        for (int i = 0; i < changes; ++i) {
+            // Header and record fields are where a change matters most; aim half the changes there.
+            const size_t limit = (random() % 2) ? std::min<size_t>(bytes.size(), 1200) : bytes.size();
+            bytes[random() % limit] = static_cast<uint8_t>(random());
+        }
+        SCOPED_TRACE(round);
+        LoadAndRelease(bytes, options);
+    }
 }
 
 }  // namespace
@@ -59,24 +115,26 @@ TEST(LoaderHostileTest, TheIntactSongLoads) {
 
 TEST(LoaderHostileTest, TruncationAtEveryLength) {
     const std::vector<uint8_t> bytes = RichSong();
-    for (size_t size = 0; size < bytes.size(); ++size) {
-        SCOPED_TRACE(size);
-        LoadAndRelease(std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
-    }
+    LoadCutCopies(bytes, bytes.size(), 1, LoadOptions{});
 }
 
-TEST(LoaderHostileTest, RandomlyChangedBytes) {
-    const std::vector<uint8_t> original = RichSong();
-    std::mt19937 random(12345);
-    for (int round = 0; round < 3000; ++round) {
-        std::vector<uint8_t> bytes = original;
-        const int changes = 1 + static_cast<int>(random() % 8);
-        for (int i = 0; i < changes; ++i) {
-            // Header and record fields are where a change matters most; aim half the changes there.
-            const size_t limit = (random() % 2) ? std::min<size_t>(bytes.size(), 1200) : bytes.size();
-            bytes[random() % limit] = static_cast<uint8_t>(random());
-        }
-        SCOPED_TRACE(round);
-        LoadAndRelease(bytes);
-    }
+TEST(LoaderHostileTest, RandomlyChangedBytes) { LoadChangedCopies(RichSong(), 12345, 3000, LoadOptions{}); }
+
+TEST(LoaderHostileTest, TheCompressedSongLoadsWithTheFullFormatOnly) {
+    RecordingDriver driver;
+    EXPECT_EQ(LoadFailure(driver, CompressedSong()), "Stereo samples not supportede");
+    const auto module = LoadItModule(driver, CompressedSong(), nullptr, nullptr, FullFormat());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->song.SampleAt(1)->length, 300u);
+    EXPECT_EQ(module->song.SampleAt(2)->length, kCompressedBlockValues16 + 50);
+    EXPECT_EQ(module->song.SampleAt(3)->length, 20u);
+}
+
+TEST(LoaderHostileTest, CompressedSongTruncatedAtEveryLength) {
+    // Every length up to the first sample's data, then every 7th: the blocks of the long sample are many.
+    LoadCutCopies(CompressedSong(), 1200, 7, FullFormat());
+}
+
+TEST(LoaderHostileTest, CompressedSongWithRandomlyChangedBytes) {
+    LoadChangedCopies(CompressedSong(), 54321, 2000, FullFormat());
 }

@@ -78,6 +78,35 @@ INSTANTIATE_TEST_SUITE_P(
                     ErrorCase{"unknown_pcm", "no_such_pcm_here", true, "Quovel Error: Can't open audio device\n"}),
     [](const testing::TestParamInfo<ErrorCase>& testCase) { return testCase.param.name; });
 
+// The player takes no options: TARNEL_FULL_FORMAT=1, and only that value, makes it load compressed and
+// stereo samples. Without it the stereo test, which comes first, refuses the song.
+struct FullFormatCase {
+    const char* name;
+    const char* value;  // "" leaves the variable unset
+    bool plays;
+};
+
+class PlayerFullFormatTest : public PlayerProgramTest, public testing::WithParamInterface<FullFormatCase> {};
+
+TEST_P(PlayerFullFormatTest, TheEnvironmentChoosesTheFullFormat) {
+    const std::string compressedPath = (folder.Path() / "compressed.it").string();
+    WriteWholeFile(compressedPath, CompressedPlayedSongBytes());
+    PlayerProcess player({compressedPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {"TARNEL_FULL_FORMAT", GetParam().value}});
+    if (GetParam().plays) {
+        ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+        player.Type("q");
+    }
+    const PlayerRun run = player.Finish(10s);
+    const std::string summary = expectedPlayingOutput.substr(0, expectedPlayingOutput.size() - std::string(kNowPlaying).size());
+    EXPECT_EQ(run.out, GetParam().plays ? expectedPlayingOutput : summary + "Quovel Error: Stereo samples not supportede\n");
+    EXPECT_EQ(run.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, PlayerFullFormatTest,
+                         testing::Values(FullFormatCase{"one", "1", true}, FullFormatCase{"unset", "", false},
+                                         FullFormatCase{"zero", "0", false}, FullFormatCase{"yes", "yes", false}),
+                         [](const testing::TestParamInfo<FullFormatCase>& row) { return std::string(row.param.name); });
+
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     PlayerProcess player({songPath, "ignored.it"}, kNullDevice);
     ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));

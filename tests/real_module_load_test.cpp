@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,8 +14,9 @@
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
-#include "player/it_module.h"
+#include "loaders/compressed_sample.h"
 #include "player/it_loader.h"
+#include "player/it_module.h"
 #include "support/pattern_cells.h"
 #include "support/real_modules.h"
 #include "support/recording_driver.h"
@@ -113,6 +115,13 @@ std::vector<std::vector<PatternCell>> ReferenceDecode(const FileView& file, uint
     return decoded;
 }
 
+// The module loaded with the options; the summary lines it prints are dropped.
+std::unique_ptr<Module> LoadWithoutSummary(Driver& driver, QINPUT& stream, const LoadOptions& options) {
+    testing::internal::CaptureStdout();
+    std::unique_ptr<Module> module(ItLoad(driver, stream, options));
+    testing::internal::GetCapturedStdout();
+    return module;
+}
 
 }  // namespace
 
@@ -208,9 +217,7 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
         const FileView file{opened.bytes};
         OfflineDriver driver;
         driver.Init();
-        testing::internal::CaptureStdout();
-        std::unique_ptr<Module> module(ItLoad(driver, opened.stream));
-        testing::internal::GetCapturedStdout();
+        std::unique_ptr<Module> module = LoadWithoutSummary(driver, opened.stream, LoadOptions{});
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);
@@ -229,5 +236,138 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
             }
         }
         module.reset();
+    }
+}
+
+namespace {
+
+// A compressed sample's values as its file's blocks decode, with how they fit the blocks.
+struct DecodedSample {
+    std::vector<int16_t> values;
+    int blocks = 0;
+    int blocksEndingOnTheirCount = 0;  // the bits of the block's values end in its last byte
+};
+
+DecodedSample DecodeFileBlocks(const FileView& file, uint32_t header) {
+    const bool sixteenBit = (file.U8(header + 18) & 0x02) != 0;
+    const bool twiceSummed = (file.U8(header + 46) & 0x04) != 0;
+    const uint32_t blockValues = sixteenBit ? kCompressedBlockValues16 : kCompressedBlockValues8;
+    DecodedSample decoded;
+    size_t at = file.U32(header + 72);
+    for (uint32_t left = file.U32(header + 48); left > 0;) {
+        const uint32_t byteCount = file.U16(at);
+        const uint32_t count = std::min(left, blockValues);
+        std::vector<int16_t> wide(count);
+        std::vector<int8_t> narrow(count);
+        const uint8_t* bits = file.bytes.data() + at + 2;
+        const DecodedBlock block = sixteenBit ? DecodeCompressedBlock(bits, byteCount, count, twiceSummed, wide.data())
+                                              : DecodeCompressedBlock(bits, byteCount, count, twiceSummed, narrow.data());
+        if (!sixteenBit) wide.assign(narrow.begin(), narrow.end());
+        wide.resize(block.values);
+        decoded.values.insert(decoded.values.end(), wide.begin(), wide.end());
+        ++decoded.blocks;
+        if (block.values == count && (block.bitsUsed + 7) / 8 == byteCount) ++decoded.blocksEndingOnTheirCount;
+        at += 2 + byteCount;
+        left -= count;
+    }
+    return decoded;
+}
+
+}  // namespace
+
+// The decoding rules held against the real files: a wrong rule leaves bits over or short at the end of
+// a block, and turns a waveform into noise, whose differences from frame to frame carry about twice
+// its energy; a recorded sound's carry far less.
+TEST(RealModuleLoadTest, CompressedBlocksEndOnTheirByteCountsAndDecodeToSmoothWaves) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        if (!kCompressedModules.count(BaseName(path))) continue;
+        SCOPED_TRACE(BaseName(path));
+        const std::vector<uint8_t> bytes = ReadFile(path);
+        const FileView file{bytes};
+        int compressed = 0;
+        double energy = 0;
+        double differenceEnergy = 0;
+        for (uint32_t i = 0; i < file.SampleCount(); ++i) {
+            const uint32_t header = file.SampleHeader(i);
+            if ((file.U8(header + 18) & 0x09) != 0x09) continue;
+            ++compressed;
+            const DecodedSample sample = DecodeFileBlocks(file, header);
+            EXPECT_EQ(sample.values.size(), file.U32(header + 48)) << "sample " << i + 1;
+            EXPECT_EQ(sample.blocksEndingOnTheirCount, sample.blocks) << "sample " << i + 1;
+            for (size_t f = 0; f < sample.values.size(); ++f) {
+                energy += double(sample.values[f]) * sample.values[f];
+                if (f > 0) differenceEnergy += std::pow(double(sample.values[f]) - sample.values[f - 1], 2);
+            }
+        }
+        EXPECT_GT(compressed, 0);
+        // Measured: 0.17 for gd-matth.it, 0.09 for pingus-4.it.
+        EXPECT_LT(differenceEnergy / energy, 0.5) << "noise gives about 2";
+    }
+}
+
+TEST(RealModuleLoadTest, WithTheFullFormatTheCompressedModulesStoreTheirDecodedFrames) {
+    SKIP_WITHOUT_REAL_MODULES();
+    LoadOptions options;
+    options.fullFormat = true;
+    for (const std::string& path : RealModulePaths()) {
+        if (!kCompressedModules.count(BaseName(path))) continue;
+        SCOPED_TRACE(BaseName(path));
+        ModuleFile opened(path);
+        const FileView file{opened.bytes};
+        OfflineDriver driver;
+        driver.Init();
+        const std::unique_ptr<Module> module = LoadWithoutSummary(driver, opened.stream, options);
+        const auto& it = static_cast<const ItModule&>(*module);
+        for (uint32_t i = 0; i < file.SampleCount(); ++i) {
+            const uint32_t header = file.SampleHeader(i);
+            if ((file.U8(header + 18) & 0x09) != 0x09) continue;
+            const Sample& sample = *it.song.SampleAt(i + 1);
+            const DecodedSample decoded = DecodeFileBlocks(file, header);
+            EXPECT_EQ(sample.length, decoded.values.size()) << "sample " << i + 1;
+            EXPECT_EQ(sample.format & SAMPLE_SIGNED, SAMPLE_SIGNED);
+            const int8_t* stored = driver.sampleStore.Data(sample.handle);
+            ASSERT_NE(stored, nullptr) << "sample " << i + 1;
+            const uint32_t intact = (sample.format & SAMPLE_LOOP) ? sample.loopEnd : sample.length;
+            const bool sixteenBit = (sample.format & SAMPLE_16BIT) != 0;
+            for (uint32_t frame = 0; frame < intact; ++frame) {
+                const int16_t value = decoded.values[frame];
+                ASSERT_EQ(stored[frame], int8_t(sixteenBit ? value >> 8 : value)) << "sample " << i + 1 << " frame " << frame;
+            }
+        }
+    }
+}
+
+// Every module that loads by default is read the same with the full format: the same summary, the
+// same sample data handed over in the same calls.
+TEST(RealModuleLoadTest, WithTheFullFormatEveryOtherModuleLoadsAsBefore) {
+    SKIP_WITHOUT_REAL_MODULES();
+    LoadOptions options;
+    options.fullFormat = true;
+    for (const std::string& path : RealModulePaths()) {
+        if (kCompressedModules.count(BaseName(path))) continue;
+        SCOPED_TRACE(BaseName(path));
+        RecordingDriver plain;
+        RecordingDriver full;
+        plain.readSampleData = full.readSampleData = true;
+        ModuleFile first(path);
+        ModuleFile second(path);
+        testing::internal::CaptureStdout();
+        std::unique_ptr<Module> plainModule(ItLoad(plain, first.stream));
+        const std::string plainSummary = testing::internal::GetCapturedStdout();
+        testing::internal::CaptureStdout();
+        std::unique_ptr<ItModule> fullModule = ItLoad(full, second.stream, options);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), plainSummary);
+        ASSERT_EQ(full.sampleLoads.size(), plain.sampleLoads.size());
+        for (size_t i = 0; i < plain.sampleLoads.size(); ++i) {
+            const RecordedSampleLoad& a = plain.sampleLoads[i];
+            const RecordedSampleLoad& b = full.sampleLoads[i];
+            EXPECT_EQ(b.length, a.length);
+            EXPECT_EQ(b.loopBegin, a.loopBegin);
+            EXPECT_EQ(b.loopEnd, a.loopEnd);
+            EXPECT_EQ(b.format, a.format);
+            EXPECT_EQ(b.streamPosition, a.streamPosition);
+            EXPECT_EQ(b.firstBytes, a.firstBytes);
+        }
     }
 }

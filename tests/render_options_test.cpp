@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/it_writer.h"
+#include "support/played_song.h"
 #include "support/render_process.h"
 
 namespace {
@@ -63,7 +64,7 @@ TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
         const RenderRun run = RunRenderProgram({help, "song.it"}, folder.Path());
         EXPECT_EQ(run.exitCode, 0) << help;
         EXPECT_EQ(run.out.rfind("Usage: tarnel-render [options] <module.it>\n", 0), 0u) << run.out;
-        for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--version"})
+        for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--version"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
     const RenderRun version = RunRenderProgram({"--version"}, folder.Path());
@@ -92,6 +93,26 @@ TEST(RenderOptionsTest, OutputOptionNamesTheFileAndTheLastOneCounts) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"chosen.wav", "song"}));
     EXPECT_EQ(ParseWav(ReadWholeFile(folder.Path() / "chosen.wav")).Frames(), 22050u);
+}
+
+// --full-format loads a song whose sample is stored compressed in stereo, and it sounds exactly as the
+// same song stored plainly; without it the song is refused as before.
+TEST(RenderOptionsTest, FullFormatLoadsCompressedStereoSamples) {
+    ScratchFolder folder;
+    WriteWholeFile(folder.Path() / "plain.it", PlayedSongBytes());
+    WriteWholeFile(folder.Path() / "compressed.it", CompressedPlayedSongBytes());
+    const RenderRun refused = RunRenderProgram({"--seconds", "2", "compressed.it"}, folder.Path());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Quovel Error: Stereo samples not supportede\n"), std::string::npos) << refused.err;
+
+    const RenderRun plain = RunRenderProgram({"--seconds", "2", "-o", "plain.wav", "plain.it"}, folder.Path());
+    const RenderRun full =
+        RunRenderProgram({"--seconds", "2", "--full-format", "-o", "full.wav", "compressed.it"}, folder.Path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    const std::string plainWav = ReadWholeFile(folder.Path() / "plain.wav");
+    EXPECT_GE(PeakLevel(ParseWav(plainWav).samples), 1000) << "the song is heard";
+    EXPECT_TRUE(ReadWholeFile(folder.Path() / "full.wav") == plainWav);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // tarnel-render over the real modules: every playable one renders to audible music of a plausible
-// length, exactly the frames pinned for it, and a second pass follows the first without changing it.
+// length, exactly the frames pinned for it, and a second pass follows the first without changing it;
+// with --full-format the compressed ones render to music too (pinned as well), and every other one to
+// the same frames as without it.
 
 #include <gtest/gtest.h>
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-// The two modules whose samples are stored compressed, which the loader refuses.
+// The two modules whose samples are stored compressed, which the loader refuses by default.
 const std::set<std::string> kCompressedModules = {"gd-matth.it", "pingus-4.it"};
 
 constexpr uint64_t kFrameRate = 44100;
@@ -23,9 +25,9 @@ constexpr uint64_t kLongestPass = 15 * 60 * kFrameRate;
 // Loud enough to be heard: a peak of about -30 dB full scale.
 constexpr int32_t kAudiblePeak = 1000;
 
-// One pass of each playable module as rendered when the engine last changed what it plays: the FNV-1a
-// digest (64 bits) of the WAV's data bytes, and its frame count. A change that is not meant to change
-// the sound must leave these as they are.
+// One pass of each module as rendered when the engine last changed what it plays (the compressed ones
+// with --full-format): the FNV-1a digest (64 bits) of the WAV's data bytes, and its frame count. A
+// change that is not meant to change the sound must leave these as they are.
 struct PinnedRender {
     uint64_t digest;
     uint64_t frames;
@@ -39,6 +41,8 @@ const std::map<std::string, PinnedRender> kPinnedRenders = {
     {"song_revenge_of_cats.it", {0x02ecf42161d4a820ull, 12876480}},
     {"success_2.it", {0x34c0c9024711c75aull, 430872}},
     {"the_big_march_in_space.it", {0x798617540ca28b93ull, 5952960}},
+    {"gd-matth.it", {0x71307f7e66a6f737ull, 2709504}},
+    {"pingus-4.it", {0x6a5aa956978f49feull, 4125888}},
 };
 
 uint64_t Fnv1a64(const std::string& bytes, size_t from) {
@@ -47,11 +51,27 @@ uint64_t Fnv1a64(const std::string& bytes, size_t from) {
     return hash;
 }
 
+void ExpectPinned(const std::filesystem::path& module, const std::string& wavBytes, const WavContents& wav) {
+    const auto pinned = kPinnedRenders.find(module.filename().string());
+    ASSERT_NE(pinned, kPinnedRenders.end()) << "no render is pinned for " << module.filename();
+    EXPECT_EQ(wav.Frames(), pinned->second.frames);
+    EXPECT_EQ(Fnv1a64(wavBytes, 44), pinned->second.digest) << "the render of " << module.filename() << " changed";
+}
+
 // Frames in which either side is not silent.
 uint64_t SoundingFrames(const std::vector<int16_t>& samples) {
     uint64_t sounding = 0;
     for (size_t i = 0; i + 1 < samples.size(); i += 2) sounding += (samples[i] != 0 || samples[i + 1] != 0);
     return sounding;
+}
+
+// A pass of a real song: a plausible length, loud enough, sounding most of the time.
+void ExpectAudibleSong(const WavContents& wav) {
+    ASSERT_EQ(wav.problem, "");
+    EXPECT_GE(wav.Frames(), kShortestPass);
+    EXPECT_LE(wav.Frames(), kLongestPass);
+    EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
+    EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
 }
 
 class RealModuleRenderTest : public testing::TestWithParam<std::string> {};
@@ -71,15 +91,8 @@ TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
     EXPECT_EQ(one.err, "");  // the pass ended with the song, not at the cap
     const std::string onePass = ReadWholeFile(folder.Path() / "one.wav");
     const WavContents wav = ParseWav(onePass);
-    ASSERT_EQ(wav.problem, "");
-    EXPECT_GE(wav.Frames(), kShortestPass);
-    EXPECT_LE(wav.Frames(), kLongestPass);
-    EXPECT_GE(PeakLevel(wav.samples), kAudiblePeak);
-    EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
-    const auto pinned = kPinnedRenders.find(module.filename().string());
-    ASSERT_NE(pinned, kPinnedRenders.end()) << "no render is pinned for " << module.filename();
-    EXPECT_EQ(wav.Frames(), pinned->second.frames);
-    EXPECT_EQ(Fnv1a64(onePass, 44), pinned->second.digest) << "the render of " << module.filename() << " changed";
+    ExpectAudibleSong(wav);
+    ExpectPinned(module, onePass, wav);
 
     const RenderRun two = RunRenderProgram({"-o", "two.wav", "--loops", "2", module.string()}, folder.Path());
     ASSERT_EQ(two.exitCode, 0) << two.err;
@@ -91,6 +104,39 @@ TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
     EXPECT_LE(twoWav.dataSize, wav.dataSize * 2 + 4);
     // The first pass of the second render is the first render, frame for frame.
     EXPECT_TRUE(twoPasses.compare(44, wav.dataSize, onePass, 44, wav.dataSize) == 0);
+}
+
+// Of the energy of the first channel, the part that lies in its changes from frame to frame: about 2 for
+// noise, far less for music.
+double DifferenceEnergyRatio(const std::vector<int16_t>& samples) {
+    double energy = 0;
+    double difference = 0;
+    for (size_t i = 2; i < samples.size(); i += 2) {
+        energy += double(samples[i]) * samples[i];
+        difference += (double(samples[i]) - samples[i - 2]) * (double(samples[i]) - samples[i - 2]);
+    }
+    return energy > 0 ? difference / energy : 0;
+}
+
+TEST_P(RealModuleRenderTest, WithTheFullFormatEveryModuleRendersMusicAndTheOthersTheSameFrames) {
+    SKIP_WITHOUT_REAL_MODULES();
+    const std::filesystem::path module = GetParam();
+    ScratchFolder folder;
+    const RenderRun full = RunRenderProgram({"--full-format", "-o", "full.wav", module.string()}, folder.Path());
+    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.err, "");
+    const std::string fullBytes = ReadWholeFile(folder.Path() / "full.wav");
+    if (kCompressedModules.count(module.filename().string())) {
+        const WavContents wav = ParseWav(fullBytes);
+        ExpectAudibleSong(wav);
+        ExpectPinned(module, fullBytes, wav);
+        // Measured: 0.06 for gd-matth.it, 0.10 for pingus-4.it.
+        EXPECT_LT(DifferenceEnergyRatio(wav.samples), 0.5);
+        return;
+    }
+    const RenderRun plain = RunRenderProgram({"-o", "plain.wav", module.string()}, folder.Path());
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_TRUE(ReadWholeFile(folder.Path() / "plain.wav") == fullBytes);
 }
 
 std::vector<std::string> ModulesOrPlaceholder() {

@@ -22,15 +22,20 @@ std::vector<uint8_t> SampleFile(const ItSample& sample) {
 class SampleHeaderTest : public testing::Test {
 protected:
     // Loads the sample; the record stays alive (its destructor unloads) until the test ends.
-    Sample& Load(const ItSample& record, uint32_t storeLimit = UINT32_MAX) {
+    Sample& Load(const ItSample& record, uint32_t storeLimit = UINT32_MAX, const LoadOptions& options = LoadOptions{}) {
         memory = std::make_unique<MemoryStream>(SampleFile(record));
         sample = std::make_unique<Sample>();
-        sample->Load(driver, memory->Stream(), storeLimit);
+        taken = sample->Load(driver, memory->Stream(), storeLimit, options);
         return *sample;
     }
-    std::string Failure(const ItSample& record) {
+    Sample& LoadFullFormat(const ItSample& record, uint32_t storeLimit = UINT32_MAX) {
+        LoadOptions options;
+        options.fullFormat = true;
+        return Load(record, storeLimit, options);
+    }
+    std::string Failure(const ItSample& record, const LoadOptions& options = LoadOptions{}) {
         try {
-            Load(record);
+            Load(record, UINT32_MAX, options);
         } catch (const QuovelException& error) {
             return error.message;
         }
@@ -40,6 +45,7 @@ protected:
     RecordingDriver driver;
     std::unique_ptr<MemoryStream> memory;
     std::unique_ptr<Sample> sample;
+    uint32_t taken = 0;  // what the last Load answered
 };
 
 ItSample EightBitSample(size_t frames) {
@@ -231,4 +237,96 @@ TEST_F(SampleHeaderTest, LengthIsCutToWhatTheMixerCanAddress) {
 
 TEST_F(SampleHeaderTest, LengthIsCutToTheCallersLimit) {
     EXPECT_EQ(Load(EightBitSample(100), 64).length, 64u);
+}
+
+TEST_F(SampleHeaderTest, TheFullFormatStillRefusesWhatIsNotASample) {
+    ItSample wrong = CompressedItSample({1, 2, 3}, false, false);
+    wrong.signature = "IMPX";
+    LoadOptions options;
+    options.fullFormat = true;
+    EXPECT_EQ(Failure(wrong, options), "Not a sample");
+}
+
+TEST_F(SampleHeaderTest, LoadAnswersTheFramesItTook) {
+    EXPECT_EQ(Load(EightBitSample(100), 64).length, 64u);
+    EXPECT_EQ(taken, 64u);
+    ItSample none = EightBitSample(10);
+    none.flags = 0;
+    Load(none);
+    EXPECT_EQ(taken, 0u);
+}
+
+// With the full format, compressed and stereo samples reach the driver as plain signed frames.
+struct FullFormatCase {
+    const char* name;
+    ItSample record;
+    uint16_t format;               // what SampleLoad is given
+    std::vector<uint8_t> stored;   // the bytes SampleLoad reads
+};
+
+class SampleFullFormatTest : public SampleHeaderTest, public testing::WithParamInterface<FullFormatCase> {};
+
+TEST_P(SampleFullFormatTest, HandsTheDriverPlainSignedFrames) {
+    const FullFormatCase& c = GetParam();
+    driver.readSampleData = true;
+    const Sample& loaded = LoadFullFormat(c.record);
+    ASSERT_EQ(driver.sampleLoads.size(), 1u);
+    const RecordedSampleLoad& call = driver.sampleLoads[0];
+    const uint32_t frameBytes = (c.format & SAMPLE_16BIT) ? 2 : 1;
+    EXPECT_EQ(call.format, c.format);
+    EXPECT_EQ(loaded.format, c.format);
+    EXPECT_EQ(call.length, c.stored.size() / frameBytes);
+    EXPECT_EQ(loaded.length, call.length);
+    EXPECT_EQ(taken, call.length);
+    EXPECT_EQ(call.firstBytes, c.stored);
+    EXPECT_EQ(loaded.handle, call.handle);
+}
+
+ItSample Looped(ItSample sample, uint32_t begin, uint32_t end) {
+    sample.flags |= SAMPLE_HEADER_LOOP | SAMPLE_HEADER_PINGPONG;
+    sample.loopBegin = begin;
+    sample.loopEnd = end;
+    return sample;
+}
+
+ItSample PlainStereo(std::vector<uint8_t> data, uint8_t extraFlags, uint8_t convertFlags) {
+    ItSample sample;
+    sample.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_STEREO | extraFlags;
+    sample.convertFlags = convertFlags;
+    sample.length = uint32_t(data.size() / ((extraFlags & SAMPLE_HEADER_16BIT) ? 4 : 2));
+    sample.data = std::move(data);
+    return sample;
+}
+
+const std::vector<int16_t> kRight = {-40, 4, 100};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SampleFullFormatTest,
+    testing::Values(
+        FullFormatCase{"compressed8Bit", CompressedItSample({1, -2, 100}, false, false), SAMPLE_SIGNED, {1, 0xFE, 100}},
+        FullFormatCase{"compressed16BitTwiceSummed", CompressedItSample({-300, 2}, true, true),
+                       SAMPLE_SIGNED | SAMPLE_16BIT, {0xD4, 0xFE, 0x02, 0x00}},
+        FullFormatCase{"compressedStereo", CompressedItSample({10, -20, 100}, false, false, &kRight), SAMPLE_SIGNED,
+                       {0xF1, 0xF8, 100}},
+        FullFormatCase{"plainStereoUnsigned", PlainStereo({0x80, 0x90, 0x70, 0x80}, 0, 0), SAMPLE_SIGNED, {0xF8, 0x08}},
+        FullFormatCase{"plainStereo16Bit", PlainStereo({0x00, 0x10, 0x00, 0x30}, SAMPLE_HEADER_16BIT, SAMPLE_CONVERT_SIGNED),
+                       SAMPLE_SIGNED | SAMPLE_16BIT, {0x00, 0x20}},
+        // The loop is kept within the frames decoded: the header claims 10 frames, 3 are there.
+        FullFormatCase{"loopCutToTheDecodedFrames", Looped(CompressedItSample({5, 6, 7}, false, false), 1, 10),
+                       SAMPLE_SIGNED | SAMPLE_LOOP | SAMPLE_PINGPONG, {5, 6, 7}}),
+    [](const testing::TestParamInfo<FullFormatCase>& row) { return std::string(row.param.name); });
+
+TEST_F(SampleHeaderTest, CompressedLoopPointsFollowTheDecodedLength) {
+    ItSample record = Looped(CompressedItSample({5, 6, 7}, false, false), 1, 10);
+    record.length = 10;
+    const Sample& loaded = LoadFullFormat(record);
+    EXPECT_EQ(loaded.length, 3u);
+    EXPECT_EQ(loaded.loopBegin, 1u);
+    EXPECT_EQ(loaded.loopEnd, 3u);
+    EXPECT_EQ(driver.sampleLoads.at(0).loopEnd, 3u);
+}
+
+TEST_F(SampleHeaderTest, CompressedSamplesAreCutToTheCallersLimit) {
+    EXPECT_EQ(LoadFullFormat(CompressedItSample({1, 2, 3, 4, 5}, false, false), 2).length, 2u);
+    EXPECT_EQ(taken, 2u);
 }

@@ -1,10 +1,13 @@
-// Writes the fuzzer's seed corpus: small songs made with the fixture writer, each reaching a different
-// part of the loader and the engine, so that mutation starts from files that load and play.
-// Usage: it_seed_corpus <folder>
+// Writes the fuzzers' seed corpora: small songs made with the fixture writer, each reaching a different
+// part of the loader and the engine, so that mutation starts from files that load and play; and the
+// data of compressed and stereo samples for the sample decoder's target.
+// Usage: it_seed_corpus <song folder> <sample data folder>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "support/hostile_play.h"
 
 #include "loaders/envelope.h"
 #include "loaders/sample.h"
@@ -101,38 +104,103 @@ ItSong SongWithMessage() {
     return song;
 }
 
+// A wave that rises and falls with a little noise, the same on every run: it needs every width.
+std::vector<int16_t> Wave(size_t frames, int amplitude) {
+    std::vector<int16_t> values(frames);
+    uint32_t state = 1;
+    for (size_t i = 0; i < frames; ++i) {
+        const int phase = int(i % 64);
+        const int triangle = phase < 32 ? phase - 16 : 48 - phase;
+        state = state * 214013u + 2531011u;
+        const int noise = int((state >> 16) % 7) - 3;
+        values[i] = int16_t(triangle * amplitude / 16 + noise * (i % 5 == 0 ? amplitude / 8 : 1));
+    }
+    return values;
+}
+
+ItSample CompressedLoop(bool sixteenBit, bool twiceSummed, bool stereo) {
+    const int amplitude = sixteenBit ? 30000 : 120;
+    const std::vector<int16_t> left = Wave(600, amplitude);
+    const std::vector<int16_t> right = Wave(600, amplitude / 3);
+    ItSample sample = CompressedItSample(left, sixteenBit, twiceSummed, stereo ? &right : nullptr);
+    sample.flags |= SAMPLE_HEADER_LOOP;
+    sample.loopBegin = 64;
+    sample.loopEnd = 600;
+    return sample;
+}
+
+// Two compressed samples of a kind, and one stored plainly in stereo.
+ItSong CompressedSong(bool sixteenBit, bool twiceSummed, bool stereo) {
+    ItSong song = EffectSong(1, false);
+    ItSample plainStereo = LoopedSample(sixteenBit);
+    plainStereo.flags |= SAMPLE_HEADER_STEREO;
+    plainStereo.length = uint32_t(plainStereo.data.size() / (sixteenBit ? 2 : 1));
+    plainStereo.data.insert(plainStereo.data.end(), plainStereo.data.begin(), plainStereo.data.end());
+    song.samples = {CompressedLoop(sixteenBit, twiceSummed, stereo), plainStereo};
+    return song;
+}
+
 struct Seed {
     const char* name;
     ItSong song;
+    bool fullFormat;
 };
+
+// The decoder target's input: the form byte, the length and the frame limit, then the data.
+struct DataSeed {
+    const char* name;
+    uint8_t form;
+    ItSample sample;
+};
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file != nullptr && std::fclose(file) != 0) return false;
+    if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return written;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: it_seed_corpus <folder>\n");
+    if (argc != 3) {
+        std::fprintf(stderr, "Usage: it_seed_corpus <song folder> <sample data folder>\n");
         return 2;
     }
     const std::vector<Seed> seeds = {
-        {"empty-song", ItSong{}},
-        {"samples-effects-a-h", EffectSong(1, false)},
-        {"samples-effects-i-p", EffectSong(9, false)},
-        {"samples-effects-q-x", EffectSong(17, false)},
-        {"instruments-effects-a-h", EffectSong(1, true)},
-        {"instruments-effects-q-y", EffectSong(18, true)},
-        {"pattern-jumps", PatternJumps()},
-        {"message-fast-tempo", SongWithMessage()},
+        {"empty-song", ItSong{}, false},
+        {"samples-effects-a-h", EffectSong(1, false), false},
+        {"samples-effects-i-p", EffectSong(9, false), false},
+        {"samples-effects-q-x", EffectSong(17, false), false},
+        {"instruments-effects-a-h", EffectSong(1, true), false},
+        {"instruments-effects-q-y", EffectSong(18, true), false},
+        {"pattern-jumps", PatternJumps(), false},
+        {"message-fast-tempo", SongWithMessage(), false},
+        {"compressed-8bit-samples", CompressedSong(false, false, false), true},
+        {"compressed-16bit-twice-summed-samples", CompressedSong(true, true, false), true},
+        {"compressed-8bit-stereo-samples", CompressedSong(false, true, true), true},
+        {"compressed-16bit-stereo-samples", CompressedSong(true, false, true), true},
     };
     for (const Seed& seed : seeds) {
-        const std::vector<uint8_t> bytes = BuildItFile(seed.song);
-        const std::string path = std::string(argv[1]) + "/" + seed.name + ".it";
-        FILE* file = std::fopen(path.c_str(), "wb");
-        const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-        if (file != nullptr && std::fclose(file) != 0) return 1;
-        if (!written) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
-        }
+        std::vector<uint8_t> bytes = BuildItFile(seed.song);
+        // The fuzz road chooses the full format by the input's length: one byte more sets the choice.
+        if (HostileLoadOptions(bytes.size()).fullFormat != seed.fullFormat) bytes.push_back(0);
+        if (!WriteFile(std::string(argv[1]) + "/" + seed.name + ".it", bytes)) return 1;
+    }
+    const std::vector<DataSeed> dataSeeds = {
+        {"compressed-8bit", 0x00, CompressedLoop(false, false, false)},
+        {"compressed-16bit-twice-summed", 0x11, CompressedLoop(true, true, false)},
+        {"compressed-8bit-stereo", 0x02, CompressedLoop(false, false, true)},
+        {"compressed-16bit-stereo-twice-summed", 0x13, CompressedLoop(true, true, true)},
+        {"plain-16bit-stereo-unsigned", 0x0D, LoopedSample(true)},
+    };
+    for (const DataSeed& seed : dataSeeds) {
+        const uint32_t frames = seed.sample.length ? *seed.sample.length : uint32_t(seed.sample.data.size() / 4);
+        std::vector<uint8_t> bytes = {seed.form, uint8_t(frames), uint8_t(frames >> 8), uint8_t(frames >> 16),
+                                      0xFF, 0xFF, 0x0F};
+        bytes.insert(bytes.end(), seed.sample.data.begin(), seed.sample.data.end());
+        if (!WriteFile(std::string(argv[2]) + "/" + seed.name, bytes)) return 1;
     }
     return 0;
 }

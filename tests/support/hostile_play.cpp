@@ -84,8 +84,16 @@ bool IsSystemMessage(const char* message) {
     return false;
 }
 
+LoadOptions HostileLoadOptions(size_t size) {
+    LoadOptions options;
+    options.fullFormat = size % 2 == 1;
+    return options;
+}
+
 HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
     HostilePlayResult result;
+    const LoadOptions options = HostileLoadOptions(size);
+    result.fullFormat = options.fullFormat;
     std::unique_ptr<FILE, FileCloser> file(OpenBytes(data, size));
     if (!file) {
         result.failure = "no stream over the bytes";
@@ -97,7 +105,7 @@ HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks) {
     PlaybackSession session(*driver);
     try {
         QINPUT_FP input(file.get());
-        LoadOptions quiet;
+        LoadOptions quiet = options;
         quiet.summary = nullptr;
         counted.module = &session.Open(input, quiet);
     } catch (const QuovelException& error) {
@@ -128,7 +136,7 @@ std::vector<std::string> FuzzRegressionPaths() {
     std::vector<std::string> paths;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-        if (entry.is_regular_file() && entry.path().filename() != "README.md") paths.push_back(entry.path().string());
+        if (entry.is_regular_file() && entry.path().extension() == ".it") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
     return paths;
 }

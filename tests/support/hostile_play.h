@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "loaders/load_options.h"
+
 // Every message the system raises on a load or device failure, as the play loop prints it.
 bool IsSystemMessage(const char* message);
 
 struct HostilePlayResult {
+    bool fullFormat = false;   // the load option that the bytes chose
     bool loaded = false;
     std::string failure;       // the QuovelException message when the load failed
     int32_t ticks = 0;         // ticks that reached the module
@@ -27,15 +30,21 @@ constexpr int32_t kHostilePlayTicks = 200;
 // for even when fewer ticks have run: the work stays bounded whatever the tempo.
 constexpr int64_t kHostilePlayFramesPerTick = 3445;
 
+// The load options of this road, chosen by the bytes themselves so that a kept input replays the same
+// way: the full format for an odd number of bytes. Half of all inputs get it; a mutation that inserts
+// or erases a byte switches it, one that changes a byte keeps it.
+LoadOptions HostileLoadOptions(size_t size);
+
 // The bytes through an in-memory FILE* and a QINPUT_FP into a playback session over an OfflineDriver
 // (the player's order: Init, the load, PlayStart, the module's Start); then ticks through MixBytes (up
-// to `ticks` ticks or ticks * kHostilePlayFramesPerTick frames) and the session's close. Any
-// exception other than QuovelException passes through.
+// to `ticks` ticks or ticks * kHostilePlayFramesPerTick frames) and the session's close. The load
+// takes HostileLoadOptions(size). Any exception other than QuovelException passes through.
 HostilePlayResult LoadAndPlay(const uint8_t* data, size_t size, int32_t ticks = kHostilePlayTicks);
 // True when the load succeeded and the play ran its ticks, or its frames at a slow tempo.
 bool PlayedInFull(const HostilePlayResult& result, int32_t ticks);
 
-// The inputs that ever made the fuzzer fail, kept as regression cases (tests/fuzz/regressions), sorted.
+// The inputs that ever made the loader's fuzz target fail, kept as regression cases
+// (tests/fuzz/regressions/*.it), sorted.
 std::vector<std::string> FuzzRegressionPaths();
 // The whole file; empty when it cannot be read.
 std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -7,12 +7,12 @@
 #include "support/it_writer.h"
 
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes, std::string* printed,
-                                       std::string* failure) {
+                                       std::string* failure, const LoadOptions& options) {
     MemoryStream memory(bytes);
     std::unique_ptr<ItModule> module;
     testing::internal::CaptureStdout();
     try {
-        module.reset(static_cast<ItModule*>(ItLoad(driver, memory.Stream())));
+        module = ItLoad(driver, memory.Stream(), options);
     } catch (const QuovelException& error) {
         if (failure) *failure = error.message;
     }

@@ -15,7 +15,8 @@ class Driver;
 // The module built from bytes, or null when ItLoad raised; the summary lines that the load printed go
 // to *printed (when given) instead of the console, and the message of a failure to *failure.
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes,
-                                       std::string* printed = nullptr, std::string* failure = nullptr);
+                                       std::string* printed = nullptr, std::string* failure = nullptr,
+                                       const LoadOptions& options = LoadOptions{});
 
 // The message ItLoad raises for bytes, or "" when the load succeeds. Prints nothing.
 std::string LoadFailure(Driver& driver, const std::vector<uint8_t>& bytes);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "loaders/sample.h"
 #include "platform/temporary_file.h"
 
 namespace {
@@ -274,3 +275,132 @@ MemoryStream::MemoryStream(const std::vector<uint8_t>& bytes) : file(OpenTempora
 }
 
 MemoryStream::~MemoryStream() { std::fclose(file); }
+
+namespace {
+
+// Bits least significant first, byte after byte.
+class BitWriter {
+public:
+    void Put(uint32_t value, uint32_t width) {
+        for (uint32_t i = 0; i < width; ++i) {
+            if (used % 8 == 0) bytes.push_back(0);
+            bytes.back() = static_cast<uint8_t>(bytes.back() | (((value >> i) & 1) << (used % 8)));
+            ++used;
+        }
+    }
+    std::vector<uint8_t> bytes;
+
+private:
+    uint32_t used = 0;
+};
+
+struct CompressedWidths {
+    uint32_t top;           // 9 or 17: where every block starts
+    uint32_t newWidthBits;  // 3 or 4
+    uint32_t rangeMask;     // 0xFF or 0xFFFF
+    uint32_t rangeSpan;     // 8 or 16
+    uint32_t blockValues;   // 32768 or 16384
+};
+
+uint32_t Border(const CompressedWidths& c, uint32_t width) { return (c.rangeMask >> (c.top - width)) - c.rangeSpan / 2; }
+
+// Whether width w can carry the difference d (a signed value of the sample's width) as a value.
+bool Carries(const CompressedWidths& c, uint32_t width, int32_t d) {
+    if (width == c.top) return true;
+    const int32_t half = 1 << (width - 1);
+    if (d < -half || d >= half) return false;
+    const uint32_t v = static_cast<uint32_t>(d) & ((1u << width) - 1);
+    if (width < 7) return v != uint32_t(half);
+    const uint32_t border = Border(c, width);
+    return !(v > border && v <= border + c.rangeSpan);
+}
+
+// The record that the current width reads for a change to `width`: the decoder adds 1 to a new width
+// that is at least the current one, so such a width is written 1 lower.
+void PutWidthChange(BitWriter& bits, const CompressedWidths& c, uint32_t current, uint32_t width,
+                    CompressionCounts& counts) {
+    const uint32_t written = width < current ? width : width - 1;
+    if (current < 7) {
+        bits.Put(1u << (current - 1), current);
+        bits.Put(written - 1, c.newWidthBits);
+        ++counts.belowSeven;
+    } else if (current < c.top) {
+        bits.Put(Border(c, current) + written, current);
+        ++counts.middle;
+    } else {
+        bits.Put((1u << (c.top - 1)) | (width - 1), c.top);
+        ++counts.top;
+    }
+}
+
+}  // namespace
+
+std::vector<uint8_t> CompressSampleChannel(const std::vector<int16_t>& values, bool sixteenBit, bool twiceSummed,
+                                           CompressionCounts* countsOut, uint32_t narrowAfter) {
+    const CompressedWidths c = sixteenBit ? CompressedWidths{17, 4, 0xFFFF, 16, 16384} : CompressedWidths{9, 3, 0xFF, 8, 32768};
+    const uint32_t valueMask = sixteenBit ? 0xFFFF : 0xFF;
+    // A difference as a signed value of the sample's width.
+    auto signedOf = [&](uint32_t v) {
+        v &= valueMask;
+        return static_cast<int32_t>(v) - ((v & ((valueMask >> 1) + 1)) ? static_cast<int32_t>(valueMask) + 1 : 0);
+    };
+    CompressionCounts counts;
+    std::vector<uint8_t> out;
+    ByteWriter w(out);
+    for (size_t start = 0; start < values.size(); start += c.blockValues) {
+        const size_t end = std::min(values.size(), start + c.blockValues);
+        // The values that make the decoder's sums land on the stored ones, and the narrowest width of each.
+        std::vector<int32_t> written;
+        std::vector<uint32_t> narrowest;
+        uint32_t first = 0;  // the decoder's running sums, wrapping at the sample's width
+        uint32_t second = 0;
+        for (size_t i = start; i < end; ++i) {
+            const uint32_t stored = static_cast<uint32_t>(values[i]) & valueMask;
+            const uint32_t newFirst = twiceSummed ? stored - second : stored;
+            written.push_back(signedOf(newFirst - first));
+            uint32_t needed = 1;
+            while (!Carries(c, needed, written.back())) ++needed;
+            narrowest.push_back(needed);
+            first = newFirst & valueMask;
+            second = (second + first) & valueMask;
+        }
+        BitWriter bits;
+        uint32_t width = c.top;
+        for (size_t i = 0; i < written.size(); ++i) {
+            uint32_t wanted = narrowest[i];
+            if (wanted < width) {
+                // Narrower only for as wide as the next narrowAfter values need, and not at all when
+                // that is the present width; a value carried at a width is carried at any wider one.
+                for (size_t j = i; j < std::min(written.size(), i + narrowAfter); ++j) wanted = std::max(wanted, narrowest[j]);
+                if (wanted > width) wanted = width;
+            }
+            if (wanted != width) {
+                PutWidthChange(bits, c, width, wanted, counts);
+                width = wanted;
+            }
+            bits.Put(static_cast<uint32_t>(written[i]) & ((1u << width) - 1) & (width == c.top ? valueMask : 0xFFFFFFFFu),
+                     width);
+        }
+        w.Word(static_cast<uint32_t>(bits.bytes.size()));
+        w.Bytes(bits.bytes);
+        ++counts.blocks;
+    }
+    if (countsOut) *countsOut = counts;
+    return out;
+}
+
+ItSample CompressedItSample(const std::vector<int16_t>& left, bool sixteenBit, bool twiceSummed,
+                            const std::vector<int16_t>* right) {
+    ItSample sample;
+    sample.flags = static_cast<uint8_t>(SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_COMPRESSED |
+                                        (sixteenBit ? SAMPLE_HEADER_16BIT : 0) | (right ? SAMPLE_HEADER_STEREO : 0));
+    sample.convertFlags =
+        static_cast<uint8_t>(SAMPLE_CONVERT_SIGNED | (twiceSummed ? SAMPLE_CONVERT_TWICE_SUMMED : 0));
+    sample.length = static_cast<uint32_t>(left.size());
+    sample.data = CompressSampleChannel(left, sixteenBit, twiceSummed);
+    if (right) {
+        const std::vector<uint8_t> second = CompressSampleChannel(*right, sixteenBit, twiceSummed);
+        sample.data.insert(sample.data.end(), second.begin(), second.end());
+    }
+    return sample;
+}

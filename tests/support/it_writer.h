@@ -168,6 +168,30 @@ std::vector<uint8_t> BuildPatternRecord(const ItPattern& pattern);
 // Packs cells the plain way: one entry with a new mask byte per cell; rows 0..rowCount-1.
 std::vector<uint8_t> PackCells(const std::vector<ItCell>& cells, uint16_t rowCount);
 
+// The width-change records a compression wrote, by the width they were read at, and its blocks.
+struct CompressionCounts {
+    int belowSeven = 0;  // widths 1..6: the value 1 << (w - 1), then the new width in 3 or 4 bits
+    int middle = 0;      // widths 7..8 (7..16 for 16-bit samples): a value just below the top of the range
+    int top = 0;         // width 9 (17): a value with its top bit set
+    int blocks = 0;
+};
+
+// One channel's values as the blocks of a compressed sample (storage flag 0x08): each block a 16-bit
+// byte count and the bit stream of at most 32768 values (16384 for 16-bit samples). values are
+// signed, -128..127 for an 8-bit sample; twiceSummed writes for the second variant (conversion flag
+// 0x04). The width is changed by the record that the current width reads: widened for a value that
+// needs it; narrowed to what the next narrowAfter values need, when that is narrower. With the default
+// of 1 every value is written at the narrowest width that holds it; a larger one changes the width
+// less often, as an encoder that weighs the cost of a change does.
+std::vector<uint8_t> CompressSampleChannel(const std::vector<int16_t>& values, bool sixteenBit, bool twiceSummed,
+                                           CompressionCounts* counts = nullptr, uint32_t narrowAfter = 1);
+
+// A sample with data whose values are stored compressed: the storage flags say compressed (and 16-bit,
+// and stereo when right is given, its run of blocks following the left's), the conversion flags signed
+// (and the second variant), and the length is the left's frames.
+ItSample CompressedItSample(const std::vector<int16_t>& left, bool sixteenBit, bool twiceSummed,
+                            const std::vector<int16_t>* right = nullptr);
+
 // Bytes opened as a standard I/O file and wrapped in a QINPUT_FP. A temporary file is used rather than
 // a memory stream so that seeks past the end behave as they do on a real module file. The stream is
 // set to little-endian, as ItTest would set it.

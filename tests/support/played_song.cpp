@@ -10,15 +10,7 @@ constexpr uint8_t kHigh = 0x60;
 constexpr uint8_t kLow = 0xA0;  // -96 as a signed 8-bit value
 constexpr int kNoteC5 = 60;
 
-}  // namespace
-
-std::vector<uint8_t> PlayedSongBytes() {
-    ItSample square;
-    square.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
-    square.loopBegin = 0;
-    square.loopEnd = kSquareFrames;
-    for (int i = 0; i < kSquareFrames; ++i) square.data.push_back(i < kSquareFrames / 2 ? kHigh : kLow);
-
+ItSong PlayedSong(const ItSample& square) {
     ItPattern pattern;
     pattern.rowCount = 32;
     pattern.cells = {{0, 0, kNoteC5, 1, -1, -1, -1}, {16, 1, kNoteC5 + 7, 1, 40, -1, -1}};
@@ -28,5 +20,31 @@ std::vector<uint8_t> PlayedSongBytes() {
     song.samples = {square};
     song.patterns = {pattern};
     song.orders = {0, 255};
-    return BuildItFile(song);
+    return song;
+}
+
+ItSample Looped(ItSample sample) {
+    sample.flags |= SAMPLE_HEADER_LOOP;
+    sample.loopBegin = 0;
+    sample.loopEnd = kSquareFrames;
+    return sample;
+}
+
+std::vector<int16_t> SquareWave() {
+    std::vector<int16_t> values;
+    for (int i = 0; i < kSquareFrames; ++i) values.push_back(int8_t(i < kSquareFrames / 2 ? kHigh : kLow));
+    return values;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlayedSongBytes() {
+    ItSample square;
+    for (const int16_t value : SquareWave()) square.data.push_back(uint8_t(value));
+    return BuildItFile(PlayedSong(Looped(square)));
+}
+
+std::vector<uint8_t> CompressedPlayedSongBytes() {
+    const std::vector<int16_t> square = SquareWave();
+    return BuildItFile(PlayedSong(Looped(CompressedItSample(square, false, false, &square))));
 }

@@ -40,7 +40,7 @@ WavFormat FormatOf(const MixerDriver& driver) {
 // WAV going to standard output the loader's summary lines go to standard error.
 std::unique_ptr<SongRenderer> LoadSong(FILE* moduleFile, const RenderOptions& options) {
     QINPUT_FP input(moduleFile);
-    LoadOptions load;
+    LoadOptions load = options.loading;
     load.summary = options.toStandardOutput ? stderr : stdout;
     try {
         return std::make_unique<SongRenderer>(input, load, options.loops);

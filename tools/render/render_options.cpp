@@ -75,6 +75,8 @@ private:
             options.showHelp = true;
         } else if (name == "--version") {
             options.showVersion = true;
+        } else if (name == "--full-format") {
+            options.loading.fullFormat = true;
         } else if (name == "-o" || name == "--output") {
             if (!TakeValue(name, hasValue, &value)) return;
             if (value.empty()) {
@@ -149,6 +151,8 @@ const char* RenderHelpText() {
            "                 song summary and report to standard error\n"
            "  --seconds N    render at most N seconds (default cap: 60 minutes)\n"
            "  --loops N      render N passes through the song (default 1)\n"
+           "  --full-format  also load samples stored compressed and stereo samples (mixed down to\n"
+           "                 one channel), which are refused by default\n"
            "  -h, --help     show this help\n"
            "  --version      show the version\n"
            "\n"
