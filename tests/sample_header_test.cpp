@@ -86,7 +86,7 @@ TEST_F(SampleHeaderTest, LoadKeepsTheHeaderAndHandsTheDataToTheDriver) {
 
     ASSERT_EQ(driver.sampleLoads.size(), 1u);
     const RecordedSampleLoad& call = driver.sampleLoads[0];
-    EXPECT_EQ(call.streamPosition, int32_t(kItSampleHeaderBytes));
+    EXPECT_EQ(call.streamPosition, int64_t(kItSampleHeaderBytes));
     EXPECT_EQ(call.length, 100u);
     EXPECT_EQ(call.loopBegin, 10u);
     EXPECT_EQ(call.loopEnd, 90u);
