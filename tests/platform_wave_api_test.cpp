@@ -104,6 +104,31 @@ TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
     EXPECT_EQ(listener.messages.back(), WOM_CLOSE);
 }
 
+// As a Windows device that disappears: the buffer being played comes back, every later write is
+// refused, and what was still queued comes back only with a reset, after which the close succeeds.
+TEST_F(HeadlessDeviceTest, AGoneDeviceRefusesWritesAndKeepsTheRestUntilAReset) {
+    device.goneAfterBuffers = 2;
+    Listener listener;
+    HWAVEOUT wave = nullptr;
+    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
+    Buffers buffers(4);
+    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
+    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+    listener.WaitForDone(3);
+    WAVEHDR& refused = buffers.headers[2];
+    EXPECT_EQ(waveOutWrite(wave, &refused, sizeof refused), MMSYSERR_NODRIVER);
+    EXPECT_EQ(refused.dwFlags & WHDR_INQUEUE, 0u);
+    EXPECT_EQ(buffers.headers[3].dwFlags & WHDR_INQUEUE, WHDR_INQUEUE) << "still with the device";
+    EXPECT_EQ(waveOutClose(wave), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutReset(wave), 0u);
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        EXPECT_EQ(listener.doneUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3}));
+    }
+    EXPECT_EQ(device.buffersPlayed.load(), 2u);
+    EXPECT_EQ(waveOutClose(wave), 0u);
+}
+
 TEST_F(HeadlessDeviceTest, RefusesWhatWindowsRefuses) {
     Listener listener;
     HWAVEOUT wave = nullptr;
@@ -219,6 +244,39 @@ TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
         ASSERT_EQ(written[i + 1], 0x20) << "half of 16384 at byte " << i;
     }
     EXPECT_TRUE(std::equal(buffers.bytes[1].begin(), buffers.bytes[1].end(), written.begin() + kBufferBytes));
+}
+
+// The stream scales into a buffer of its own, made when it opens; a longer header goes in pieces.
+TEST_F(AlsaPcmTest, AHeaderLongerThanTheScalingBufferIsScaledWhole) {
+    constexpr DWORD kLongBytes = 3 * 8192 + 1000;
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tarnel-wave-long-" + std::to_string(getpid()) + ".raw");
+    UsePcm("file:FILE=" + file.string() + ",FORMAT=raw");
+    Listener listener;
+    HWAVEOUT wave = nullptr;
+    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
+    std::vector<char> bytes(kLongBytes);
+    for (DWORD i = 0; i < kLongBytes; i += 2) {
+        bytes[i] = 0x00;
+        bytes[i + 1] = 0x40;  // 16384
+    }
+    WAVEHDR header{};
+    header.lpData = bytes.data();
+    header.dwBufferLength = kLongBytes;
+    waveOutPrepareHeader(wave, &header, sizeof header);
+    waveOutSetVolume(wave, 0x80008000);
+    waveOutWrite(wave, &header, sizeof header);
+    listener.WaitForDone(1);
+    ASSERT_EQ(waveOutClose(wave), 0u);
+
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::filesystem::remove(file);
+    ASSERT_EQ(written.size(), kLongBytes);
+    for (DWORD i = 0; i < kLongBytes; i += 2) {
+        ASSERT_EQ(written[i], 0x00);
+        ASSERT_EQ(written[i + 1], 0x20) << "half of 16384 at byte " << i;
+    }
 }
 
 }  // namespace
