@@ -20,7 +20,7 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 // allocate, block or throw.
 void TickCurrentModule() { currentModule.load()->HandleTick(); }
 
-void PlayModule(FILE* file) {
+bool PlayModule(FILE* file) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
@@ -38,11 +38,12 @@ void PlayModule(FILE* file) {
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.
         std::fflush(stdout);
-        while (!KeyWaiting()) {
+        while (!driver.DeviceLost() && !KeyWaiting()) {
             driver.Update();
             Sleep(kKeyPollMilliseconds);
         }
-        ReadKey();
+        const bool deviceLost = driver.DeviceLost();
+        if (!deviceLost) ReadKey();
         {
             std::unique_lock<std::mutex> noTick = driver.HoldRefills();
             currentModule.load()->Stop();
@@ -50,7 +51,11 @@ void PlayModule(FILE* file) {
         driver.PlayStop();
         delete currentModule.exchange(nullptr);
         driver.Exit();
+        // Reported once everything is taken down in the usual order, through the one handler.
+        if (deviceLost) throw QuovelException{"Audio device lost"};
+        return true;
     } catch (QuovelException error) {
         std::printf("Quovel Error: %s\n", error.message);
+        return false;
     }
 }
