@@ -81,7 +81,10 @@ int QINPUT_FP::Eof() { return std::feof(fp); }
 // The 64-bit seek and tell of the C library: the 32-bit ones fail past 2 GiB where long has 32 bits.
 int QINPUT_FP::Seek(int32_t offset, int origin) {
 #ifdef _WIN32
-    return _fseeki64(fp, offset, origin);
+    // Unlike fseek, the runtime's 64-bit seek leaves the end-of-file indicator set; a seek clears it.
+    const int result = _fseeki64(fp, offset, origin);
+    if (result == 0) std::clearerr(fp);
+    return result;
 #else
     return fseeko(fp, offset, origin);
 #endif
