@@ -81,16 +81,23 @@ class HeadlessDeviceTest : public testing::Test {
 protected:
     void SetUp() override { InstallWaveDevice(&device); }
     void TearDown() override { InstallWaveDevice(nullptr); }
+
+    // Opens a 16-bit stereo stream and queues every buffer on it.
+    static HWAVEOUT OpenAndQueue(Listener& listener, Buffers& buffers) {
+        HWAVEOUT wave = nullptr;
+        EXPECT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
+        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
+        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+        return wave;
+    }
+
     HeadlessWaveDevice device;
 };
 
 TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
     Listener listener;
-    HWAVEOUT wave = nullptr;
-    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
     Buffers buffers(4);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+    HWAVEOUT wave = OpenAndQueue(listener, buffers);
     listener.WaitForDone(4);
     EXPECT_EQ(listener.doneUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3}));
     EXPECT_NE(listener.callbackThread, std::this_thread::get_id());
@@ -109,11 +116,8 @@ TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
 TEST_F(HeadlessDeviceTest, AGoneDeviceRefusesWritesAndKeepsTheRestUntilAReset) {
     device.goneAfterBuffers = 2;
     Listener listener;
-    HWAVEOUT wave = nullptr;
-    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
     Buffers buffers(4);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+    HWAVEOUT wave = OpenAndQueue(listener, buffers);
     listener.WaitForDone(3);
     WAVEHDR& refused = buffers.headers[2];
     EXPECT_EQ(waveOutWrite(wave, &refused, sizeof refused), MMSYSERR_NODRIVER);
@@ -180,7 +184,22 @@ TEST(WaveVolumeTest, ScalesEachChannelByItsWordOnly) {
 class AlsaPcmTest : public testing::Test {
 protected:
     void UsePcm(const std::string& name) { setenv("TARNEL_AUDIO_DEVICE", name.c_str(), 1); }
-    void TearDown() override { unsetenv("TARNEL_AUDIO_DEVICE"); }
+    void TearDown() override {
+        unsetenv("TARNEL_AUDIO_DEVICE");
+        std::filesystem::remove(rawFile);
+    }
+
+    // Makes ALSA's file PCM, writing raw frames into rawFile, the device.
+    void UseFilePcm() { UsePcm("file:FILE=" + rawFile.string() + ",FORMAT=raw"); }
+    std::vector<char> RawFileBytes() const {
+        std::ifstream in(rawFile, std::ios::binary);
+        return std::vector<char>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    const std::filesystem::path rawFile =
+        std::filesystem::temp_directory_path() /
+        ("tarnel-wave-" + std::to_string(getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
 };
 
 TEST_F(AlsaPcmTest, TheNullPcmOffersEveryFormatAndHandsBuffersBack) {
@@ -213,9 +232,7 @@ TEST_F(AlsaPcmTest, AnUnknownPcmIsAnErrorThatIsNeitherBusyNorFormat) {
 }
 
 TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tarnel-wave-" + std::to_string(getpid()) + ".raw");
-    UsePcm("file:FILE=" + file.string() + ",FORMAT=raw");
+    UseFilePcm();
     Listener listener;
     HWAVEOUT wave = nullptr;
     ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
@@ -235,9 +252,7 @@ TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
     listener.WaitForDone(2);
     ASSERT_EQ(waveOutClose(wave), 0u);
 
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove(file);
+    const std::vector<char> written = RawFileBytes();
     ASSERT_EQ(written.size(), 2 * kBufferBytes);
     for (DWORD i = 0; i < kBufferBytes; i += 2) {
         ASSERT_EQ(written[i], 0x00);
@@ -249,9 +264,7 @@ TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
 // The stream scales into a buffer of its own, made when it opens; a longer header goes in pieces.
 TEST_F(AlsaPcmTest, AHeaderLongerThanTheScalingBufferIsScaledWhole) {
     constexpr DWORD kLongBytes = 3 * 8192 + 1000;
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tarnel-wave-long-" + std::to_string(getpid()) + ".raw");
-    UsePcm("file:FILE=" + file.string() + ",FORMAT=raw");
+    UseFilePcm();
     Listener listener;
     HWAVEOUT wave = nullptr;
     ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
@@ -269,9 +282,7 @@ TEST_F(AlsaPcmTest, AHeaderLongerThanTheScalingBufferIsScaledWhole) {
     listener.WaitForDone(1);
     ASSERT_EQ(waveOutClose(wave), 0u);
 
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove(file);
+    const std::vector<char> written = RawFileBytes();
     ASSERT_EQ(written.size(), kLongBytes);
     for (DWORD i = 0; i < kLongBytes; i += 2) {
         ASSERT_EQ(written[i], 0x00);
