@@ -16,27 +16,40 @@
 #include "platform/headless_wave_device.h"
 #include "platform/waveout_api.h"
 
-namespace {
-
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-}  // namespace
-
 // The replacements pair malloc with free, which the compiler would take for a mismatch at every
 // new expression it sees through.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
-void* operator new(std::size_t bytes) {
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<int> allocations{0};
+
+void* CountedAllocation(std::size_t bytes) noexcept {
     if (counting.load()) ++allocations;
-    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes)) return memory;
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void* CountedAllocationOrThrow(std::size_t bytes) {
+    if (void* memory = CountedAllocation(bytes)) return memory;
     throw std::bad_alloc();
 }
 
+}  // namespace
+
+// Every form, so that no allocation goes past the count and every block comes back to free.
+void* operator new(std::size_t bytes) { return CountedAllocationOrThrow(bytes); }
+void* operator new[](std::size_t bytes) { return CountedAllocationOrThrow(bytes); }
+void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept { return CountedAllocation(bytes); }
+void* operator new[](std::size_t bytes, const std::nothrow_t&) noexcept { return CountedAllocation(bytes); }
 void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete(void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
+void operator delete[](void* memory, const std::nothrow_t&) noexcept { std::free(memory); }
 
 namespace {
 
