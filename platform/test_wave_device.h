@@ -2,7 +2,7 @@
 
 #ifndef _WIN32
 
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -39,9 +39,10 @@ public:
     // The next so many written buffers are handed back at once, from inside waveOutWrite, as an
     // unpaced device may do.
     int doneAtWrite = 0;
-    // Not MMSYSERR_NOERROR: every write is refused with it and nothing is queued, as by a device
-    // that is gone (MMSYSERR_NODRIVER). May be set while the device plays.
-    std::atomic<MMRESULT> writeAnswer{MMSYSERR_NOERROR};
+    // Not MMSYSERR_NOERROR: every write after the first writesBeforeRefusal is refused with it and
+    // nothing more is queued, as by a device that is gone (MMSYSERR_NODRIVER).
+    MMRESULT refusalAnswer = MMSYSERR_NOERROR;
+    size_t writesBeforeRefusal = 0;
 
     // What the device saw.
     struct Record {

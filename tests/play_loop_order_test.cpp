@@ -66,17 +66,15 @@ TEST_F(PlayLoopTest, AKeyPressedDuringTheLoadStartsAndEndsPlaybackAtOnce) {
 }
 
 // A device that is gone refuses the refilled buffer and hands no other back: the loop, with no key,
-// takes everything down in the usual order and says so in one line.
+// takes everything down in the usual order and says so in one line. The first buffer comes back at
+// once, inside its write.
 TEST_F(PlayLoopTest, ALostDeviceEndsPlaybackWithOneLine) {
     TestWaveDevice device;
+    device.doneAtWrite = 1;
+    device.refusalAnswer = MMSYSERR_NODRIVER;
+    device.writesBeforeRefusal = 8;
     InstallWaveDevice(&device);
-    std::thread deviceSide([&] {
-        while (device.Seen().writtenUsers.size() < 8) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        device.writeAnswer = MMSYSERR_NODRIVER;
-        device.DeliverDone();
-    });
     const std::string printedText = Play(PlayedSongBytes());
-    deviceSide.join();
     EXPECT_TRUE(EndsWith(printedText, std::string(kNowPlaying) + "Quovel Error: Audio device lost\n")) << printedText;
     EXPECT_FALSE(playedUntilKey);
     const TestWaveDevice::Record seen = device.Seen();

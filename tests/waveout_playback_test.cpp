@@ -119,11 +119,12 @@ TEST_F(WaveOutPlaybackTest, TheCallbackReturnsBeforeTheRefillMixes) {
 // A device that is gone answers the write with an error and never hands that buffer back: the driver
 // notes it, and a new start begins without the note.
 TEST_F(WaveOutPlaybackTest, ARefusedWriteMarksTheDeviceLost) {
+    device.refusalAnswer = MMSYSERR_NODRIVER;
+    device.writesBeforeRefusal = 9;
     driver.PlayStart();
     ASSERT_TRUE(device.DeliverDone());
     SeenAfterWrites(9);
     EXPECT_FALSE(driver.DeviceLost());
-    device.writeAnswer = MMSYSERR_NODRIVER;
     ASSERT_TRUE(device.DeliverDone());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!driver.DeviceLost() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
@@ -131,7 +132,7 @@ TEST_F(WaveOutPlaybackTest, ARefusedWriteMarksTheDeviceLost) {
     EXPECT_EQ(device.Seen().refusedWrites, 1);
     EXPECT_EQ(driver.headers[1].dwFlags & WHDR_INQUEUE, 0u) << "the refused buffer is not out";
     driver.PlayStop();
-    device.writeAnswer = MMSYSERR_NOERROR;
+    device.refusalAnswer = MMSYSERR_NOERROR;
     driver.PlayStart();
     EXPECT_FALSE(driver.DeviceLost());
 }

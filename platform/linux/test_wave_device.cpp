@@ -10,10 +10,10 @@ public:
     MMRESULT Write(WAVEHDR& header) override {
         {
             std::lock_guard<std::mutex> lock(test.mutex);
-            const MMRESULT answer = test.writeAnswer.load();
-            if (answer != MMSYSERR_NOERROR) {
+            if (test.refusalAnswer != MMSYSERR_NOERROR &&
+                test.record.writtenUsers.size() >= test.writesBeforeRefusal) {
                 ++test.record.refusedWrites;
-                return answer;
+                return test.refusalAnswer;
             }
             test.record.writtenUsers.push_back(header.dwUser);
             if (test.doneAtWrite == 0) {
