@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -21,9 +22,12 @@ constexpr int kCtrlC = 3;
 constexpr int kNoKey = -1;
 constexpr int kEndingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGABRT};
 
-volatile std::sig_atomic_t interrupted = 0;
-volatile std::sig_atomic_t terminalChanged = 0;
-volatile std::sig_atomic_t keyModeWanted = 0;
+// Shared with the signal handlers, which may run on any thread of the program: atomics, lock-free
+// and so safe in a handler. The two settings are written before keyModeWanted is set.
+std::atomic<int> interrupted{0};
+std::atomic<int> terminalChanged{0};
+std::atomic<int> keyModeWanted{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handlers need lock-free flags");
 termios savedTerminal{};
 termios keyMode{};
 
@@ -69,7 +73,11 @@ void OnEndingSignal(int signalNumber) {
     std::raise(signalNumber);
 }
 
-void OnContinue(int) { EnterKeyMode(); }
+void OnContinue(int) {
+    const int savedErrno = errno;
+    EnterKeyMode();
+    errno = savedErrno;
+}
 
 // Gives the terminal back and stops as the signal would have; the continue puts key mode back.
 void OnSuspend(int signalNumber) {
@@ -145,10 +153,7 @@ int ReadKey() {
         pendingKey = kNoKey;
         return key;
     }
-    if (interrupted) {
-        interrupted = 0;
-        return kCtrlC;
-    }
+    if (interrupted.exchange(0)) return kCtrlC;
     while (!inputEnded) {
         unsigned char byte = 0;
         const ssize_t got = read(kInputFd, &byte, 1);
@@ -158,10 +163,7 @@ int ReadKey() {
         }
         if (got == 0) inputEnded = true;
         if (got < 0 && errno != EINTR) return kNoKey;
-        if (interrupted) {
-            interrupted = 0;
-            return kCtrlC;
-        }
+        if (interrupted.exchange(0)) return kCtrlC;
     }
     return kNoKey;
 }
