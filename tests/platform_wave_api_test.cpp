@@ -82,13 +82,15 @@ protected:
     void SetUp() override { InstallWaveDevice(&device); }
     void TearDown() override { InstallWaveDevice(nullptr); }
 
-    // Opens a 16-bit stereo stream and queues every buffer on it.
-    static HWAVEOUT OpenAndQueue(Listener& listener, Buffers& buffers) {
+    // A 16-bit stereo stream with every buffer prepared on it.
+    static HWAVEOUT OpenWithBuffers(Listener& listener, Buffers& buffers) {
         HWAVEOUT wave = nullptr;
         EXPECT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
         for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
-        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
         return wave;
+    }
+    static void QueueAll(HWAVEOUT wave, Buffers& buffers) {
+        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
     }
 
     HeadlessWaveDevice device;
@@ -97,7 +99,8 @@ protected:
 TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
     Listener listener;
     Buffers buffers(4);
-    HWAVEOUT wave = OpenAndQueue(listener, buffers);
+    HWAVEOUT wave = OpenWithBuffers(listener, buffers);
+    QueueAll(wave, buffers);
     listener.WaitForDone(4);
     EXPECT_EQ(listener.doneUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3}));
     EXPECT_NE(listener.callbackThread, std::this_thread::get_id());
@@ -113,11 +116,16 @@ TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
 
 // As a Windows device that disappears: the buffer being played comes back, every later write is
 // refused, and what was still queued comes back only with a reset, after which the close succeeds.
+// The listener's lock holds the device's thread in the first callback until all four are queued.
 TEST_F(HeadlessDeviceTest, AGoneDeviceRefusesWritesAndKeepsTheRestUntilAReset) {
     device.goneAfterBuffers = 2;
     Listener listener;
     Buffers buffers(4);
-    HWAVEOUT wave = OpenAndQueue(listener, buffers);
+    HWAVEOUT wave = OpenWithBuffers(listener, buffers);
+    {
+        std::lock_guard<std::mutex> holdDeviceThread(listener.mutex);
+        QueueAll(wave, buffers);
+    }
     listener.WaitForDone(3);
     WAVEHDR& refused = buffers.headers[2];
     EXPECT_EQ(waveOutWrite(wave, &refused, sizeof refused), MMSYSERR_NODRIVER);
