@@ -2,26 +2,34 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/exit_status.h"
 #include "app/play_module.h"
+#include "platform/module_file.h"
+#include "platform/program_arguments.h"
+#include "platform/standard_descriptors.h"
 
 int main(int argc, char** argv) {
+    OpenClosedStandardDescriptors();
+    const ProgramArguments arguments(argc, argv);
     std::puts("Tarnel 0.01 Beta Win95/NT(?)");
     std::puts("See README.DOC for more information");
     std::puts("");
-    if (argc < 2) {
+    // Shown before the open, which waits for a writer when the argument names a pipe.
+    std::fflush(stdout);
+    if (arguments.Count() < 2) {
         std::puts("Usage: TARNEL <module.it>");
-        return 0;
+        return kPlayerExitUsage;
     }
-    FILE* file = std::fopen(argv[1], "rb");
+    FILE* file = OpenModuleFile(arguments.At(1));
     if (file == nullptr) {
-        std::printf("Can't open '%s'\n", argv[1]);
-        return 1;
+        std::printf("Can't open '%s'\n", arguments.At(1));
+        return kPlayerExitFailed;
     }
     // The player takes no options, only the module: the full format is asked for by the environment.
     const char* fullFormat = std::getenv("TARNEL_FULL_FORMAT");
     LoadOptions options;
     options.fullFormat = fullFormat != nullptr && std::strcmp(fullFormat, "1") == 0;
-    PlayModule(file, options);
+    const bool played = PlayModule(file, options);
     std::fclose(file);
-    return 0;
+    return played ? kPlayerExitPlayed : kPlayerExitFailed;
 }

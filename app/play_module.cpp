@@ -18,7 +18,7 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 void TickCurrentModule() noexcept { currentModule.load()->HandleTick(); }
 
-void PlayModule(FILE* file, const LoadOptions& options) {
+bool PlayModule(FILE* file, const LoadOptions& options) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
@@ -30,14 +30,19 @@ void PlayModule(FILE* file, const LoadOptions& options) {
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.
         std::fflush(stdout);
-        while (!KeyWaiting()) {
+        while (!driver.DeviceLost() && !KeyWaiting()) {
             driver.Update();
             Sleep(kKeyPollMilliseconds);
         }
-        ReadKey();
+        const bool deviceLost = driver.DeviceLost();
+        if (!deviceLost) ReadKey();
         session.Close();
         currentModule.store(nullptr);
+        // Reported once everything is taken down in the usual order, through the one handler.
+        if (deviceLost) throw QuovelException{"Audio device lost"};
+        return true;
     } catch (QuovelException error) {
         std::printf("Quovel Error: %s\n", error.message);
+        return false;
     }
 }

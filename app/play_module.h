@@ -14,6 +14,7 @@ extern std::atomic<Module*> currentModule;
 // The driver's tick function: one tick of the current module, on the audio thread (see TickFunction).
 void TickCurrentModule() noexcept;
 
-// Plays the module in the open file until a key is pressed, then takes everything down in order.
-// Every load and device error is printed here as one "Quovel Error" line; nothing leaves it.
-void PlayModule(FILE* file, const LoadOptions& options = LoadOptions{});
+// Plays the module in the open file until a key is pressed (or the audio device is lost), then takes
+// everything down in order. Every load and device error is printed here as one "Quovel Error" line;
+// nothing leaves it. True when the song played until a key.
+bool PlayModule(FILE* file, const LoadOptions& options = LoadOptions{});

@@ -26,7 +26,7 @@ public:
         return 0;
     }
     int ReadByte() override { return position < bytes.size() ? bytes[position++] : -1; }
-    int32_t Tell() override { return int32_t(position); }
+    int64_t Tell() override { return int64_t(position); }
 
 private:
     const std::vector<uint8_t>& bytes;

@@ -83,6 +83,7 @@ void WaveOutDriver::PlayStart() {
         returnedFirst = 0;
         returnedCount = 0;
         refillThreadEnding = false;
+        deviceLost.store(false);
         // Set before the first write: a device that hands a buffer back at once must find it set, or
         // that buffer would never be queued again.
         playing.store(1);
@@ -90,7 +91,7 @@ void WaveOutDriver::PlayStart() {
     refillThread = std::thread(&WaveOutDriver::RefillLoop, this);
     // The eight first writes go out in order before any refill writes a buffer again.
     std::lock_guard<std::mutex> firstWrites(refillLock);
-    for (WAVEHDR& header : headers) waveOutWrite(device, &header, sizeof header);
+    for (WAVEHDR& header : headers) Queue(header);
 }
 
 void WaveOutDriver::PlayStop() {
@@ -144,7 +145,12 @@ void WaveOutDriver::Refill(WAVEHDR& header) {
     std::lock_guard<std::mutex> hold(refillLock);
     if (!playing.load()) return;
     MixBytes(header.lpData, kWaveBufferBytes);
-    waveOutWrite(device, &header, sizeof header);
+    Queue(header);
+}
+
+// The one answer looked at: a buffer the device refuses never comes back, so the driver must know.
+void WaveOutDriver::Queue(WAVEHDR& header) {
+    if (waveOutWrite(device, &header, sizeof header) != MMSYSERR_NOERROR) deviceLost.store(true);
 }
 
 void WaveOutDriver::StopRefillThread() {

@@ -40,6 +40,10 @@ public:
     // the two never overlap.
     std::unique_lock<std::mutex> HoldTicks() override;
 
+    // True once the device has refused a buffer: a device that is gone answers waveOutWrite with an
+    // error and hands no buffer back, so playback cannot go on. Cleared by PlayStart.
+    bool DeviceLost() const { return deviceLost.load(); }
+
     WAVEHDR headers[kWaveBufferCount] = {};
     WAVEOUTCAPSA caps = {};
     HWAVEOUT device = nullptr;
@@ -56,6 +60,8 @@ private:
     void HandOver(WAVEHDR& header);
     void RefillLoop();
     void Refill(WAVEHDR& header);
+    // Writes the header to the device, noting a refusal.
+    void Queue(WAVEHDR& header);
     // Ends the refill thread and forgets the headers still waiting for it.
     void StopRefillThread();
     void FreeBlock();
@@ -75,4 +81,5 @@ private:
     // that volume is shared with every other program.
     DWORD volumeBeforePlay = 0;
     bool volumeKnown = false;
+    std::atomic<bool> deviceLost{false};
 };

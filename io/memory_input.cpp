@@ -41,4 +41,4 @@ int QINPUT_MEM::ReadBlock(void* buffer, uint32_t count) {
     return !Eof();
 }
 
-int32_t QINPUT_MEM::Tell() { return position > INT32_MAX ? -1 : static_cast<int32_t>(position); }
+int64_t QINPUT_MEM::Tell() { return position; }

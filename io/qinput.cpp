@@ -1,5 +1,6 @@
 #include "io/qinput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/quovel_exception.h"
@@ -44,11 +45,20 @@ int QINPUT::ReadDwords(uint32_t* buffer, uint32_t count) {
 int QINPUT::Rewind() { return Seek(0, 0); }
 
 uint32_t QINPUT::Size() {
-    const int32_t here = Tell();
+    const int64_t here = Tell();
     if (here < 0 || Seek(0, 2) != 0) return 0;
-    const int32_t end = Tell();
-    Seek(here, 0);
-    return end < 0 ? 0 : static_cast<uint32_t>(end);
+    const int64_t end = Tell();
+    SeekFromStart(here);
+    return end < 0 ? 0 : static_cast<uint32_t>(std::min<int64_t>(end, UINT32_MAX));
+}
+
+void QINPUT::SeekFromStart(int64_t position) {
+    Rewind();
+    for (int64_t left = position; left > 0;) {
+        const int32_t step = static_cast<int32_t>(std::min<int64_t>(left, INT32_MAX));
+        Seek(step, 1);
+        left -= step;
+    }
 }
 
 void QINPUT::SwapWords(uint16_t* buffer, uint32_t count) {
@@ -68,7 +78,17 @@ QINPUT_FP::QINPUT_FP(FILE* file) : fp(file) {
 
 int QINPUT_FP::Eof() { return std::feof(fp); }
 
-int QINPUT_FP::Seek(int32_t offset, int origin) { return std::fseek(fp, offset, origin); }
+// The 64-bit seek and tell of the C library: the 32-bit ones fail past 2 GiB where long has 32 bits.
+int QINPUT_FP::Seek(int32_t offset, int origin) {
+#ifdef _WIN32
+    // Unlike fseek, the runtime's 64-bit seek leaves the end-of-file indicator set; a seek clears it.
+    const int result = _fseeki64(fp, offset, origin);
+    if (result == 0) std::clearerr(fp);
+    return result;
+#else
+    return fseeko(fp, offset, origin);
+#endif
+}
 
 int QINPUT_FP::ReadByte() { return std::fgetc(fp); }
 
@@ -79,7 +99,11 @@ int QINPUT_FP::ReadBlock(void* buffer, uint32_t count) {
     return !Eof();
 }
 
-int32_t QINPUT_FP::Tell() {
-    const long position = std::ftell(fp);
-    return position < 0 || position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+int64_t QINPUT_FP::Tell() {
+#ifdef _WIN32
+    const int64_t position = _ftelli64(fp);
+#else
+    const int64_t position = ftello(fp);
+#endif
+    return position < 0 ? -1 : position;
 }

@@ -17,8 +17,9 @@ public:
     virtual int ReadByte() = 0;
     // Reads count bytes; 1 when the stream has not passed its end afterwards, else 0.
     virtual int ReadBlock(void* buffer, uint32_t count);
-    // Current position from the start of the data, or -1 when unknown.
-    virtual int32_t Tell() = 0;
+    // Current position from the start of the data, or -1 when unknown. Wider than a seek's offset:
+    // a file may be longer than 2 GiB.
+    virtual int64_t Tell() = 0;
 
     // Short reads give 0 for the missing bytes.
     uint16_t ReadWord();
@@ -27,6 +28,8 @@ public:
     int ReadDwords(uint32_t* buffer, uint32_t count);
     int Rewind();
     // Total size of the data in bytes (the position is kept); used to bound what a file may claim.
+    // File positions are unsigned 32-bit, so a longer file counts as 2^32 - 1 bytes: as long as the
+    // furthest position it can name.
     uint32_t Size();
 
     static void SwapWords(uint16_t* buffer, uint32_t count);
@@ -38,6 +41,10 @@ public:
 protected:
     // Streams are never destroyed through a base pointer.
     ~QINPUT() = default;
+
+private:
+    // Seeks to a position from the start that may lie beyond a signed 32-bit offset.
+    void SeekFromStart(int64_t position);
 };
 
 // The stream over an open standard I/O file. It never closes the file.
@@ -50,7 +57,7 @@ public:
     int Seek(int32_t offset, int origin) override;
     int ReadByte() override;
     int ReadBlock(void* buffer, uint32_t count) override;
-    int32_t Tell() override;
+    int64_t Tell() override;
 
     FILE* fp;
 };

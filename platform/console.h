@@ -12,11 +12,12 @@ int ReadKey();
 
 #else
 
-// Nonzero when a key is waiting. On a terminal, the first call turns echo and line editing off until
-// the program ends (also by a signal); from a pipe a byte is a key and the end of input is none.
-// Ctrl-C counts as a key.
+// Nonzero when a key is waiting. On a terminal, the first call turns echo, line editing and flow
+// control off until the program ends (also by a signal) or is suspended, and again when it
+// continues; from a pipe a byte is a key and the end of input is none. Ctrl-C counts as a key.
 int KeyWaiting();
 // Reads one key (waiting for it when none is waiting) and returns its byte; -1 at the end of input.
+// On a terminal the rest of a key's sequence (an arrow or function key) goes with it.
 int ReadKey();
 
 #endif

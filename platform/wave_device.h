@@ -39,8 +39,9 @@ struct HWAVEOUT__ {
     HWAVEOUT__(const HWAVEOUT__&) = delete;
     HWAVEOUT__& operator=(const HWAVEOUT__&) = delete;
 
-    // Queues a prepared header (WHDR_INQUEUE already set by the caller).
-    virtual void Write(WAVEHDR& header) = 0;
+    // Queues a prepared header (WHDR_INQUEUE already set by the caller); an error when the stream
+    // cannot take it, such as MMSYSERR_NODRIVER once its device is gone.
+    virtual MMRESULT Write(WAVEHDR& header) = 0;
     // Stops output and hands every queued header back; returns once they all are.
     virtual void Reset() = 0;
     // WAVERR_STILLPLAYING while headers are queued; otherwise stops the stream for good.

@@ -13,7 +13,7 @@ Kind LoadEnvelope(const ItEnvelope& record) {
     MemoryStream memory(BuildEnvelopeRecord(record));
     Kind envelope;
     envelope.Load(memory.Stream());
-    EXPECT_EQ(memory.Stream().Tell(), int32_t(kEnvelopeRecordBytes)) << "the record is 82 bytes";
+    EXPECT_EQ(memory.Stream().Tell(), int64_t(kEnvelopeRecordBytes)) << "the record is 82 bytes";
     return envelope;
 }
 

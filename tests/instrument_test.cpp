@@ -8,7 +8,7 @@
 
 namespace {
 
-Instrument LoadInstrument(const ItInstrument& record, int32_t* endPosition = nullptr) {
+Instrument LoadInstrument(const ItInstrument& record, int64_t* endPosition = nullptr) {
     MemoryStream memory(BuildInstrumentRecord(record));
     Instrument instrument;
     instrument.Load(memory.Stream());
@@ -54,7 +54,7 @@ TEST(InstrumentTest, LoadKeepsEveryFieldAndReads550Bytes) {
     record.pitchEnvelope.flags = 0;
     record.pitchEnvelope.nodes = {{5, 0}, {6, 9}};
 
-    int32_t end = 0;
+    int64_t end = 0;
     const Instrument instrument = LoadInstrument(record, &end);
     EXPECT_EQ(end, 550);
     EXPECT_STREQ(instrument.fileName, "LEAD.ITI");

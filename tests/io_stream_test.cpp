@@ -30,7 +30,7 @@ public:
         }
         return bytes[static_cast<size_t>(position++)];
     }
-    int32_t Tell() override { return static_cast<int32_t>(position); }
+    int64_t Tell() override { return position; }
 
 private:
     std::vector<uint8_t> bytes;

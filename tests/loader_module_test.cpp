@@ -68,7 +68,7 @@ TEST(LoaderModuleTest, InstrumentModeKeepsTheRecordsInFileOrder) {
     for (uint32_t i = 0; i < 3; ++i) {
         EXPECT_EQ(module->song.SampleAt(i + 1)->length, 10u * (i + 1));
         EXPECT_EQ(module->song.SampleAt(i + 1)->handle, driver.sampleLoads[i].handle);
-        EXPECT_EQ(driver.sampleLoads[i].streamPosition, int32_t(layout.sampleData[i]));
+        EXPECT_EQ(driver.sampleLoads[i].streamPosition, int64_t(layout.sampleData[i]));
     }
     ASSERT_EQ(module->song.patterns.size(), 2u);
     EXPECT_EQ(module->song.PatternAt(1)->rowCount, 32);

@@ -81,16 +81,26 @@ class HeadlessDeviceTest : public testing::Test {
 protected:
     void SetUp() override { InstallWaveDevice(&device); }
     void TearDown() override { InstallWaveDevice(nullptr); }
+
+    // A 16-bit stereo stream with every buffer prepared on it.
+    static HWAVEOUT OpenWithBuffers(Listener& listener, Buffers& buffers) {
+        HWAVEOUT wave = nullptr;
+        EXPECT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
+        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
+        return wave;
+    }
+    static void QueueAll(HWAVEOUT wave, Buffers& buffers) {
+        for (WAVEHDR& header : buffers.headers) EXPECT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+    }
+
     HeadlessWaveDevice device;
 };
 
 TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
     Listener listener;
-    HWAVEOUT wave = nullptr;
-    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
     Buffers buffers(4);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutPrepareHeader(wave, &header, sizeof header), 0u);
-    for (WAVEHDR& header : buffers.headers) ASSERT_EQ(waveOutWrite(wave, &header, sizeof header), 0u);
+    HWAVEOUT wave = OpenWithBuffers(listener, buffers);
+    QueueAll(wave, buffers);
     listener.WaitForDone(4);
     EXPECT_EQ(listener.doneUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3}));
     EXPECT_NE(listener.callbackThread, std::this_thread::get_id());
@@ -102,6 +112,33 @@ TEST_F(HeadlessDeviceTest, PlaysQueuedBuffersInOrderOnItsOwnThread) {
     ASSERT_EQ(waveOutClose(wave), 0u);
     EXPECT_EQ(listener.messages.front(), WOM_OPEN);
     EXPECT_EQ(listener.messages.back(), WOM_CLOSE);
+}
+
+// As a Windows device that disappears: the buffer being played comes back, every later write is
+// refused, and what was still queued comes back only with a reset, after which the close succeeds.
+// The listener's lock holds the device's thread in the first callback until all four are queued.
+TEST_F(HeadlessDeviceTest, AGoneDeviceRefusesWritesAndKeepsTheRestUntilAReset) {
+    device.goneAfterBuffers = 2;
+    Listener listener;
+    Buffers buffers(4);
+    HWAVEOUT wave = OpenWithBuffers(listener, buffers);
+    {
+        std::lock_guard<std::mutex> holdDeviceThread(listener.mutex);
+        QueueAll(wave, buffers);
+    }
+    listener.WaitForDone(3);
+    WAVEHDR& refused = buffers.headers[2];
+    EXPECT_EQ(waveOutWrite(wave, &refused, sizeof refused), MMSYSERR_NODRIVER);
+    EXPECT_EQ(refused.dwFlags & WHDR_INQUEUE, 0u);
+    EXPECT_EQ(buffers.headers[3].dwFlags & WHDR_INQUEUE, WHDR_INQUEUE) << "still with the device";
+    EXPECT_EQ(waveOutClose(wave), WAVERR_STILLPLAYING);
+    EXPECT_EQ(waveOutReset(wave), 0u);
+    {
+        std::lock_guard<std::mutex> lock(listener.mutex);
+        EXPECT_EQ(listener.doneUsers, (std::vector<DWORD_PTR>{0, 1, 2, 3}));
+    }
+    EXPECT_EQ(device.buffersPlayed.load(), 2u);
+    EXPECT_EQ(waveOutClose(wave), 0u);
 }
 
 TEST_F(HeadlessDeviceTest, RefusesWhatWindowsRefuses) {
@@ -155,7 +192,22 @@ TEST(WaveVolumeTest, ScalesEachChannelByItsWordOnly) {
 class AlsaPcmTest : public testing::Test {
 protected:
     void UsePcm(const std::string& name) { setenv("TARNEL_AUDIO_DEVICE", name.c_str(), 1); }
-    void TearDown() override { unsetenv("TARNEL_AUDIO_DEVICE"); }
+    void TearDown() override {
+        unsetenv("TARNEL_AUDIO_DEVICE");
+        std::filesystem::remove(rawFile);
+    }
+
+    // Makes ALSA's file PCM, writing raw frames into rawFile, the device.
+    void UseFilePcm() { UsePcm("file:FILE=" + rawFile.string() + ",FORMAT=raw"); }
+    std::vector<char> RawFileBytes() const {
+        std::ifstream in(rawFile, std::ios::binary);
+        return std::vector<char>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    const std::filesystem::path rawFile =
+        std::filesystem::temp_directory_path() /
+        ("tarnel-wave-" + std::to_string(getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name() + ".raw");
 };
 
 TEST_F(AlsaPcmTest, TheNullPcmOffersEveryFormatAndHandsBuffersBack) {
@@ -188,9 +240,7 @@ TEST_F(AlsaPcmTest, AnUnknownPcmIsAnErrorThatIsNeitherBusyNorFormat) {
 }
 
 TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
-    const std::filesystem::path file =
-        std::filesystem::temp_directory_path() / ("tarnel-wave-" + std::to_string(getpid()) + ".raw");
-    UsePcm("file:FILE=" + file.string() + ",FORMAT=raw");
+    UseFilePcm();
     Listener listener;
     HWAVEOUT wave = nullptr;
     ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
@@ -210,15 +260,42 @@ TEST_F(AlsaPcmTest, TheFilePcmReceivesTheBytesScaledByOurVolumeOnly) {
     listener.WaitForDone(2);
     ASSERT_EQ(waveOutClose(wave), 0u);
 
-    std::ifstream in(file, std::ios::binary);
-    const std::vector<char> written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::remove(file);
+    const std::vector<char> written = RawFileBytes();
     ASSERT_EQ(written.size(), 2 * kBufferBytes);
     for (DWORD i = 0; i < kBufferBytes; i += 2) {
         ASSERT_EQ(written[i], 0x00);
         ASSERT_EQ(written[i + 1], 0x20) << "half of 16384 at byte " << i;
     }
     EXPECT_TRUE(std::equal(buffers.bytes[1].begin(), buffers.bytes[1].end(), written.begin() + kBufferBytes));
+}
+
+// The stream scales into a buffer of its own, made when it opens; a longer header goes in pieces.
+TEST_F(AlsaPcmTest, AHeaderLongerThanTheScalingBufferIsScaledWhole) {
+    constexpr DWORD kLongBytes = 3 * 8192 + 1000;
+    UseFilePcm();
+    Listener listener;
+    HWAVEOUT wave = nullptr;
+    ASSERT_EQ(listener.Open(&wave, Pcm(2, 16)), MMSYSERR_NOERROR);
+    std::vector<char> bytes(kLongBytes);
+    for (DWORD i = 0; i < kLongBytes; i += 2) {
+        bytes[i] = 0x00;
+        bytes[i + 1] = 0x40;  // 16384
+    }
+    WAVEHDR header{};
+    header.lpData = bytes.data();
+    header.dwBufferLength = kLongBytes;
+    waveOutPrepareHeader(wave, &header, sizeof header);
+    waveOutSetVolume(wave, 0x80008000);
+    waveOutWrite(wave, &header, sizeof header);
+    listener.WaitForDone(1);
+    ASSERT_EQ(waveOutClose(wave), 0u);
+
+    const std::vector<char> written = RawFileBytes();
+    ASSERT_EQ(written.size(), kLongBytes);
+    for (DWORD i = 0; i < kLongBytes; i += 2) {
+        ASSERT_EQ(written[i], 0x00);
+        ASSERT_EQ(written[i + 1], 0x20) << "half of 16384 at byte " << i;
+    }
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ protected:
     // Plays bytes as a module file and returns what the play loop printed.
     std::string Play(const std::vector<uint8_t>& bytes) {
         MemoryStream file(bytes);
-        PlayModule(file.File());
+        playedUntilKey = PlayModule(file.File());
         filePositionAfter = std::ftell(file.File());
         return printed.Printed();
     }
@@ -44,6 +44,7 @@ protected:
     CapturedOutput printed;
     const int blocksBefore = GlobalBlocksHeld();
     long filePositionAfter = -1;
+    bool playedUntilKey = false;
 };
 
 TEST_F(PlayLoopTest, AKeyPressedDuringTheLoadStartsAndEndsPlaybackAtOnce) {
@@ -59,6 +60,27 @@ TEST_F(PlayLoopTest, AKeyPressedDuringTheLoadStartsAndEndsPlaybackAtOnce) {
     EXPECT_EQ(seen.closes, 1);
     EXPECT_FALSE(seen.open);
     EXPECT_EQ(device.volume.load(), kVolumeBeforePlay);
+    EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
+    EXPECT_EQ(currentModule.load(), nullptr);
+    EXPECT_TRUE(playedUntilKey);
+}
+
+// A device that is gone refuses the refilled buffer and hands no other back: the loop, with no key,
+// takes everything down in the usual order and says so in one line. The first buffer comes back at
+// once, inside its write.
+TEST_F(PlayLoopTest, ALostDeviceEndsPlaybackWithOneLine) {
+    TestWaveDevice device;
+    device.doneAtWrite = 1;
+    device.refusalAnswer = MMSYSERR_NODRIVER;
+    device.writesBeforeRefusal = 8;
+    InstallWaveDevice(&device);
+    const std::string printedText = Play(PlayedSongBytes());
+    EXPECT_TRUE(EndsWith(printedText, std::string(kNowPlaying) + "Quovel Error: Audio device lost\n")) << printedText;
+    EXPECT_FALSE(playedUntilKey);
+    const TestWaveDevice::Record seen = device.Seen();
+    EXPECT_EQ(seen.refusedWrites, 1) << "no buffer is mixed again after the refusal";
+    EXPECT_EQ(seen.resets, 3);
+    EXPECT_EQ(seen.closes, 1);
     EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
     EXPECT_EQ(currentModule.load(), nullptr);
 }
@@ -86,6 +108,7 @@ TEST_F(PlayLoopTest, ABusyDeviceIsReportedBeforeAByteOfTheFileIsRead) {
     device.openAnswer = MMSYSERR_ALLOCATED;
     InstallWaveDevice(&device);
     EXPECT_EQ(Play(PlayedSongBytes()), "Quovel Error: Audio device already in use\n");
+    EXPECT_FALSE(playedUntilKey);
     EXPECT_EQ(filePositionAfter, 0);
     EXPECT_EQ(GlobalBlocksHeld(), blocksBefore);
 }

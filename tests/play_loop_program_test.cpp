@@ -1,13 +1,20 @@
-// The tarnel program as a whole: exactly what it prints, how keys end it (from a pipe, from a
-// terminal, Ctrl-C), and that the terminal gets its settings back. Sound goes to ALSA's null PCM.
+// The tarnel program as a whole: exactly what it prints and its exit status, how keys end it (from a
+// pipe, from a terminal, Ctrl-C), and that the terminal gets its settings back. Sound goes to ALSA's
+// null PCM.
 
 #ifndef _WIN32
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 #include <thread>
+
+#include "app/exit_status.h"
 
 #include "support/it_loading.h"
 #include "support/player_process.h"
@@ -44,13 +51,38 @@ TEST_F(PlayerProgramTest, WithoutAnArgumentPrintsTheBannerAndTheUsage) {
     PlayerProcess player({}, {});
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, std::string(kBanner) + "Usage: TARNEL <module.it>\n");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kPlayerExitUsage);
 }
 
 TEST_F(PlayerProgramTest, AFileThatCannotBeOpenedIsNamed) {
     PlayerProcess player({"no such file.it"}, {});
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, std::string(kBanner) + "Can't open 'no such file.it'\n");
+    EXPECT_EQ(run.exitCode, kPlayerExitFailed);
+}
+
+// A folder opens for reading on this system, but as no module.
+TEST_F(PlayerProgramTest, AFolderCannotBeOpened) {
+    const std::string songs = (folder.Path() / "songs.it").string();
+    std::filesystem::create_directory(songs);
+    PlayerProcess player({songs}, kNullDevice);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, std::string(kBanner) + "Can't open '" + songs + "'\n");
+    EXPECT_EQ(run.exitCode, kPlayerExitFailed);
+}
+
+// A pipe's open waits for a writer: the banner is out before, also when the output is a pipe.
+TEST_F(PlayerProgramTest, TheBannerIsShownWhileTheOpenWaits) {
+    const std::string pipePath = (folder.Path() / "pipe.it").string();
+    ASSERT_EQ(mkfifo(pipePath.c_str(), 0600), 0);
+    PlayerProcess player({pipePath}, kNullDevice);
+    EXPECT_TRUE(player.WaitForOutput(kBanner, 10s)) << "shown while the open waits";
+    EXPECT_TRUE(player.Running());
+    const int writer = open(pipePath.c_str(), O_WRONLY);
+    ASSERT_GE(writer, 0);
+    close(writer);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, std::string(kBanner) + "Quovel Error: Not an IT file\n");
 }
 
 struct ErrorCase {
@@ -69,7 +101,7 @@ TEST_P(PlayerProgramErrorTest, PrintsOneErrorLineAndEnds) {
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, std::string(kBanner) + GetParam().line);
     EXPECT_EQ(run.err, "") << "nothing of ALSA's own reaches the console";
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kPlayerExitFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -99,7 +131,7 @@ TEST_P(PlayerFullFormatTest, TheEnvironmentChoosesTheFullFormat) {
     const PlayerRun run = player.Finish(10s);
     const std::string summary = expectedPlayingOutput.substr(0, expectedPlayingOutput.size() - std::string(kNowPlaying).size());
     EXPECT_EQ(run.out, GetParam().plays ? expectedPlayingOutput : summary + "Quovel Error: Stereo samples not supportede\n");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, GetParam().plays ? kPlayerExitPlayed : kPlayerExitFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, PlayerFullFormatTest,
@@ -116,7 +148,23 @@ TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, expectedPlayingOutput);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
+}
+
+// The module file must not become standard input, to be read as keys: bytes past what the loader
+// reads would be there to read.
+TEST_F(PlayerProgramTest, AClosedInputIsAnEndedOne) {
+    std::vector<uint8_t> padded = PlayedSongBytes();
+    padded.resize(padded.size() + 65536, 'k');
+    WriteWholeFile(songPath, padded);
+    PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::ClosedInput);
+    ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(player.Running()) << "no key came";
+    player.Signal(SIGINT);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
 }
 
 TEST_F(PlayerProgramTest, TheEndOfInputIsNoKeyButCtrlCStopsCleanly) {
@@ -129,19 +177,32 @@ TEST_F(PlayerProgramTest, TheEndOfInputIsNoKeyButCtrlCStopsCleanly) {
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, expectedPlayingOutput);
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
     EXPECT_EQ(run.endSignal, 0);
 }
 
 constexpr tcflag_t kLineModes = ECHO | ICANON;
 
+bool InKeyMode(const termios& settings) {
+    return (settings.c_lflag & kLineModes) == 0 && (settings.c_iflag & IXON) == 0;
+}
+
+bool InLineMode(const termios& settings) {
+    return (settings.c_lflag & kLineModes) == kLineModes && (settings.c_iflag & IXON) == IXON;
+}
+
 // The program changes the terminal's modes at its first key test, just after its last line.
-bool LineModesBecome(PlayerProcess& player, tcflag_t expected) {
+template <typename Condition>
+bool TerminalBecomes(PlayerProcess& player, Condition condition) {
     for (int wait = 0; wait < 500; ++wait) {
-        if ((player.TerminalSettings().c_lflag & kLineModes) == expected) return true;
+        if (condition(player.TerminalSettings())) return true;
         std::this_thread::sleep_for(20ms);
     }
     return false;
+}
+
+bool LineModesBecome(PlayerProcess& player, tcflag_t expected) {
+    return TerminalBecomes(player, [&](const termios& settings) { return (settings.c_lflag & kLineModes) == expected; });
 }
 
 TEST_F(PlayerProgramTest, OnATerminalTheKeyIsNotEchoedAndTheSettingsComeBack) {
@@ -150,9 +211,56 @@ TEST_F(PlayerProgramTest, OnATerminalTheKeyIsNotEchoedAndTheSettingsComeBack) {
     EXPECT_TRUE(LineModesBecome(player, 0)) << "echo and line editing are off";
     player.Type("z");
     const PlayerRun run = player.Finish(10s);
-    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
     EXPECT_EQ(run.out.find('z'), std::string::npos) << run.out;
     EXPECT_EQ(player.TerminalSettings().c_lflag & kLineModes, kLineModes);
+}
+
+struct TerminalKey {
+    const char* name;
+    const char* bytes;
+};
+
+class PlayerTerminalKeyTest : public PlayerProgramTest, public testing::WithParamInterface<TerminalKey> {};
+
+// Every byte of the key is taken, none is left for the shell, and flow control comes back.
+TEST_P(PlayerTerminalKeyTest, StopsPlaybackAndLeavesNothingForTheShell) {
+    PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::Terminal);
+    ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
+    ASSERT_TRUE(LineModesBecome(player, 0));
+    EXPECT_EQ(player.TerminalSettings().c_iflag & IXON, 0u) << "flow control is off";
+    player.Type(GetParam().bytes);
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
+    EXPECT_EQ(run.endSignal, 0) << "the key stopped playback, not the time limit";
+    EXPECT_TRUE(InLineMode(player.TerminalSettings()));
+    EXPECT_EQ(player.TerminalInputLeft(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayerTerminalKeyTest,
+                         testing::Values(TerminalKey{"right_arrow", "\x1b[C"}, TerminalKey{"f1", "\x1bOP"},
+                                         TerminalKey{"f5", "\x1b[15~"}, TerminalKey{"ctrl_s", "\x13"},
+                                         TerminalKey{"ctrl_q", "\x11"}),
+                         [](const testing::TestParamInfo<TerminalKey>& key) { return key.param.name; });
+
+// As after Ctrl-Z and fg: the shell has had the terminal in its own modes meanwhile.
+TEST_F(PlayerProgramTest, KeyModeComesBackWhenTheProgramContinues) {
+    PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::Terminal);
+    ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
+    ASSERT_TRUE(LineModesBecome(player, 0));
+    const termios keyMode = player.TerminalSettings();
+    player.Signal(SIGSTOP);
+    termios shellModes = keyMode;
+    shellModes.c_lflag |= kLineModes;
+    shellModes.c_iflag |= IXON;
+    player.SetTerminalSettings(shellModes);
+    player.Signal(SIGCONT);
+    EXPECT_TRUE(TerminalBecomes(player, InKeyMode));
+    player.Type("z");
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
+    EXPECT_EQ(run.out.find('z'), std::string::npos) << run.out;
+    EXPECT_TRUE(InLineMode(player.TerminalSettings()));
 }
 
 TEST_F(PlayerProgramTest, ATerminalGetsItsSettingsBackWhenASignalEndsTheProgram) {

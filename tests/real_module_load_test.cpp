@@ -176,7 +176,7 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             EXPECT_EQ(load.length, file.U32(header + 48)) << "sample " << i + 1;
             EXPECT_EQ(load.loopBegin, file.U32(header + 52));
             EXPECT_EQ(load.loopEnd, file.U32(header + 56));
-            EXPECT_EQ(load.streamPosition, int32_t(file.U32(header + 72)));
+            EXPECT_EQ(load.streamPosition, int64_t(file.U32(header + 72)));
             EXPECT_EQ(it.song.SampleAt(i + 1)->handle, load.handle);
         }
         EXPECT_EQ(call, driver.sampleLoads.size());

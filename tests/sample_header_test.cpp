@@ -92,7 +92,7 @@ TEST_F(SampleHeaderTest, LoadKeepsTheHeaderAndHandsTheDataToTheDriver) {
 
     ASSERT_EQ(driver.sampleLoads.size(), 1u);
     const RecordedSampleLoad& call = driver.sampleLoads[0];
-    EXPECT_EQ(call.streamPosition, int32_t(kSampleHeaderBytes));
+    EXPECT_EQ(call.streamPosition, int64_t(kSampleHeaderBytes));
     EXPECT_EQ(call.length, 100u);
     EXPECT_EQ(call.loopBegin, 10u);
     EXPECT_EQ(call.loopEnd, 90u);

@@ -116,6 +116,27 @@ TEST_F(WaveOutPlaybackTest, TheCallbackReturnsBeforeTheRefillMixes) {
     EXPECT_EQ(SeenAfterWrites(9).writtenUsers, expected);
 }
 
+// A device that is gone answers the write with an error and never hands that buffer back: the driver
+// notes it, and a new start begins without the note.
+TEST_F(WaveOutPlaybackTest, ARefusedWriteMarksTheDeviceLost) {
+    device.refusalAnswer = MMSYSERR_NODRIVER;
+    device.writesBeforeRefusal = 9;
+    driver.PlayStart();
+    ASSERT_TRUE(device.DeliverDone());
+    SeenAfterWrites(9);
+    EXPECT_FALSE(driver.DeviceLost());
+    ASSERT_TRUE(device.DeliverDone());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!driver.DeviceLost() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(driver.DeviceLost());
+    EXPECT_EQ(device.Seen().refusedWrites, 1);
+    EXPECT_EQ(driver.headers[1].dwFlags & WHDR_INQUEUE, 0u) << "the refused buffer is not out";
+    driver.PlayStop();
+    device.refusalAnswer = MMSYSERR_NOERROR;
+    driver.PlayStart();
+    EXPECT_FALSE(driver.DeviceLost());
+}
+
 TEST_F(WaveOutPlaybackTest, StopSilencesResetsThriceAndGivesTheVolumeBack) {
     driver.PlayStart();
     driver.PlayStop();

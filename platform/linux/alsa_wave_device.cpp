@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "platform/linux/alsa_wave_device.h"
@@ -21,6 +22,10 @@ constexpr const char* kDefaultPcm = "default";
 // not ALSA, sets the latency.
 constexpr snd_pcm_uframes_t kAlsaBufferBytes = 2 * 8192;
 constexpr unsigned kPeriodsPerBuffer = 4;
+// The pauses before each new attempt to bring back a PCM whose writes keep failing: about three
+// seconds in all, time for a sound server that restarts to answer again, before the device counts
+// as gone. Growing, so that a device that is gone costs next to nothing meanwhile.
+constexpr DWORD kRecoveryPauses[] = {100, 200, 400, 800, 1600};
 
 struct CapsFormat {
     unsigned rate;
@@ -77,37 +82,75 @@ MMRESULT ConfigurePcm(snd_pcm_t* pcm, const WAVEFORMATEX& format) {
     return MMSYSERR_NOERROR;
 }
 
+// The PCM opened and set up for the format, or null with the answer for waveOutOpen.
+MMRESULT OpenConfiguredPcm(const WAVEFORMATEX& format, snd_pcm_t** pcm) {
+    *pcm = nullptr;
+    snd_pcm_t* opened = nullptr;
+    const int error = OpenPcm(&opened);
+    if (error < 0) {
+        if (opened != nullptr) snd_pcm_close(opened);
+        return OpenAnswer(error);
+    }
+    const MMRESULT configured = ConfigurePcm(opened, format);
+    if (configured != MMSYSERR_NOERROR) {
+        snd_pcm_close(opened);
+        return configured;
+    }
+    *pcm = opened;
+    return MMSYSERR_NOERROR;
+}
+
 class AlsaWaveStream : public QueuedWaveStream {
 public:
     AlsaWaveStream(WaveDevice& deviceIn, const WaveClient& clientIn, const WAVEFORMATEX& formatIn, snd_pcm_t* pcmIn)
         : QueuedWaveStream(deviceIn, clientIn, formatIn), pcm(pcmIn) {}
     ~AlsaWaveStream() override {
         StopPlayer();
-        snd_pcm_drop(pcm);
-        snd_pcm_close(pcm);
+        ClosePcm();
     }
 
 protected:
-    // Blocks until ALSA has taken every frame. An underrun (or a suspend) is recovered and the rest
-    // written; a stream that cannot be recovered loses this buffer, never the program.
-    void Play(const uint8_t* bytes, uint32_t count) override {
+    // Blocks until ALSA has taken every frame. A failed write is first mended at once, as an underrun
+    // or a suspend is; one that comes back gets the growing pauses, each followed by a PCM opened
+    // anew (one whose sound server went away stays broken), until they run out.
+    Played Play(const uint8_t* bytes, uint32_t count) override {
         snd_pcm_uframes_t framesLeft = count / format.nBlockAlign;
+        bool mendTried = false;
+        size_t pausesTaken = 0;
         while (framesLeft > 0) {
-            const snd_pcm_sframes_t written = snd_pcm_writei(pcm, bytes, framesLeft);
-            if (written < 0) {
-                if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) return;
+            const snd_pcm_sframes_t written = pcm == nullptr ? -EBADFD : snd_pcm_writei(pcm, bytes, framesLeft);
+            if (written > 0) {
+                mendTried = false;
+                pausesTaken = 0;
+                framesLeft -= static_cast<snd_pcm_uframes_t>(written);
+                bytes += static_cast<size_t>(written) * format.nBlockAlign;
                 continue;
             }
-            framesLeft -= static_cast<snd_pcm_uframes_t>(written);
-            bytes += static_cast<size_t>(written) * format.nBlockAlign;
+            if (!mendTried && pcm != nullptr) {
+                mendTried = true;
+                if (snd_pcm_recover(pcm, written < 0 ? static_cast<int>(written) : -EIO, 1) == 0) continue;
+            }
+            if (pausesTaken == std::size(kRecoveryPauses)) return Played::DeviceGone;
+            if (!PauseBeforeRetry(kRecoveryPauses[pausesTaken++])) return Played::Taken;
+            ClosePcm();
+            OpenConfiguredPcm(format, &pcm);
         }
+        return Played::Taken;
     }
     void Discard() override {
+        if (pcm == nullptr) return;
         snd_pcm_drop(pcm);
         snd_pcm_prepare(pcm);
     }
 
 private:
+    void ClosePcm() {
+        if (pcm == nullptr) return;
+        snd_pcm_drop(pcm);
+        snd_pcm_close(pcm);
+        pcm = nullptr;
+    }
+
     snd_pcm_t* pcm;
 };
 
@@ -143,16 +186,8 @@ public:
 
     MMRESULT Open(const WAVEFORMATEX& format, const WaveClient& client, HWAVEOUT* opened) override {
         snd_pcm_t* pcm = nullptr;
-        const int error = OpenPcm(&pcm);
-        if (error < 0) {
-            if (pcm != nullptr) snd_pcm_close(pcm);
-            return OpenAnswer(error);
-        }
-        const MMRESULT configured = ConfigurePcm(pcm, format);
-        if (configured != MMSYSERR_NOERROR) {
-            snd_pcm_close(pcm);
-            return configured;
-        }
+        const MMRESULT pcmOpened = OpenConfiguredPcm(format, &pcm);
+        if (pcmOpened != MMSYSERR_NOERROR) return pcmOpened;
         auto* stream = new (std::nothrow) AlsaWaveStream(*this, client, format, pcm);
         if (stream == nullptr) {
             snd_pcm_close(pcm);

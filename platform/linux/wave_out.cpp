@@ -106,8 +106,9 @@ MMRESULT waveOutWrite(HWAVEOUT device, WAVEHDR* header, UINT headerSize) {
     if (!(header->dwFlags & WHDR_PREPARED)) return WAVERR_UNPREPARED;
     if (header->dwFlags & WHDR_INQUEUE) return WAVERR_STILLPLAYING;
     header->dwFlags = (header->dwFlags & ~WHDR_DONE) | WHDR_INQUEUE;
-    device->Write(*header);
-    return MMSYSERR_NOERROR;
+    const MMRESULT result = device->Write(*header);
+    if (result != MMSYSERR_NOERROR) header->dwFlags &= ~WHDR_INQUEUE;
+    return result;
 }
 
 MMRESULT waveOutReset(HWAVEOUT device) {

@@ -16,9 +16,11 @@ public:
     ~HeadlessWaveStream() override { StopPlayer(); }
 
 protected:
-    void Play(const uint8_t* /*bytes*/, uint32_t count) override {
+    Played Play(const uint8_t* /*bytes*/, uint32_t count) override {
+        if (headless.buffersPlayed.load() >= headless.goneAfterBuffers.load()) return Played::DeviceGone;
         headless.bytesPlayed += count;
         ++headless.buffersPlayed;
+        return Played::Taken;
     }
     void Discard() override {}
 

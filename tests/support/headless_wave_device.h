@@ -17,6 +17,8 @@ public:
 
     std::atomic<uint64_t> bytesPlayed{0};
     std::atomic<uint64_t> buffersPlayed{0};
+    // Once so many buffers are played the device is gone for good, as one that disappears.
+    std::atomic<uint64_t> goneAfterBuffers{UINT64_MAX};
 };
 
 #endif

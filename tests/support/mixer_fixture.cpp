@@ -26,7 +26,7 @@ int ByteStream::ReadBlock(void* buffer, uint32_t count) {
     return !Eof();
 }
 
-int32_t ByteStream::Tell() { return int32_t(position); }
+int64_t ByteStream::Tell() { return int64_t(position); }
 
 TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(kOutputMixRate, pass) {
     Init();

@@ -18,7 +18,7 @@ public:
     int Seek(int32_t offset, int origin) override;
     int ReadByte() override;
     int ReadBlock(void* buffer, uint32_t count) override;
-    int32_t Tell() override;
+    int64_t Tell() override;
 
     std::vector<uint32_t> blockReads;  // byte count of every ReadBlock, in order
 

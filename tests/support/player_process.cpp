@@ -39,7 +39,7 @@ PlayerProcess::PlayerProcess(const std::vector<std::string>& arguments,
     int master = -1;
     if (console == Console::Terminal) {
         if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) return;
-    } else if (pipe(inPipe) != 0 || pipe(outPipe) != 0) {
+    } else if ((console == Console::Pipe && pipe(inPipe) != 0) || pipe(outPipe) != 0) {
         return;
     }
     if (pipe(errPipe) != 0) return;
@@ -58,7 +58,11 @@ PlayerProcess::PlayerProcess(const std::vector<std::string>& arguments,
             dup2(terminal, 0);
             dup2(terminal, 1);
         } else {
-            dup2(inPipe[0], 0);
+            if (console == Console::Pipe) {
+                dup2(inPipe[0], 0);
+            } else {
+                close(0);
+            }
             dup2(outPipe[1], 1);
         }
         dup2(errPipe[1], 2);
@@ -77,9 +81,11 @@ PlayerProcess::PlayerProcess(const std::vector<std::string>& arguments,
         input = master;
         output = master;
     } else {
-        close(inPipe[0]);
+        if (console == Console::Pipe) {
+            close(inPipe[0]);
+            input = inPipe[1];
+        }
         close(outPipe[1]);
-        input = inPipe[1];
         output = outPipe[0];
     }
     close(errPipe[1]);
@@ -143,6 +149,23 @@ termios PlayerProcess::TerminalSettings() const {
     termios settings{};
     if (terminal >= 0) tcgetattr(terminal, &settings);
     return settings;
+}
+
+void PlayerProcess::SetTerminalSettings(const termios& settings) {
+    if (terminal >= 0) tcsetattr(terminal, TCSANOW, &settings);
+}
+
+std::string PlayerProcess::TerminalInputLeft() {
+    std::string left;
+    if (terminal < 0) return left;
+    // Without line editing, a line not yet ended can be read too; without waiting, nothing is.
+    termios raw = TerminalSettings();
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    SetTerminalSettings(raw);
+    Append(terminal, left);
+    return left;
 }
 
 PlayerRun PlayerProcess::Finish(std::chrono::milliseconds limit) {

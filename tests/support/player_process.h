@@ -22,7 +22,9 @@ struct PlayerRun {
 
 class PlayerProcess {
 public:
-    enum class Console { Pipe, Terminal };
+    // Standard input and output on pipes, both on a pseudo-terminal, or output on a pipe and input
+    // closed.
+    enum class Console { Pipe, Terminal, ClosedInput };
 
     // Starts the program with the arguments; environment holds variables to set (an empty value unsets).
     PlayerProcess(const std::vector<std::string>& arguments,
@@ -41,6 +43,10 @@ public:
     bool Running();
     // The terminal's settings as the program left them (Console::Terminal only).
     termios TerminalSettings() const;
+    // Sets the terminal as a shell taking it back would (Console::Terminal only).
+    void SetTerminalSettings(const termios& settings);
+    // Once the program has ended: the bytes typed that nobody read, which a shell would get next.
+    std::string TerminalInputLeft();
     // Waits for the end (killing the program once limit has passed) and returns what it printed.
     PlayerRun Finish(std::chrono::milliseconds limit);
 

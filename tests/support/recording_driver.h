@@ -14,7 +14,7 @@ struct RecordedSampleLoad {
     uint32_t loopBegin = 0;
     uint32_t loopEnd = 0;
     uint16_t format = 0;
-    int32_t streamPosition = -1;  // Tell() of the stream at the call
+    int64_t streamPosition = -1;  // Tell() of the stream at the call
     std::vector<uint8_t> firstBytes;  // up to kRecordedSampleBytes bytes read from the stream, if asked
 };
 

@@ -7,7 +7,11 @@
 #include <sstream>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX  // windows.h would make min and max macros
+#endif
 #include <process.h>
+#include <windows.h>
 #define getpid _getpid
 #else
 #include <sys/wait.h>
@@ -19,29 +23,80 @@ namespace {
 constexpr size_t kWavHeaderBytes = 44;
 
 #ifdef _WIN32
-constexpr const char* kNoInput = " <NUL";
+
+// One argument as the C runtime of the program started splits its command line: in quotes, with the
+// backslashes before a quote, and before the closing one, doubled.
+std::string QuoteArgument(const std::string& text) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
+// A file the started program inherits as a standard handle.
+HANDLE InheritedFile(const std::filesystem::path& path, DWORD access, DWORD disposition) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileA(path.string().c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Started straight from the program's file, with no command interpreter between: its parsing of
+// quotes and redirections is what once made runs at the same time fail. Standard input is the null
+// device. The exit status, or -1 when the program could not be started.
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
+    std::string commandLine = QuoteArgument(program.string());
+    for (const std::string& argument : arguments) commandLine += " " + QuoteArgument(argument);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = InheritedFile("NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = InheritedFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = InheritedFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION started{};
+    const bool ran = CreateProcessA(program.string().c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                    workFolder.string().c_str(), &startup, &started);
+    for (HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!ran) return -1;
+    WaitForSingleObject(started.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(started.hProcess, &exitCode);
+    CloseHandle(started.hProcess);
+    CloseHandle(started.hThread);
+    return static_cast<int>(exitCode);
+}
+
 #else
-constexpr const char* kNoInput = " </dev/null";
-#endif
 
 // One argument for the shell that std::system runs.
 std::string Quote(const std::string& text) {
-#ifdef _WIN32
-    return "\"" + text + "\"";
-#else
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
-#endif
 }
 
-int ExitCodeOf(int status) {
-#ifdef _WIN32
-    return status;
-#else
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+               const std::filesystem::path& workFolder, const std::filesystem::path& outPath,
+               const std::filesystem::path& errPath) {
+    std::string command = "cd " + Quote(workFolder.string()) + " && " + Quote(program.string());
+    for (const std::string& argument : arguments) command += " " + Quote(argument);
+    command += " >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string()) + " </dev/null";
+    const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
 }
+
+#endif
 
 uint16_t Get16(const std::string& bytes, size_t at) {
     return uint16_t(uint8_t(bytes[at]) | uint16_t(uint8_t(bytes[at + 1])) << 8);
@@ -99,18 +154,8 @@ RenderRun RunRenderProgram(const std::vector<std::string>& arguments, const std:
     ScratchFolder capture;
     const std::filesystem::path outPath = capture.Path() / "stdout";
     const std::filesystem::path errPath = capture.Path() / "stderr";
-#ifdef _WIN32
-    std::string command = "cd /d " + Quote(workFolder.string()) + " && " + Quote(RenderProgramPath().string());
-#else
-    std::string command = "cd " + Quote(workFolder.string()) + " && " + Quote(RenderProgramPath().string());
-#endif
-    for (const std::string& argument : arguments) command += " " + Quote(argument);
-    command += " >" + Quote(outPath.string()) + " 2>" + Quote(errPath.string()) + kNoInput;
-#ifdef _WIN32
-    command = "\"" + command + "\"";  // cmd strips one pair of outer quotes
-#endif
     RenderRun run;
-    run.exitCode = ExitCodeOf(std::system(command.c_str()));
+    run.exitCode = RunProgram(RenderProgramPath(), arguments, workFolder, outPath, errPath);
     run.out = AsWrittenLines(ReadWholeFile(outPath));
     run.err = AsWrittenLines(ReadWholeFile(errPath));
     return run;

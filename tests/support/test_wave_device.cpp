@@ -7,17 +7,23 @@ public:
     TestWaveStream(TestWaveDevice& deviceIn, const WaveClient& clientIn)
         : HWAVEOUT__(deviceIn, clientIn), test(deviceIn) {}
 
-    void Write(WAVEHDR& header) override {
+    MMRESULT Write(WAVEHDR& header) override {
         {
             std::lock_guard<std::mutex> lock(test.mutex);
+            if (test.refusalAnswer != MMSYSERR_NOERROR &&
+                test.record.writtenUsers.size() >= test.writesBeforeRefusal) {
+                ++test.record.refusedWrites;
+                return test.refusalAnswer;
+            }
             test.record.writtenUsers.push_back(header.dwUser);
             if (test.doneAtWrite == 0) {
                 test.queue.push_back(&header);
-                return;
+                return MMSYSERR_NOERROR;
             }
             --test.doneAtWrite;
         }
         HandBack(header);
+        return MMSYSERR_NOERROR;
     }
 
     // Hands everything back on the calling thread, as the real device's reset does before returning.

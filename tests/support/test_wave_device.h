@@ -2,6 +2,7 @@
 
 #ifndef _WIN32
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -38,11 +39,16 @@ public:
     // The next so many written buffers are handed back at once, from inside waveOutWrite, as an
     // unpaced device may do.
     int doneAtWrite = 0;
+    // Not MMSYSERR_NOERROR: every write after the first writesBeforeRefusal is refused with it and
+    // nothing more is queued, as by a device that is gone (MMSYSERR_NODRIVER).
+    MMRESULT refusalAnswer = MMSYSERR_NOERROR;
+    size_t writesBeforeRefusal = 0;
 
     // What the device saw.
     struct Record {
         std::vector<WAVEFORMATEX> openedFormats;
         std::vector<DWORD_PTR> writtenUsers;  // dwUser of every written header, in order
+        int refusedWrites = 0;
         int resets = 0;
         int closeAttempts = 0;
         int closes = 0;
