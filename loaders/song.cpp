@@ -7,6 +7,7 @@
 #include "io/quovel_exception.h"
 #include "loaders/load_limits.h"
 #include "loaders/record_reading.h"
+#include "loaders/song_summary.h"
 
 namespace {
 
@@ -15,22 +16,6 @@ namespace {
 constexpr int32_t kRowHighlightBytes = 2;
 constexpr int32_t kPitchWheelBytes = 1;
 constexpr int32_t kReservedBytes = 4;
-
-// Terminal control characters in the song name (C0, DEL, C1) would let a file drive the console.
-bool IsControlByte(uint8_t byte) { return byte < 0x20 || byte == 0x7F || (byte >= 0x80 && byte <= 0x9F); }
-
-void PrintSummary(const Song& song, FILE* out) {
-    if (out == nullptr) return;
-    char name[sizeof song.songName + 1] = {};
-    for (size_t i = 0; i < sizeof song.songName && song.songName[i] != 0; ++i) {
-        const auto byte = static_cast<uint8_t>(song.songName[i]);
-        name[i] = IsControlByte(byte) ? '?' : song.songName[i];
-    }
-    std::fprintf(out, "Songname             : %s\n", name);
-    std::fprintf(out, "Ordnum               : %d\n", song.ordNum);
-    std::fprintf(out, "Insnum               : %d\n", song.insNum);
-    std::fprintf(out, "Smpnum               : %d\n", song.smpNum);
-}
 
 void ReadOffsets(QINPUT& stream, std::vector<uint32_t>& table, uint16_t count) {
     table.resize(count);
@@ -178,7 +163,7 @@ void Song::ReadHeader(QINPUT& stream, const LoadOptions& options) {
         songMessage.resize(messageLength);
         if (messageLength != 0) stream.ReadBlock(songMessage.data(), messageLength);
     }
-    PrintSummary(*this, options.summary);
+    if (options.summary != nullptr) PrintSongSummary(options.summary, songName, ordNum, insNum, smpNum);
 }
 
 void Song::ReleaseSong() {

@@ -1,14 +1,15 @@
 #include "tools/render/render_command.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "io/qinput.h"
-#include "io/quovel_exception.h"
-#include "player/song_renderer.h"
+#include <tarnel/tarnel.h>
+
+#include "loaders/song_summary.h"
 #include "tools/render/console_platform.h"
 #include "tools/render/output_target.h"
 #include "tools/render/progress.h"
@@ -20,7 +21,13 @@ namespace {
 // never comes back to a played row (speed 0, say) still ends, with a file of about 635 MB.
 constexpr double kDefaultCapSeconds = 60 * 60;
 // Frames rendered into one block and handed to the WAV writer in one piece.
-constexpr uint32_t kBlockFrames = 16384;
+constexpr size_t kBlockFrames = 16384;
+// The library's output: interleaved stereo, 16-bit.
+constexpr uint16_t kChannels = 2;
+constexpr uint16_t kBitsPerSample = 16;
+// The texts the library gives for a file it cannot open or read, which the player reports its own way.
+constexpr const char* kCannotOpen = "Can't open the file";
+constexpr const char* kCannotRead = "Can't read the file";
 
 // One error line on standard error, after whatever standard output already holds.
 void PrintError(const std::string& message) {
@@ -28,27 +35,34 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "tarnel-render: %s\n", message.c_str());
 }
 
-WavFormat FormatOf(const MixerDriver& driver) {
-    WavFormat format;
-    format.frameRate = uint32_t(driver.mixRate);
-    format.channels = (driver.outputFormat & OUTPUT_STEREO) ? 2 : 1;
-    format.bitsPerSample = (driver.outputFormat & OUTPUT_16BIT) ? 16 : 8;
-    return format;
-}
+// Closes the song when it goes.
+struct SongCloser {
+    void operator()(tarnel_song* song) const { tarnel_close(song); }
+};
+using SongHandle = std::unique_ptr<tarnel_song, SongCloser>;
 
-// The song loaded and started for rendering, or null after printing the player's error line. With the
-// WAV going to standard output the loader's summary lines go to standard error.
-std::unique_ptr<SongRenderer> LoadSong(FILE* moduleFile, const RenderOptions& options) {
-    QINPUT_FP input(moduleFile);
-    LoadOptions load = options.loading;
-    load.summary = options.toStandardOutput ? stderr : stdout;
-    try {
-        return std::make_unique<SongRenderer>(input, load, options.loops);
-    } catch (const QuovelException& error) {
-        std::fflush(stdout);  // the summary lines come before the error line
-        std::fprintf(stderr, "Quovel Error: %s\n", error.message);
-        return nullptr;
+// The song opened for rendering, or null after printing the player's line for the failure: "Can't
+// open" for a file that cannot be opened, else the "Quovel Error" line. Then the song's summary, on
+// standard error when the WAV goes to standard output.
+SongHandle OpenSong(const RenderOptions& options) {
+    tarnel_settings settings{};
+    settings.repeats = options.loops - 1;
+    settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
+    const char* error = nullptr;
+    SongHandle song(tarnel_open_file(options.modulePath.c_str(), &settings, &error));
+    if (!song) {
+        if (std::strcmp(error, kCannotOpen) == 0 || std::strcmp(error, kCannotRead) == 0)
+            std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
+        else
+            std::fprintf(stderr, "Quovel Error: %s\n", error);
+        return song;
     }
+    const char* stored = tarnel_song_name(song.get());
+    char name[26] = {};
+    std::memcpy(name, stored, std::min(std::strlen(stored), sizeof name));
+    PrintSongSummary(options.toStandardOutput ? stderr : stdout, name, uint16_t(tarnel_order_count(song.get())),
+                     uint16_t(tarnel_instrument_count(song.get())), uint16_t(tarnel_sample_count(song.get())));
+    return song;
 }
 
 struct RenderResult {
@@ -57,8 +71,11 @@ struct RenderResult {
 };
 
 // Renders the song into the target; false after printing why the WAV could not be written.
-bool WriteWav(SongRenderer& song, const RenderOptions& options, OutputTarget& target, RenderResult* result) {
-    const WavFormat format = FormatOf(song.Driver());
+bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& target, RenderResult* result) {
+    WavFormat format;
+    format.frameRate = uint32_t(tarnel_sample_rate(&song));
+    format.channels = kChannels;
+    format.bitsPerSample = kBitsPerSample;
     WavWriter wav(target.File(), format);
     const double capSeconds = options.capSeconds > 0 ? options.capSeconds : kDefaultCapSeconds;
     const uint64_t maxFrames = uint64_t(std::llround(capSeconds * format.frameRate));
@@ -66,15 +83,16 @@ bool WriteWav(SongRenderer& song, const RenderOptions& options, OutputTarget& ta
 
     std::fflush(stdout);  // the summary lines stand above the progress line
     bool written = wav.Begin();
-    std::vector<uint8_t> block(size_t(kBlockFrames) * format.BytesPerFrame());
-    while (written && result->frames < maxFrames && !song.Ended()) {
-        const uint32_t wanted = uint32_t(std::min<uint64_t>(kBlockFrames, maxFrames - result->frames));
-        const uint32_t got = song.Render(block.data(), wanted);
-        if (got > 0) written = wav.AppendFrames(block.data(), got);
+    std::vector<int16_t> block(kBlockFrames * kChannels);
+    while (written && result->frames < maxFrames && !result->songEnded) {
+        const size_t wanted = size_t(std::min<uint64_t>(kBlockFrames, maxFrames - result->frames));
+        const size_t got = tarnel_render(&song, block.data(), wanted);
+        if (got > 0) written = wav.AppendFrames(reinterpret_cast<uint8_t*>(block.data()), uint32_t(got));
+        // Fewer frames than asked for: the last pass has ended.
+        result->songEnded = got < wanted;
         result->frames += got;
         progress.Show(result->frames);
     }
-    result->songEnded = song.Ended();
     progress.Clear();
     if (written) written = wav.Finish();
     std::string error;
@@ -89,15 +107,9 @@ bool WriteWav(SongRenderer& song, const RenderOptions& options, OutputTarget& ta
 }  // namespace
 
 int RunRender(const RenderOptions& options) {
-    FILE* moduleFile = std::fopen(options.modulePath.c_str(), "rb");
-    if (moduleFile == nullptr) {
-        std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
-        return kExitFailed;
-    }
-    std::unique_ptr<SongRenderer> song = LoadSong(moduleFile, options);
-    std::fclose(moduleFile);
+    SongHandle song = OpenSong(options);
     if (!song) return kExitFailed;
-    const uint32_t frameRate = uint32_t(song->Driver().mixRate);
+    const uint32_t frameRate = uint32_t(tarnel_sample_rate(song.get()));
 
     OutputTarget target(options.toStandardOutput ? std::string()
                         : options.outputPath.empty() ? DefaultOutputName(options.modulePath)

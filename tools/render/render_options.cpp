@@ -76,7 +76,7 @@ private:
         } else if (name == "--version") {
             options.showVersion = true;
         } else if (name == "--full-format") {
-            options.loading.fullFormat = true;
+            options.fullFormat = true;
         } else if (name == "-o" || name == "--output") {
             if (!TakeValue(name, hasValue, &value)) return;
             if (value.empty()) {

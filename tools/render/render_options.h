@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "loaders/load_options.h"
-
 // What the command line asks of the renderer.
 struct RenderOptions {
     std::string modulePath;
@@ -12,7 +10,7 @@ struct RenderOptions {
     bool toStandardOutput = false;  // -o -
     double capSeconds = 0;        // 0: no --seconds given, the default cap applies
     int32_t loops = 1;            // passes through the song
-    LoadOptions loading;          // --full-format sets fullFormat
+    bool fullFormat = false;      // --full-format: compressed and stereo samples are loaded too
     bool showHelp = false;
     bool showVersion = false;
 };

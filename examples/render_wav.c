@@ -1,0 +1,79 @@
+/* Renders an IT module to a WAV file with libtarnel: one pass of the song, 44,100 Hz, 16-bit stereo.
+ *
+ *   render_wav song.it song.wav
+ *
+ * Build against an installed Tarnel:
+ *   cc render_wav.c $(pkg-config --cflags --libs tarnel) -o render_wav
+ * or with CMake: find_package(tarnel) and target_link_libraries(render_wav PRIVATE tarnel::tarnel).
+ */
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <tarnel/tarnel.h>
+
+enum { kFramesPerBlock = 4096, kChannels = 2, kBytesPerSample = 2 };
+
+/* Little-endian fields of the 44-byte RIFF/WAVE header. */
+static void put16(unsigned char *at, unsigned value) {
+    at[0] = (unsigned char)(value & 0xFF);
+    at[1] = (unsigned char)((value >> 8) & 0xFF);
+}
+
+static void put32(unsigned char *at, unsigned long value) {
+    put16(at, (unsigned)(value & 0xFFFF));
+    put16(at + 2, (unsigned)((value >> 16) & 0xFFFF));
+}
+
+static int write_header(FILE *out, unsigned long rate, unsigned long data_bytes) {
+    unsigned char header[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    put32(header + 4, 36 + data_bytes);
+    put32(header + 16, 16);
+    put16(header + 20, 1); /* PCM */
+    put16(header + 22, kChannels);
+    put32(header + 24, rate);
+    put32(header + 28, rate * kChannels * kBytesPerSample);
+    put16(header + 32, kChannels * kBytesPerSample);
+    put16(header + 34, 8 * kBytesPerSample);
+    header[36] = 'd';
+    header[37] = 'a';
+    header[38] = 't';
+    header[39] = 'a';
+    put32(header + 40, data_bytes);
+    return fseek(out, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof header, out) == sizeof header;
+}
+
+int main(int argc, char **argv) {
+    if (argc != 3) {
+        fprintf(stderr, "usage: render_wav <module.it> <output.wav>\n");
+        return 2;
+    }
+    const char *error = NULL;
+    tarnel_song *song = tarnel_open_file(argv[1], NULL, &error);
+    if (song == NULL) {
+        fprintf(stderr, "render_wav: %s: %s\n", argv[1], error);
+        return 1;
+    }
+    FILE *out = fopen(argv[2], "wb");
+    if (out == NULL) {
+        fprintf(stderr, "render_wav: cannot write %s\n", argv[2]);
+        tarnel_close(song);
+        return 1;
+    }
+    const unsigned long rate = (unsigned long)tarnel_sample_rate(song);
+    int ok = write_header(out, rate, 0);
+    unsigned long data_bytes = 0;
+    static int16_t block[kFramesPerBlock * kChannels];
+    size_t frames;
+    while (ok && (frames = tarnel_render(song, block, kFramesPerBlock)) > 0) {
+        unsigned char bytes[kFramesPerBlock * kChannels * kBytesPerSample];
+        size_t i;
+        for (i = 0; i < frames * kChannels; ++i) put16(bytes + 2 * i, (unsigned)(uint16_t)block[i]);
+        ok = fwrite(bytes, kBytesPerSample, frames * kChannels, out) == frames * kChannels;
+        data_bytes += (unsigned long)(frames * kChannels * kBytesPerSample);
+    }
+    ok = ok && write_header(out, rate, data_bytes);
+    ok = (fclose(out) == 0) && ok;
+    printf("%s: \"%s\", %lu frames\n", argv[2], tarnel_song_name(song), data_bytes / (kChannels * kBytesPerSample));
+    tarnel_close(song);
+    return ok ? 0 : 1;
+}
