@@ -14,7 +14,7 @@ class QINPUT;
 // A song rendered offline, frame for frame as the player's device would be given it: an offline driver,
 // the module played through it in the player's order, and the end of the song after the passes asked
 // for (a pass ends where the song comes back to a row it has already played).
-class SongRenderer : private TickListener {
+class SongRenderer final : private TickListener {
 public:
     // Loads the song (raising QuovelException) and starts it, to be rendered at mixRate frames per
     // second. passes 0 or less: the song never ends.

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "drivers/driver.h"
 #include "io/memory_input.h"
-#include "loaders/load_limits.h"
 #include "loaders/prepared_sample.h"
 #include "loaders/compressed_sample.h"
 #include "loaders/sample.h"
