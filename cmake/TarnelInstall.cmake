@@ -23,5 +23,7 @@ install(FILES ${PROJECT_BINARY_DIR}/tarnelConfig.cmake ${PROJECT_BINARY_DIR}/tar
 
 # The C++ runtime and the thread library that a static link of libtarnel needs besides it.
 set(TARNEL_PRIVATE_LIBS "-lstdc++ -lm ${CMAKE_THREAD_LIBS_INIT}")
+# The prefix as seen from the installed file, so that an install under any --prefix finds itself.
+file(RELATIVE_PATH TARNEL_PC_TO_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 configure_file(cmake/tarnel.pc.in ${PROJECT_BINARY_DIR}/tarnel.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/tarnel.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
