@@ -46,6 +46,7 @@ constexpr uint8_t kMaxTempo = 255;
 // nothing.
 constexpr int kNoteCount = 120;
 constexpr uint8_t kMaxNote = 119;
+constexpr uint8_t kNoteC5 = 60;  // plays a sample at its C-5 rate
 constexpr uint8_t NOTE_CUT = 254;
 constexpr uint8_t NOTE_OFF = 255;
 

@@ -15,7 +15,6 @@ namespace {
 constexpr int32_t kTickFrames = 882;  // 44100 * 125 / (125 * 50): tempo 125
 constexpr uint32_t kC5Rate = 11025;   // a quarter of the output rate: a step of 512 (1/4 frame)
 constexpr int kHalfWave = 32;         // the sample: 32 frames up, 32 frames down, looped
-constexpr uint8_t kPanLeft = 128;     // volume column: pan 0
 
 struct Frame {
     int16_t left;
@@ -89,7 +88,7 @@ TEST_F(SongRenderTest, PitchBecomesTheMixerStep) {
 TEST_F(SongRenderTest, VolumeAndPanReachTheOutput) {
     ItSong song = SquareWaveSong();
     // Row 1: channel 0 at full volume in the centre, channel 1 at half volume on the left.
-    song.patterns[0].cells = {NoteCell(1, 0, 60), {5, 0, 254, -1, -1, -1, -1}, {5, 1, 60, 1, kPanLeft, -1, -1}};
+    song.patterns[0].cells = {NoteCell(1, 0, 60), {5, 0, 254, -1, -1, -1, -1}, {5, 1, 60, 1, VC_PAN_FIRST, -1, -1}};
     song.patterns[0].cells.push_back({6, 1, -1, -1, 32, -1, -1});
     Play(song);
     const std::vector<Frame> frames = Render(7 * kTickFrames);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kNoteC5 = 60;
 constexpr int32_t kRates[] = {8000, 22050, 48000, 65535};
 // Every fixture song ends within this many frames (a few seconds at 44,100 Hz).
 constexpr uint32_t kMostFrames = 1u << 24;

@@ -15,7 +15,6 @@
 
 #include "support/engine_song.h"
 
-constexpr int kNoteC5 = 60;
 constexpr uint32_t kPitchC5 = 65536;
 // A note whose pitch (98,198) is no power of two, so that the rounding of every pitch step shows.
 constexpr int kNoteG5 = 67;

@@ -162,21 +162,19 @@ std::vector<uint8_t> PackCells(const std::vector<ItCell>& cells, uint16_t rowCou
 }
 
 ItPattern DenseItPattern() {
-    constexpr int kChannels = 64;
-    constexpr uint16_t kRows = 200;
     std::vector<uint8_t> rows;
-    for (int ch = 0; ch < kChannels; ++ch) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
         for (int byte : {0x80 | (ch + 1), 0x0F, 60, ch + 1, 64, 1, ch}) rows.push_back(static_cast<uint8_t>(byte));
     }
     rows.push_back(0);
-    for (int ch = 0; ch < kChannels; ++ch) rows.insert(rows.end(), {static_cast<uint8_t>(0x80 | (ch + 1)), 0xF0});
+    for (int ch = 0; ch < kChannelCount; ++ch) rows.insert(rows.end(), {static_cast<uint8_t>(0x80 | (ch + 1)), 0xF0});
     rows.push_back(0);
-    for (int row = 2; row < kRows; ++row) {
-        for (int ch = 0; ch < kChannels; ++ch) rows.push_back(static_cast<uint8_t>(ch + 1));
+    for (int row = 2; row < kMaxPatternRows; ++row) {
+        for (int ch = 0; ch < kChannelCount; ++ch) rows.push_back(static_cast<uint8_t>(ch + 1));
         rows.push_back(0);
     }
     ItPattern pattern;
-    pattern.rowCount = kRows;
+    pattern.rowCount = kMaxPatternRows;
     pattern.packedRows = std::move(rows);
     return pattern;
 }

@@ -8,7 +8,6 @@ namespace {
 constexpr int kSquareFrames = 64;
 constexpr uint8_t kHigh = 0x60;
 constexpr uint8_t kLow = 0xA0;  // -96 as a signed 8-bit value
-constexpr int kNoteC5 = 60;
 
 ItSong PlayedSong(const ItSample& square) {
     ItPattern pattern;
