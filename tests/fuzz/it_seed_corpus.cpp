@@ -11,6 +11,7 @@
 
 #include "loaders/envelope.h"
 #include "loaders/sample.h"
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -154,9 +155,7 @@ struct DataSeed {
 };
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (file != nullptr && std::fclose(file) != 0) return false;
+    const bool written = WriteFileBytes(path, bytes.data(), bytes.size());
     if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return written;
 }

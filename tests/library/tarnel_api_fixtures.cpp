@@ -10,6 +10,7 @@
 #include "io/memory_input.h"
 #include "player/song_renderer.h"
 #include "support/error_fixtures.h"
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
 
@@ -52,13 +53,6 @@ std::vector<uint8_t> NamedSong() {
     return BuildItFile(song);
 }
 
-bool WriteBytes(const std::string& path, const void* bytes, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = size == 0 || std::fwrite(bytes, 1, size, file) == size;
-    return std::fclose(file) == 0 && written;
-}
-
 // The frames of the song as the engine's renderer gives them, and their count.
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t passes, int32_t rate, bool fullFormat) {
     QINPUT_MEM input(bytes.data(), uint32_t(bytes.size()));
@@ -95,15 +89,15 @@ int main(int argc, char** argv) {
 
     const std::vector<uint8_t> song2 = PlayedSongBytes();
     const std::vector<uint8_t> named = NamedSong();
-    const bool written = WriteBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
-                         WriteBytes(folder + "/song.it", song.data(), song.size()) &&
-                         WriteBytes(folder + "/song2.it", song2.data(), song2.size()) &&
-                         WriteBytes(folder + "/name.it", named.data(), named.size()) &&
-                         WriteBytes(folder + "/compressed.it", compressed.data(), compressed.size()) &&
-                         WriteBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
-                         WriteBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&
-                         WriteBytes(folder + "/compressed-1.raw", compressedPass.data(), compressedPass.size() * 2) &&
-                         WriteBytes(folder + "/rates.txt", rates.data(), rates.size());
+    const bool written = WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
+                         WriteFileBytes(folder + "/song.it", song.data(), song.size()) &&
+                         WriteFileBytes(folder + "/song2.it", song2.data(), song2.size()) &&
+                         WriteFileBytes(folder + "/name.it", named.data(), named.size()) &&
+                         WriteFileBytes(folder + "/compressed.it", compressed.data(), compressed.size()) &&
+                         WriteFileBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
+                         WriteFileBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&
+                         WriteFileBytes(folder + "/compressed-1.raw", compressedPass.data(), compressedPass.size() * 2) &&
+                         WriteFileBytes(folder + "/rates.txt", rates.data(), rates.size());
     if (!written) {
         std::fprintf(stderr, "tarnel_api_fixtures: cannot write into %s\n", folder.c_str());
         return 1;

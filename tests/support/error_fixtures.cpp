@@ -1,9 +1,9 @@
 #include "support/error_fixtures.h"
 
-#include <cstdio>
 #include <functional>
 
 #include "loaders/it_format.h"
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -64,8 +64,5 @@ std::vector<ErrorFixture> LoadErrorFixtures() {
 
 std::string WriteFixture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = folder + "/" + name + ".it";
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return "";
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written ? path : "";
+    return WriteFileBytes(path, bytes.data(), bytes.size()) ? path : "";
 }
