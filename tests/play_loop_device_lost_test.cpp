@@ -40,8 +40,7 @@ TEST(PlayLoopDeviceLostTest, AKilledSoundServerEndsPlaybackWithOneLine) {
     const double cpuBefore = ChildrenCpuSeconds();
     PlayerProcess player({song}, {}, PlayerProcess::Console::Terminal);
     ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
-    const termios keyMode = player.TerminalSettings();
-    ASSERT_EQ(keyMode.c_lflag & ECHO, 0u);
+    ASSERT_TRUE(player.WaitForTerminal([](const termios& settings) { return (settings.c_lflag & ECHO) == 0; }, 10s));
     std::this_thread::sleep_for(500ms);
 
     const auto killed = std::chrono::steady_clock::now();

@@ -191,18 +191,9 @@ bool InLineMode(const termios& settings) {
     return (settings.c_lflag & kLineModes) == kLineModes && (settings.c_iflag & IXON) == IXON;
 }
 
-// The program changes the terminal's modes at its first key test, just after its last line.
-template <typename Condition>
-bool TerminalBecomes(PlayerProcess& player, Condition condition) {
-    for (int wait = 0; wait < 500; ++wait) {
-        if (condition(player.TerminalSettings())) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return false;
-}
-
 bool LineModesBecome(PlayerProcess& player, tcflag_t expected) {
-    return TerminalBecomes(player, [&](const termios& settings) { return (settings.c_lflag & kLineModes) == expected; });
+    return player.WaitForTerminal([&](const termios& settings) { return (settings.c_lflag & kLineModes) == expected; },
+                                  10s);
 }
 
 TEST_F(PlayerProgramTest, OnATerminalTheKeyIsNotEchoedAndTheSettingsComeBack) {
@@ -255,7 +246,7 @@ TEST_F(PlayerProgramTest, KeyModeComesBackWhenTheProgramContinues) {
     shellModes.c_iflag |= IXON;
     player.SetTerminalSettings(shellModes);
     player.Signal(SIGCONT);
-    EXPECT_TRUE(TerminalBecomes(player, InKeyMode));
+    EXPECT_TRUE(player.WaitForTerminal(InKeyMode, 10s));
     player.Type("z");
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.exitCode, kPlayerExitPlayed);

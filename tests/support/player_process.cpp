@@ -151,6 +151,16 @@ termios PlayerProcess::TerminalSettings() const {
     return settings;
 }
 
+bool PlayerProcess::WaitForTerminal(const std::function<bool(const termios&)>& condition,
+                                    std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition(TerminalSettings())) {
+        if (std::chrono::steady_clock::now() > deadline || !Running()) return condition(TerminalSettings());
+        ReadAvailable(kPollMilliseconds);
+    }
+    return true;
+}
+
 void PlayerProcess::SetTerminalSettings(const termios& settings) {
     if (terminal >= 0) tcsetattr(terminal, TCSANOW, &settings);
 }

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,10 @@ public:
     bool Running();
     // The terminal's settings as the program left them (Console::Terminal only).
     termios TerminalSettings() const;
+    // Reads output until the terminal's settings meet the condition; false when the time runs out. The
+    // program changes them at its first key test, just after its last line, so a test that has seen
+    // the line waits for them with this.
+    bool WaitForTerminal(const std::function<bool(const termios&)>& condition, std::chrono::milliseconds limit);
     // Sets the terminal as a shell taking it back would (Console::Terminal only).
     void SetTerminalSettings(const termios& settings);
     // Once the program has ended: the bytes typed that nobody read, which a shell would get next.
