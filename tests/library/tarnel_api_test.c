@@ -35,6 +35,7 @@ static const char *folder = NULL;
         }                                                                         \
     } while (0)
 
+/* Not for threads: the paths rotate through shared buffers. */
 static char *path_of(const char *name) {
     static char paths[8][4096];
     static int next = 0;
@@ -100,16 +101,20 @@ static int same_frames(frames_t a, frames_t b) {
     return a.frames == b.frames && (a.frames == 0 || memcmp(a.samples, b.samples, a.frames * 4) == 0);
 }
 
-static tarnel_song *open_song(const char *name, int rate, int repeats, unsigned flags) {
+static tarnel_song *open_path(const char *path, int rate, int repeats, unsigned flags) {
     tarnel_settings settings;
     const char *error = NULL;
     tarnel_song *song;
     settings.sample_rate = rate;
     settings.repeats = repeats;
     settings.flags = flags;
-    song = tarnel_open_file(path_of(name), &settings, &error);
-    CHECK(song != NULL, "%s does not open: %s", name, error ? error : "(no text)");
+    song = tarnel_open_file(path, &settings, &error);
+    CHECK(song != NULL, "%s does not open: %s", path, error ? error : "(no text)");
     return song;
+}
+
+static tarnel_song *open_song(const char *name, int rate, int repeats, unsigned flags) {
+    return open_path(path_of(name), rate, repeats, flags);
 }
 
 static const size_t kOneBigCall[] = {(size_t)1 << 30};
@@ -307,6 +312,7 @@ static void test_odd_call_sizes_give_the_same_stream(void) {
 
 typedef struct {
     const char *name;
+    char path[4096]; /* made before the thread starts */
     frames_t rendered;
 } render_job;
 
@@ -318,7 +324,7 @@ static void *run_job(void *argument)
 {
     static const size_t sizes[] = {333, 4096, 17};
     render_job *job = (render_job *)argument;
-    tarnel_song *song = open_song(job->name, 0, 1, 0);
+    tarnel_song *song = open_path(job->path, 0, 1, 0);
     job->rendered = render_all(song, sizes, 3, (size_t)1 << 24);
     tarnel_close(song);
 #ifdef _WIN32
@@ -330,16 +336,23 @@ static void *run_job(void *argument)
 
 /* Two songs at once, each on its own thread, give the frames each gives alone. */
 static void test_two_songs_on_two_threads(void) {
-    render_job jobs[2] = {{"song.it", {NULL, 0}}, {"song2.it", {NULL, 0}}};
-    render_job alone[2] = {{"song.it", {NULL, 0}}, {"song2.it", {NULL, 0}}};
+    render_job jobs[2] = {{"song.it", "", {NULL, 0}}, {"song2.it", "", {NULL, 0}}};
+    render_job alone[2];
     int i;
 #ifdef _WIN32
     HANDLE threads[2];
+#else
+    pthread_t threads[2];
+#endif
+    for (i = 0; i < 2; ++i) {
+        snprintf(jobs[i].path, sizeof jobs[i].path, "%s", path_of(jobs[i].name));
+        alone[i] = jobs[i];
+    }
+#ifdef _WIN32
     for (i = 0; i < 2; ++i) threads[i] = CreateThread(NULL, 0, run_job, &jobs[i], 0, NULL);
     WaitForMultipleObjects(2, threads, TRUE, INFINITE);
     for (i = 0; i < 2; ++i) CloseHandle(threads[i]);
 #else
-    pthread_t threads[2];
     for (i = 0; i < 2; ++i) CHECK(pthread_create(&threads[i], NULL, run_job, &jobs[i]) == 0, "no thread");
     for (i = 0; i < 2; ++i) pthread_join(threads[i], NULL);
 #endif
