@@ -352,6 +352,20 @@ TEST(VoiceUpdate, AutoVibratoDepthGrowsByRateOver256PerTickAndMovesThePitchByDep
     EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(8, 64, 1, 2), ticks), &RecordedVoice::frequency), expected);
 }
 
+// The position moves before the wave is read: at speed 64 the sine gives its peak 64 on ticks 1, 5, 9...
+// (positions 64, then 64 again after a whole turn) and its trough -64 on ticks 3, 7, 11... (position
+// 192). Rate 255 makes the depth t - 1 on tick t, so the pitch moves by floor(+-(t - 1) / 4) steps.
+TEST(VoiceUpdate, AutoVibratoMovesItsPositionBeforeReadingTheWave) {
+    const int ticks = 40;
+    std::vector<int64_t> expected;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        const int depth = tick - 1;
+        const int steps = tick % 4 == 1 ? depth * 64 / 256 : tick % 4 == 3 ? -((depth * 64 + 255) / 256) : 0;
+        expected.push_back(SlidePitchBySteps(kEngineC5Speed, steps));
+    }
+    EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(64, 255, 64, 0), ticks), &RecordedVoice::frequency), expected);
+}
+
 // Depth 1 is reached on the second tick; from then on a negative random value lowers the pitch by one
 // step and any other leaves it. The note draws twice before (its pan and its instrument's volume
 // variation), then the vibrato draws once per tick.
