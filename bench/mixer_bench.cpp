@@ -9,29 +9,12 @@
 
 #include "drivers/offline_driver.h"
 #include "drivers/output_format.h"
-#include "io/qinput.h"
+#include "io/memory_input.h"
 
 namespace {
 
 constexpr uint32_t kSampleFrames = 20000;
 constexpr int32_t kBufferFrames = 4096;
-
-// Sample data handed to SampleLoad from memory.
-class BlockStream final : public QINPUT {
-public:
-    explicit BlockStream(const std::vector<uint8_t>& bytesIn) : bytes(bytesIn) {}
-    int Eof() override { return position >= bytes.size(); }
-    int Seek(int32_t offset, int) override {
-        position = size_t(offset);
-        return 0;
-    }
-    int ReadByte() override { return position < bytes.size() ? bytes[position++] : -1; }
-    int64_t Tell() override { return int64_t(position); }
-
-private:
-    const std::vector<uint8_t>& bytes;
-    size_t position = 0;
-};
 
 // A noise-like looping sample, the same on every run.
 std::vector<uint8_t> SampleBytes() {
@@ -49,7 +32,7 @@ void BM_MixStereo16(benchmark::State& state) {
     OfflineDriver mixer;
     mixer.Init();
     const std::vector<uint8_t> bytes = SampleBytes();
-    BlockStream stream(bytes);
+    QINPUT_MEM stream(bytes.data(), uint32_t(bytes.size()));
     const int32_t sample = mixer.SampleLoad(stream, kSampleFrames, 1000, kSampleFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
     mixer.PlayStart();
     mixer.SetBpm(125);
