@@ -1,5 +1,5 @@
 // The C API over the engine: a song is a SongRenderer (an offline driver and the module played through
-// it) with the header's figures kept beside it. Every entry point catches what the engine may raise, so
+// it), with the song's name ended by a 0 byte, which the record's 26 bytes need not hold. Every entry point catches what the engine may raise, so
 // that no C++ exception crosses into the caller, and the engine prints nothing here.
 
 #include <tarnel/tarnel.h>
@@ -19,10 +19,8 @@
 struct tarnel_song {
     std::unique_ptr<SongRenderer> renderer;
     char name[sizeof(Song::songName) + 1] = {};
-    int orders = 0;
-    int instruments = 0;
-    int samples = 0;
-    int sampleRate = 0;
+
+    const Song& Records() const { return renderer->Module().song; }
 };
 
 namespace {
@@ -91,12 +89,7 @@ tarnel_song* Open(SongSource& source, const tarnel_settings& settings, const cha
     try {
         auto song = std::make_unique<tarnel_song>();
         song->renderer = std::make_unique<SongRenderer>(source.Stream(), options, passes, rate);
-        const Song& records = song->renderer->Module().song;
-        std::memcpy(song->name, records.songName, sizeof records.songName);
-        song->orders = records.ordNum;
-        song->instruments = records.insNum;
-        song->samples = records.smpNum;
-        song->sampleRate = rate;
+        std::memcpy(song->name, song->Records().songName, sizeof song->Records().songName);
         return song.release();
     } catch (const QuovelException& failure) {
         Report(error, source.ReadFailed() ? kCannotRead : failure.message);
@@ -163,10 +156,10 @@ size_t tarnel_render(tarnel_song* song, int16_t* frames, size_t frame_count) {
 }
 
 const char* tarnel_song_name(const tarnel_song* song) { return song != nullptr ? song->name : ""; }
-int tarnel_order_count(const tarnel_song* song) { return song != nullptr ? song->orders : 0; }
-int tarnel_instrument_count(const tarnel_song* song) { return song != nullptr ? song->instruments : 0; }
-int tarnel_sample_count(const tarnel_song* song) { return song != nullptr ? song->samples : 0; }
-int tarnel_sample_rate(const tarnel_song* song) { return song != nullptr ? song->sampleRate : 0; }
+int tarnel_order_count(const tarnel_song* song) { return song != nullptr ? song->Records().ordNum : 0; }
+int tarnel_instrument_count(const tarnel_song* song) { return song != nullptr ? song->Records().insNum : 0; }
+int tarnel_sample_count(const tarnel_song* song) { return song != nullptr ? song->Records().smpNum : 0; }
+int tarnel_sample_rate(const tarnel_song* song) { return song != nullptr ? song->renderer->Driver().mixRate : 0; }
 
 void tarnel_close(tarnel_song* song) { delete song; }
 
