@@ -1,6 +1,5 @@
 #include "drivers/offline_driver.h"
 
-
 void OfflineDriver::Init() {
     mixRate = rateAtInit;
     outputFormat = kOutputFormat;

@@ -4,9 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
+#include "support/file_bytes.h"
 #include "support/it_loading.h"
 #include "support/real_modules.h"
 #include "support/recording_driver.h"
@@ -21,8 +20,7 @@ TEST(EffectsOnRealModules, KeepTheSongStateWithinBounds) {
     int played = 0;
     for (const std::string& path : RealModulePaths()) {
         SCOPED_TRACE(path);
-        std::ifstream file(path, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         RecordingDriver driver;
         std::string failure;
         auto module = LoadItModule(driver, bytes, nullptr, &failure);

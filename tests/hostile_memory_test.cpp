@@ -8,6 +8,7 @@
 #include "loaders/load_limits.h"
 #include "loaders/pattern.h"
 #include "loaders/sample.h"
+#include "support/file_bytes.h"
 #include "support/hostile_play.h"
 #include "support/it_writer.h"
 #include "support/real_modules.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/file_bytes.h"
 #include "support/hostile_play.h"
 #include "support/real_modules.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.h"
 #include "support/hostile_play.h"
 
 // Every input that ever made the fuzzer fail goes through the fuzz target's own road again: it either

@@ -14,6 +14,7 @@
 #include "io/quovel_exception.h"
 #include "player/it_loader.h"
 #include "player/module.h"
+#include "support/file_bytes.h"
 #include "support/played_song.h"
 #include "support/recording_driver.h"
 #include "support/render_process.h"
@@ -28,7 +29,7 @@ protected:
     // The played song followed by a hole up to the size asked for, opened for reading.
     FILE* OpenPaddedSong(uint64_t size) {
         const std::filesystem::path path = folder.Path() / "padded.it";
-        WriteWholeFile(path, PlayedSongBytes());
+        WriteFileBytes(path, PlayedSongBytes());
         std::filesystem::resize_file(path, size);
         file.reset(std::fopen(path.string().c_str(), "rb"));
         return file.get();
@@ -66,7 +67,7 @@ TEST_P(LargeFileTest, SizeAndPositionHoldPast2GiB) {
 TEST_P(LargeFileTest, APaddedModuleLoadsAsAShortOne) {
     const std::vector<uint8_t> song = PlayedSongBytes();
     const std::filesystem::path shortPath = folder.Path() / "short.it";
-    WriteWholeFile(shortPath, song);
+    WriteFileBytes(shortPath, song);
     std::unique_ptr<FILE, int (*)(FILE*)> shortFile(std::fopen(shortPath.string().c_str(), "rb"), std::fclose);
     ASSERT_NE(shortFile, nullptr);
     QINPUT_FP shortStream(shortFile.get());

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/module_file.h"
+#include "support/file_bytes.h"
 #include "support/render_process.h"
 
 namespace {
@@ -12,7 +13,7 @@ namespace {
 TEST(ModuleFileTest, AFileOpensAndAFolderDoesNot) {
     ScratchFolder folder;
     const std::filesystem::path song = folder.Path() / "song.it";
-    WriteWholeFile(song, {'I', 'M', 'P', 'M'});
+    WriteFileBytes(song, {'I', 'M', 'P', 'M'});
     const std::filesystem::path songs = folder.Path() / "songs.it";
     std::filesystem::create_directory(songs);
 

@@ -4,17 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "support/file_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class NewFileTest : public testing::Test {
 protected:
@@ -35,14 +31,14 @@ TEST_F(NewFileTest, MakesAFileWhereNothingStands) {
     ASSERT_NE(file, nullptr);
     std::fputs("RIFF", file);
     std::fclose(file);
-    EXPECT_EQ(Contents(path), "RIFF");
+    EXPECT_EQ(ReadWholeFile(path), "RIFF");
 }
 
 TEST_F(NewFileTest, RefusesAnExistingFileAndLeavesItAlone) {
     const fs::path path = folder / "song.wav.part";
     std::ofstream(path) << "kept";
     EXPECT_EQ(CreateNewFile(path.string().c_str()), nullptr);
-    EXPECT_EQ(Contents(path), "kept");
+    EXPECT_EQ(ReadWholeFile(path), "kept");
 }
 
 #ifndef _WIN32
@@ -52,7 +48,7 @@ TEST_F(NewFileTest, RefusesALinkPlantedUnderTheNameAndLeavesItsTargetAlone) {
     const fs::path planted = folder / "song.wav.part";
     fs::create_symlink(victim, planted);
     EXPECT_EQ(CreateNewFile(planted.string().c_str()), nullptr);
-    EXPECT_EQ(Contents(victim), "kept");
+    EXPECT_EQ(ReadWholeFile(victim), "kept");
 
     const fs::path dangling = folder / "other.wav.part";
     fs::create_symlink(folder / "nothing-yet", dangling);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/program_arguments.h"
+#include "support/file_bytes.h"
 #include "support/render_process.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 class WildcardTest : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"B.it", "a.it", "c.txt"}) WriteWholeFile(folder.Path() / name, {'x'});
+        for (const char* name : {"B.it", "a.it", "c.txt"}) WriteFileBytes(folder.Path() / name, {'x'});
         std::filesystem::create_directory(folder.Path() / "d.it");
         prefix = folder.Path().string() + "\\";
     }

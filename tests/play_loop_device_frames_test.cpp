@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/file_bytes.h"
 #include "support/player_process.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
@@ -43,7 +44,7 @@ TEST(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
     ScratchFolder folder;
     const std::filesystem::path song = folder.Path() / "song.it";
     const std::filesystem::path deviceFile = folder.Path() / "device.raw";
-    WriteWholeFile(song, PlayedSongBytes());
+    WriteFileBytes(song, PlayedSongBytes());
 
     PlayerProcess player({song.string()},
                          {{"TARNEL_AUDIO_DEVICE", "file:FILE=" + deviceFile.string() + ",FORMAT=raw"}});

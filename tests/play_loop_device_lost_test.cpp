@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/exit_status.h"
+#include "support/file_bytes.h"
 #include "support/player_process.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
@@ -36,7 +37,7 @@ TEST(PlayLoopDeviceLostTest, AKilledSoundServerEndsPlaybackWithOneLine) {
     }
     ScratchFolder folder;
     const std::string song = (folder.Path() / "song.it").string();
-    WriteWholeFile(song, PlayedSongBytes());
+    WriteFileBytes(song, PlayedSongBytes());
     const double cpuBefore = ChildrenCpuSeconds();
     PlayerProcess player({song}, {}, PlayerProcess::Console::Terminal);
     ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));

@@ -16,6 +16,7 @@
 
 #include "app/exit_status.h"
 
+#include "support/file_bytes.h"
 #include "support/it_loading.h"
 #include "support/player_process.h"
 #include "support/played_song.h"
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         songPath = (folder.Path() / "song.it").string();
         const std::vector<uint8_t> song = PlayedSongBytes();
-        WriteWholeFile(songPath, song);
+        WriteFileBytes(songPath, song);
         RecordingDriver driver;
         std::string summary;
         ASSERT_NE(LoadItModule(driver, song, &summary), nullptr);
@@ -96,7 +97,7 @@ class PlayerProgramErrorTest : public PlayerProgramTest, public testing::WithPar
 
 TEST_P(PlayerProgramErrorTest, PrintsOneErrorLineAndEnds) {
     const std::string notAModule = (folder.Path() / "notes.txt").string();
-    WriteWholeFile(notAModule, std::vector<uint8_t>(200, 'n'));
+    WriteFileBytes(notAModule, std::vector<uint8_t>(200, 'n'));
     PlayerProcess player({GetParam().song ? songPath : notAModule}, {{"TARNEL_AUDIO_DEVICE", GetParam().device}});
     const PlayerRun run = player.Finish(10s);
     EXPECT_EQ(run.out, std::string(kBanner) + GetParam().line);
@@ -122,7 +123,7 @@ class PlayerFullFormatTest : public PlayerProgramTest, public testing::WithParam
 
 TEST_P(PlayerFullFormatTest, TheEnvironmentChoosesTheFullFormat) {
     const std::string compressedPath = (folder.Path() / "compressed.it").string();
-    WriteWholeFile(compressedPath, CompressedPlayedSongBytes());
+    WriteFileBytes(compressedPath, CompressedPlayedSongBytes());
     PlayerProcess player({compressedPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {"TARNEL_FULL_FORMAT", GetParam().value}});
     if (GetParam().plays) {
         ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
@@ -156,7 +157,7 @@ TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
 TEST_F(PlayerProgramTest, AClosedInputIsAnEndedOne) {
     std::vector<uint8_t> padded = PlayedSongBytes();
     padded.resize(padded.size() + 65536, 'k');
-    WriteWholeFile(songPath, padded);
+    WriteFileBytes(songPath, padded);
     PlayerProcess player({songPath}, kNullDevice, PlayerProcess::Console::ClosedInput);
     ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
     std::this_thread::sleep_for(300ms);

@@ -19,6 +19,7 @@
 #include "player/it_module.h"
 #include "player/playback_session.h"
 #include "support/counted_global_memory.h"
+#include "support/file_bytes.h"
 #include "support/headless_wave_device.h"
 #include "support/console_redirect.h"
 #include "support/hostile_play.h"

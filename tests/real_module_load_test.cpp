@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -17,6 +15,7 @@
 #include "loaders/compressed_sample.h"
 #include "player/it_loader.h"
 #include "player/it_module.h"
+#include "support/file_bytes.h"
 #include "support/pattern_cells.h"
 #include "support/real_modules.h"
 #include "support/recording_driver.h"
@@ -27,11 +26,6 @@
 namespace {
 
 const std::set<std::string> kCompressedModules = {"gd-matth.it", "pingus-4.it"};
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 std::string BaseName(const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); }
 
@@ -47,7 +41,7 @@ FILE* OpenForReading(const std::string& path) {
 
 // A real module as the loader reads it, through an open file, and its bytes for the checks made here.
 struct ModuleFile {
-    explicit ModuleFile(const std::string& path) : bytes(ReadFile(path)), handle(OpenForReading(path)) {}
+    explicit ModuleFile(const std::string& path) : bytes(ReadFileBytes(path)), handle(OpenForReading(path)) {}
 
     const std::vector<uint8_t> bytes;
     const std::unique_ptr<FILE, FileCloser> handle;
@@ -283,7 +277,7 @@ TEST(RealModuleLoadTest, CompressedBlocksEndOnTheirByteCountsAndDecodeToSmoothWa
     for (const std::string& path : RealModulePaths()) {
         if (!kCompressedModules.count(BaseName(path))) continue;
         SCOPED_TRACE(BaseName(path));
-        const std::vector<uint8_t> bytes = ReadFile(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         const FileView file{bytes};
         int compressed = 0;
         double energy = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
@@ -12,7 +13,7 @@ namespace {
 void WriteShortSong(const std::filesystem::path& path) {
     ItSong song;
     song.patterns.resize(1);
-    WriteWholeFile(path, BuildItFile(song));
+    WriteFileBytes(path, BuildItFile(song));
 }
 
 struct RefusedCommandLine {
@@ -99,8 +100,8 @@ TEST(RenderOptionsTest, OutputOptionNamesTheFileAndTheLastOneCounts) {
 // same song stored plainly; without it the song is refused as before.
 TEST(RenderOptionsTest, FullFormatLoadsCompressedStereoSamples) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "plain.it", PlayedSongBytes());
-    WriteWholeFile(folder.Path() / "compressed.it", CompressedPlayedSongBytes());
+    WriteFileBytes(folder.Path() / "plain.it", PlayedSongBytes());
+    WriteFileBytes(folder.Path() / "compressed.it", CompressedPlayedSongBytes());
     const RenderRun refused = RunRenderProgram({"--seconds", "2", "compressed.it"}, folder.Path());
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("Quovel Error: Stereo samples not supportede\n"), std::string::npos) << refused.err;

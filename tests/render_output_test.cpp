@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/render_process.h"
 
@@ -24,7 +25,7 @@ void WriteShortSong(const std::filesystem::path& path) {
     ItSong song;
     song.name = "output test";
     song.patterns.resize(1);
-    WriteWholeFile(path, BuildItFile(song));
+    WriteFileBytes(path, BuildItFile(song));
 }
 
 TEST(RenderOutputTest, WavHeaderIsStandardPcm) {
@@ -86,8 +87,8 @@ TEST(RenderOutputTest, UnwritableOutputFailsAndLeavesNothingBehind) {
 
 TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "song.wav", {'o', 'l', 'd'});
-    WriteWholeFile(folder.Path() / "song.it", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'T'});
+    WriteFileBytes(folder.Path() / "song.wav", {'o', 'l', 'd'});
+    WriteFileBytes(folder.Path() / "song.it", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'T'});
     const RenderRun run = RunRenderProgram({"song.it"}, folder.Path());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
@@ -131,7 +132,7 @@ class RenderLoadFailureTest : public testing::TestWithParam<LoadFailure> {};
 
 TEST_P(RenderLoadFailureTest, PrintsThePlayersErrorLineAndWritesNothing) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "bad.it", GetParam().bytes);
+    WriteFileBytes(folder.Path() / "bad.it", GetParam().bytes);
     for (const char* output : {"bad.wav", "-"}) {
         const RenderRun run = RunRenderProgram({"-o", output, "bad.it"}, folder.Path());
         EXPECT_EQ(run.exitCode, 1) << output;

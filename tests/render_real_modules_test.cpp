@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 
+#include "support/file_bytes.h"
 #include "support/real_modules.h"
 #include "support/render_process.h"
 

@@ -5,6 +5,7 @@
 
 #include "drivers/offline_driver.h"
 #include "player/playback_session.h"
+#include "support/file_bytes.h"
 #include "support/module_ticks.h"
 #include "support/it_writer.h"
 #include "support/render_process.h"
@@ -52,7 +53,7 @@ class RenderSongEndTest : public testing::TestWithParam<SongLength> {};
 
 TEST_P(RenderSongEndTest, PassesEndRightBeforeTheRepeatedRow) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "song.it", BuildItFile(GetParam().song));
+    WriteFileBytes(folder.Path() / "song.it", BuildItFile(GetParam().song));
     const RenderRun run = RunRenderProgram({"--loops", std::to_string(GetParam().loops), "song.it"}, folder.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const WavContents wav = ParseWav(ReadWholeFile(folder.Path() / "song.wav"));
@@ -89,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RenderSongEndTest2, SecondsCapTheLength) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "song.it", BuildItFile(PatternsInOrder({0, 1, 2, 255}, 3)));
+    WriteFileBytes(folder.Path() / "song.it", BuildItFile(PatternsInOrder({0, 1, 2, 255}, 3)));
     const RenderRun run = RunRenderProgram({"--seconds", "2", "--loops", "5", "song.it"}, folder.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ParseWav(ReadWholeFile(folder.Path() / "song.wav")).Frames(), 88200u);
@@ -99,7 +100,7 @@ TEST(RenderSongEndTest2, SongAtSpeedZeroEndsOnlyAtTheCap) {
     ScratchFolder folder;
     ItSong song = PatternsInOrder({0, 255}, 1);
     song.speed = 0;
-    WriteWholeFile(folder.Path() / "song.it", BuildItFile(song));
+    WriteFileBytes(folder.Path() / "song.it", BuildItFile(song));
     const RenderRun run = RunRenderProgram({"--seconds", "3", "song.it"}, folder.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(ParseWav(ReadWholeFile(folder.Path() / "song.wav")).Frames(), 3u * 44100u);
@@ -159,7 +160,7 @@ std::vector<int16_t> DeviceRefills(const std::vector<uint8_t>& bytes, size_t sam
 TEST(RenderSongEndTest2, FramesAreThoseTheWaveDeviceIsGiven) {
     const std::vector<uint8_t> bytes = BuildItFile(Tune());
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "tune.it", bytes);
+    WriteFileBytes(folder.Path() / "tune.it", bytes);
     const RenderRun run = RunRenderProgram({"-o", "-", "tune.it"}, folder.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const WavContents wav = ParseWav(run.out);
@@ -186,7 +187,7 @@ TEST(RenderSongEndTest2, FramesAreThoseTheWaveDeviceIsGiven) {
 
 TEST(RenderSongEndTest2, TwoRendersAreIdentical) {
     ScratchFolder folder;
-    WriteWholeFile(folder.Path() / "tune.it", BuildItFile(Tune()));
+    WriteFileBytes(folder.Path() / "tune.it", BuildItFile(Tune()));
     const RenderRun first = RunRenderProgram({"-o", "-", "tune.it"}, folder.Path());
     const RenderRun second = RunRenderProgram({"-o", "-", "tune.it"}, folder.Path());
     ASSERT_EQ(first.exitCode, 0) << first.err;

@@ -46,5 +46,3 @@ bool PlayedInFull(const HostilePlayResult& result, int32_t ticks);
 // The inputs that ever made the loader's fuzz target fail, kept as regression cases
 // (tests/fuzz/regressions/*.it), sorted.
 std::vector<std::string> FuzzRegressionPaths();
-// The whole file; empty when it cannot be read.
-std::vector<uint8_t> ReadFileBytes(const std::string& path);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -17,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include "support/file_bytes.h"
 
 namespace {
 
@@ -159,18 +159,6 @@ RenderRun RunRenderProgram(const std::vector<std::string>& arguments, const std:
     run.out = AsWrittenLines(ReadWholeFile(outPath));
     run.err = AsWrittenLines(ReadWholeFile(errPath));
     return run;
-}
-
-std::string ReadWholeFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
-}
-
-void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 WavContents ParseWav(const std::string& bytes, bool readSamples) {

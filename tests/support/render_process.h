@@ -34,9 +34,6 @@ std::filesystem::path RenderProgramPath();
 // Runs tarnel-render with the arguments in the folder workFolder and collects its output.
 RenderRun RunRenderProgram(const std::vector<std::string>& arguments, const std::filesystem::path& workFolder);
 
-std::string ReadWholeFile(const std::filesystem::path& path);
-void WriteWholeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
-
 // A WAV file taken apart; `problem` names the first thing that is not a canonical 44-byte-header PCM WAV
 // whose sizes agree with the file's length.
 struct WavContents {
