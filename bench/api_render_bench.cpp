@@ -10,24 +10,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "io/memory_input.h"
 #include "player/song_renderer.h"
+#include "support/file_bytes.h"
 
 namespace {
 
 constexpr size_t kBlockFrames = 16384;
 constexpr double kFrameRate = 44100;
-
-std::vector<uint8_t> ReadModule(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
 
 void ReportSpeed(benchmark::State& state, size_t frames) {
     state.counters["x realtime"] =
@@ -83,7 +77,7 @@ int RegisterModules() {
         if (entry.path().extension() == ".it") paths.push_back(entry.path());
     std::sort(paths.begin(), paths.end());
     for (const auto& path : paths) {
-        auto bytes = std::make_shared<std::vector<uint8_t>>(ReadModule(path.string()));
+        auto bytes = std::make_shared<std::vector<uint8_t>>(ReadFileBytes(path));
         tarnel_song* song = tarnel_open_memory(bytes->data(), bytes->size(), nullptr, nullptr);
         if (song == nullptr) continue;
         tarnel_close(song);

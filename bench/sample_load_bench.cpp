@@ -11,8 +11,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +21,7 @@
 #include "loaders/sample.h"
 #include "player/it_loader.h"
 #include "player/it_module.h"
+#include "support/file_bytes.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -71,11 +70,6 @@ std::vector<uint8_t> FixtureModule(bool compressed) {
     song.patterns = {pattern, pattern};
     song.orders = {0, 1, 255};
     return BuildItFile(song);
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 uint32_t U32(const std::vector<uint8_t>& bytes, size_t at) {
@@ -152,7 +146,7 @@ void BM_LoadFixture(benchmark::State& state) {
 }
 
 void BM_LoadPingus4(benchmark::State& state) {
-    static const std::vector<uint8_t> compressed = ReadFile(TARNEL_MODULES_DIR "/pingus-4.it");
+    static const std::vector<uint8_t> compressed = ReadFileBytes(TARNEL_MODULES_DIR "/pingus-4.it");
     static const std::vector<uint8_t> plain = compressed.empty() ? compressed : PlainTwin(compressed);
     LoadRepeatedly(state, state.range(0) ? compressed : plain);
 }
