@@ -155,6 +155,7 @@ struct DataSeed {
 };
 
 bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    // Not the vector form: with it, GCC 12 reports a false out-of-bounds copy in main's inserts.
     const bool written = WriteFileBytes(path, bytes.data(), bytes.size());
     if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return written;

@@ -90,10 +90,10 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> song2 = PlayedSongBytes();
     const std::vector<uint8_t> named = NamedSong();
     const bool written = WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
-                         WriteFileBytes(folder + "/song.it", song.data(), song.size()) &&
-                         WriteFileBytes(folder + "/song2.it", song2.data(), song2.size()) &&
-                         WriteFileBytes(folder + "/name.it", named.data(), named.size()) &&
-                         WriteFileBytes(folder + "/compressed.it", compressed.data(), compressed.size()) &&
+                         WriteFileBytes(folder + "/song.it", song) &&
+                         WriteFileBytes(folder + "/song2.it", song2) &&
+                         WriteFileBytes(folder + "/name.it", named) &&
+                         WriteFileBytes(folder + "/compressed.it", compressed) &&
                          WriteFileBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
                          WriteFileBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&
                          WriteFileBytes(folder + "/compressed-1.raw", compressedPass.data(), compressedPass.size() * 2) &&

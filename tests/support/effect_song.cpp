@@ -1,9 +1,9 @@
 #include "support/effect_song.h"
 
-#include "support/voice_song.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "support/voice_song.h"
 
 namespace {
 

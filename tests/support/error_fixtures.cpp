@@ -64,5 +64,5 @@ std::vector<ErrorFixture> LoadErrorFixtures() {
 
 std::string WriteFixture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = folder + "/" + name + ".it";
-    return WriteFileBytes(path, bytes.data(), bytes.size()) ? path : "";
+    return WriteFileBytes(path, bytes) ? path : "";
 }
