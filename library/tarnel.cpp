@@ -113,13 +113,8 @@ tarnel_song* tarnel_open_memory(const void* data, size_t size, const tarnel_sett
         Report(error, kInvalidSettings);
         return nullptr;
     }
-    try {
-        MemorySource source(data, size);
-        return Open(source, chosen, error);
-    } catch (...) {
-        Report(error, kOutOfMemory);
-        return nullptr;
-    }
+    MemorySource source(data, size);
+    return Open(source, chosen, error);
 }
 
 tarnel_song* tarnel_open_file(const char* path, const tarnel_settings* settings, const char** error) {
@@ -133,13 +128,9 @@ tarnel_song* tarnel_open_file(const char* path, const tarnel_settings* settings,
         Report(error, kCannotOpen);
         return nullptr;
     }
-    try {
-        FileSource source(file);
-        return Open(source, chosen, error);
-    } catch (...) {
-        Report(error, kOutOfMemory);
-        return nullptr;
-    }
+    // The file is open, so the stream over it is made without fail; Open catches everything after.
+    FileSource source(file);
+    return Open(source, chosen, error);
 }
 
 size_t tarnel_render(tarnel_song* song, int16_t* frames, size_t frame_count) {
