@@ -59,7 +59,10 @@ void Channel::ProcessRow() {
     const Song& song = module->song;
     bool porta = false;
     if (AsksForTonePortamento(cell) && (cell.mask & CELL_NOTE) && cell.note <= kMaxNote) {
-        porta = true;
+        // A slide needs a note that sounds: with the channel's voice gone (faded out, cut, or never
+        // started) the note starts as any note does, at the target's pitch, so the slide has nothing
+        // left to do. Activity is as this tick's test left it.
+        porta = voice != nullptr && voice->active;
         const uint8_t n = (cell.mask & CELL_INSTRUMENT) ? cell.instrument : instrumentNumber;
         if (const Instrument* instrument = song.InstrumentAt(n)) {
             const NoteSampleEntry& entry = MapEntry(*instrument, cell.note);

@@ -171,6 +171,60 @@ TEST_F(ChannelTest, TonePortamentoToAnUnmappedNoteClearsTargetAndParameter) {
     EXPECT_EQ(Sent().playCount, 1);
 }
 
+// A portamento note on a channel whose voice no longer sounds, or never did, starts like any note, at
+// the target's pitch, where a sounding voice slides on without a restart. The song runs at speed 2, so
+// row r starts on tick 2r and the portamento row 3 slides on tick 7; the cut case had a slide towards
+// G-5 before, which must not be the target after the restart.
+struct SilentPortaCase {
+    const char* name;
+    std::vector<ItCell> before;  // rows 0..2
+    int unmappedNote;            // a note that maps to no sample, or -1
+    int32_t playsBefore;         // starts on voice 0 before the portamento row
+    bool restarts;
+};
+
+std::ostream& operator<<(std::ostream& out, const SilentPortaCase& c) { return out << c.name; }
+
+class TonePortamentoOnASilentChannel : public ChannelTest, public ::testing::WithParamInterface<SilentPortaCase> {};
+
+TEST_P(TonePortamentoOnASilentChannel, StartsTheNoteOnlyWhenNothingSounds) {
+    const SilentPortaCase& c = GetParam();
+    song.speed = 2;
+    song.instruments[0].fadeOut = 1024;  // a release fades out at once
+    if (c.unmappedNote >= 0) song.instruments[0].noteMap[size_t(c.unmappedNote)] = {uint8_t(c.unmappedNote), 0};
+    std::vector<ItCell> cells = c.before;
+    cells.push_back({3, 0, 64, 1, -1, CMD_TONE_PORTAMENTO, 0x01});
+    Play(cells);
+    Tick(6);
+    ASSERT_EQ(Sent().playCount, c.playsBefore);
+    Tick();
+    const int64_t e5 = NoteFrequency(64, kEngineC5Speed);
+    if (c.restarts) {
+        EXPECT_EQ(Sent().playCount, c.playsBefore + 1);
+        EXPECT_EQ(Sent().frequency, e5) << "the note starts at the target";
+        Tick();
+        EXPECT_EQ(Sent().frequency, e5) << "nothing is left to slide";
+    } else {
+        EXPECT_EQ(Sent().playCount, c.playsBefore);
+        Tick();
+        EXPECT_GT(Sent().frequency, int64_t(kEngineC5Speed)) << "the sounding note slides up";
+        EXPECT_LT(Sent().frequency, e5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Channel, TonePortamentoOnASilentChannel,
+    ::testing::Values(
+        SilentPortaCase{"AfterAFadeOut", {NoteCell(0, 0, 60), NoteCell(1, 0, NOTE_OFF, -1)}, -1, 1, true},
+        SilentPortaCase{"AfterACut",
+                        {NoteCell(0, 0, 60), {1, 0, 67, -1, -1, CMD_TONE_PORTAMENTO, 0x10},
+                         NoteCell(2, 0, NOTE_CUT, -1)},
+                        -1, 1, true},
+        SilentPortaCase{"WithNoVoiceYet", {}, -1, 0, true},
+        SilentPortaCase{"AfterAFirstNoteWithoutSample", {NoteCell(0, 0, 62)}, 62, 0, true},
+        SilentPortaCase{"SoundingVoiceSlides", {NoteCell(0, 0, 60)}, -1, 1, false}),
+    [](const ::testing::TestParamInfo<SilentPortaCase>& param) { return std::string(param.param.name); });
+
 TEST_F(ChannelTest, CellNotes120To253ChangeNothing) {
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, 120, -1), NoteCell(2, 0, 253, -1), NoteCell(3, 0, 67, -1)});
     Tick(3);
