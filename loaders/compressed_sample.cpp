@@ -265,6 +265,7 @@ CompressedChannel DecodeCompressedChannel(QINPUT& stream, uint32_t streamEnd, bo
         if (decoding) {
             block.resize(held);
             stream.ReadBlock(block.data(), held);
+            channel.bytesRead += held;
             const uint32_t wanted = std::min(blockValues, keep - channel.decoded);
             values.resize(channel.decoded + wanted);
             const uint32_t got =

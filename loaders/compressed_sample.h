@@ -30,6 +30,7 @@ DecodedBlock DecodeCompressedBlock(const uint8_t* bits, uint32_t byteCount, uint
 struct CompressedChannel {
     uint32_t decoded = 0;      // values decoded and kept
     uint64_t passedOver = 0;   // values of the run walked over without being decoded
+    uint64_t bytesRead = 0;    // bytes of the blocks read to decode them
     bool complete = false;     // the stream stands right after the run's last block
 };
 

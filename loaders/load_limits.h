@@ -8,11 +8,14 @@
 // not wrap, so node ticks are clamped to this.
 constexpr uint16_t kMaxEnvelopeTick = 32766;
 
-// Memory that the song's blocks (envelope tables, pattern rows, stored sample frames) may take:
-// kBudgetBytesPerFileByte for every byte of the file plus a fixed kBudgetFixedBytes. A well-formed
-// file never comes near it (its records lie side by side); one whose offsets all point at the same
-// big record runs out and fails, instead of taking memory out of proportion to its size. The fixed
-// part covers 65535 empty patterns, which take no bytes of the file.
+// What the song's records may cost to load: kBudgetBytesPerFileByte for every byte of the file plus a
+// fixed kBudgetFixedBytes, spent on the memory of their blocks (envelope tables, pattern rows, stored
+// sample frames) and on the work of reading them (the packed bytes of each pattern, every sample value
+// decoded or walked over, kept or not). Each unit spent costs a bounded amount of work, so a load takes
+// time and memory in proportion to the file's size plus a fixed part. A well-formed file never comes
+// near it (its records lie side by side); one whose offsets all point at the same big record runs out,
+// instead of making the loader read and decode that record again for every offset. The fixed part
+// covers 65535 empty patterns, which take no bytes of the file.
 constexpr uint64_t kBudgetBytesPerFileByte = 16;
 constexpr uint64_t kBudgetFixedBytes = 32u << 20;
 
@@ -25,6 +28,8 @@ public:
         left -= bytes;
         return true;
     }
+    // Takes bytes, or all that is left when they exceed it: for work already done.
+    void Spend(uint64_t bytes) { left -= bytes < left ? bytes : left; }
     uint64_t Left() const { return left; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
+#include "loaders/load_limits.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void AppendEntry(std::vector<uint8_t>& data, int channel, const PatternCell& cel
 
 }  // namespace
 
-void Pattern::Load(QINPUT& stream, int32_t fileOffset) {
+void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget) {
     if (fileOffset <= 0) {
         rowCount = kEmptyPatternRows;
         data.assign(kEmptyPatternRows, 0);
@@ -98,6 +99,8 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset) {
         const uint32_t fileSize = stream.Size();
         const uint32_t rowsStart = static_cast<uint32_t>(fileOffset) + kPatternHeaderBytes;
         packedLength = std::min(packedLength, rowsStart < fileSize ? fileSize - rowsStart : 0u);
+        // Patterns may share their packed bytes: each one reads and decodes them anew, and pays for that.
+        if (!budget.Take(packedLength)) throw QuovelException{"Invalid pattern"};
         std::vector<uint8_t> packed(packedLength);
         if (packedLength != 0) stream.ReadBlock(packed.data(), packedLength);
 
@@ -127,6 +130,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset) {
         while (data[at] != 0) at += 2 + ValueBytes(data[at + 1]);
         ++at;
     }
+    if (!budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t))) throw QuovelException{"Invalid pattern"};
 }
 
 void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {

@@ -5,6 +5,7 @@
 
 #include "loaders/it_format.h"
 
+class LoadBudget;
 class QINPUT;
 
 // One decoded cell. A field whose mask bit is clear holds no meaning.
@@ -21,9 +22,11 @@ struct PatternCell {
 // each row starts, so that any row can be fetched during playback by one scan of its own bytes.
 class Pattern {
 public:
-    // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern).
-    // Raises "Invalid pattern". Packed rows cut short by the block's or the file's end stop there.
-    void Load(QINPUT& stream, int32_t fileOffset);
+    // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern),
+    // spending the packed bytes before they are read and the rows' memory after. Raises "Invalid
+    // pattern", also when the budget runs out. Packed rows cut short by the block's or the file's end
+    // stop there.
+    void Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget);
     // Fills cells[0..63] with row `row`, reading only that row's bytes; a row outside 0..rowCount-1
     // gives 64 empty cells. On the audio thread (see TickFunction).
     void FetchRow(int32_t row, PatternCell* cells) const noexcept;

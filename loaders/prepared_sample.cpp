@@ -58,8 +58,11 @@ void PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageF
         const CompressedChannel left =
             DecodeCompressedChannel(source, fileSize, twiceSummed, length, keep, stereo ? walkLimit : 0, mono);
         passedOver = left.passedOver;
+        CompressedChannel rightChannel;
         if (stereo && left.complete)
-            DecodeCompressedChannel(source, fileSize, twiceSummed, length, uint32_t(mono.size()), 0, right);
+            rightChannel =
+                DecodeCompressedChannel(source, fileSize, twiceSummed, length, uint32_t(mono.size()), 0, right);
+        work = left.decoded + left.passedOver + left.bytesRead + rightChannel.decoded + rightChannel.bytesRead;
     } else {
         // Stored plainly: all frames of the left channel, then all of the right; a frame is there when
         // its right value is, the left ones lying before.
@@ -76,6 +79,7 @@ void PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageF
             source.Seek(int32_t(rightStart), 0);
             ReadPlain(source, whole, isSigned, right.data());
         }
+        work = uint64_t(whole) * 2;
     }
     if (stereo) MixDown(mono, right);
 }

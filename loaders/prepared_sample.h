@@ -26,6 +26,9 @@ public:
     uint32_t Frames() const { return frames; }
     // Values walked over without being prepared, on the way to a compressed right channel.
     uint64_t PassedOver() const { return passedOver; }
+    // The work of preparing them, for the load's budget: every value decoded or read from either
+    // channel, kept or not, every value walked over, and every byte of a compressed block read.
+    uint64_t Work() const { return work; }
     // The prepared frames, positioned at the first, to be read as SAMPLE_SIGNED values of the
     // sample's width. Valid while this object lives.
     QINPUT& Stream() { return *stream; }
@@ -39,5 +42,6 @@ private:
     std::vector<int16_t> frames16;  // the frames of a 16-bit sample, little-endian
     uint32_t frames = 0;
     uint64_t passedOver = 0;
+    uint64_t work = 0;
     std::optional<QINPUT_MEM> stream;
 };

@@ -91,5 +91,6 @@ uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, con
     ClampLoop(length, loopBegin, loopEnd, format, SAMPLE_LOOP | SAMPLE_PINGPONG);
     ClampLoop(length, sustainBegin, sustainEnd, format, SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG);
     handle = driver->SampleLoad(*source, length, loopBegin, loopEnd, format);
-    return length + static_cast<uint32_t>(prepared ? prepared->PassedOver() : 0);
+    if (!prepared) return length;
+    return static_cast<uint32_t>(std::min<uint64_t>(prepared->Work(), UINT32_MAX));
 }

@@ -19,8 +19,9 @@ public:
 
     // Reads the header at the stream's position and hands the data to the driver, at most storeLimit
     // frames of them. Raises "Not a sample", and without options.fullFormat "Stereo samples not
-    // supportede" and "Bit 3 samples not supported". Answers the frames taken out of storeLimit: those
-    // stored, and those of a compressed left channel walked over to reach the right one.
+    // supportede" and "Bit 3 samples not supported". Answers what the load cost out of storeLimit: the
+    // frames stored, or for a compressed or stereo sample the work of preparing them (PreparedFrames),
+    // which counts what it decoded and read whether the frames keep it or not.
     uint32_t Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit = UINT32_MAX,
                   const LoadOptions& options = LoadOptions{});
 

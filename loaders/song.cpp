@@ -73,19 +73,15 @@ void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, 
         SeekWithin(stream, song.sampleOffsets[i], fileSize);
         // Samples whose data overlap can claim more frames than the file holds: the budget cuts them.
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX));
-        budget.Take(sample.Load(driver, stream, limit, options));
+        budget.Spend(sample.Load(driver, stream, limit, options));
     }
 }
 
 void LoadPatterns(Song& song, QINPUT& stream, LoadBudget& budget) {
     if (song.patNum == 0) return;
     song.patterns = std::vector<Pattern>(song.patNum);
-    for (uint16_t i = 0; i < song.patNum; ++i) {
-        Pattern& pattern = song.patterns[i];
-        pattern.Load(stream, static_cast<int32_t>(song.patternOffsets[i]));
-        if (!budget.Take(pattern.data.size() + pattern.rowOffsets.size() * sizeof(uint32_t)))
-            throw QuovelException{"Invalid pattern"};
-    }
+    for (uint16_t i = 0; i < song.patNum; ++i)
+        song.patterns[i].Load(stream, static_cast<int32_t>(song.patternOffsets[i]), budget);
 }
 
 // Sample mode: one generated instrument per sample replaces whatever instruments were read.

@@ -5,18 +5,26 @@
 #include <cstdlib>
 #include <new>
 
+#include "drivers/offline_driver.h"
+#include "io/memory_input.h"
+#include "io/quovel_exception.h"
 #include "loaders/load_limits.h"
 #include "loaders/pattern.h"
 #include "loaders/sample.h"
+#include "player/it_loader.h"
+#include "player/it_module.h"
 #include "support/file_bytes.h"
 #include "support/hostile_play.h"
 #include "support/it_writer.h"
+#include "support/shared_records.h"
 #include "support/real_modules.h"
 
-// The memory rule: a file of N bytes takes at most a small multiple of N plus a fixed amount. Every
+// The memory and work rules: a file of N bytes takes at most a small multiple of N plus a fixed amount
+// of memory, and its load reads at most a small multiple of N plus a fixed amount of bytes. Every
 // allocation of this test program is counted, and the peak while a hostile file is loaded and played
 // is held against that bound. The files are the ones built to claim the most: many records sharing one
-// big record, lengths far past the end, the largest counts a header can hold.
+// big record, lengths far past the end, the largest counts a header can hold. The bytes a load reads
+// stand for its time: every value decoded comes from them, and no test here measures a clock.
 
 namespace {
 
@@ -94,13 +102,6 @@ HostilePlayResult ExpectWithinRule(const std::string& name, const std::vector<ui
     return result;
 }
 
-ItSample SampleClaiming(uint32_t length) {
-    ItSample sample;
-    sample.data.assign(64, 0x40);
-    sample.length = length;
-    return sample;
-}
-
 // Compressed samples claiming 4G frames: 64 values of a wave; one block whose bits decode to the most
 // values they can (width 1 from the start, one bit a value); a stereo sample whose left channel is a
 // run of empty blocks, walked over to find the right one (the budget bounds the walks too: thousands of
@@ -133,71 +134,70 @@ std::vector<uint8_t> ForTheFullFormat(std::vector<uint8_t> bytes) {
     return bytes;
 }
 
-// One record of each kind that is asked for: the instrument with the longest envelopes, the sample
-// claiming 4G frames, the densest pattern.
-ItSong OneOfEach(bool instrument, const ItSample* sample, bool pattern) {
-    ItSong song;
-    song.useInstruments = instrument;
-    if (instrument) {
-        ItInstrument longest;
-        longest.volumeEnvelope.flags = 0x01;
-        longest.volumeEnvelope.nodes = {{64, 0}, {0, 0xFFFF}};
-        longest.pitchEnvelope.flags = 0x01;
-        longest.pitchEnvelope.nodes = {{0, 0}, {0, 0xFFFF}};
-        longest.panningEnvelope = longest.pitchEnvelope;
-        song.instruments = {longest};
+// The stream over the bytes, counting every byte it hands out.
+class CountingInput final : public QINPUT {
+public:
+    explicit CountingInput(const std::vector<uint8_t>& bytes) : inner(bytes.data(), uint32_t(bytes.size())) {}
+    int Eof() override { return inner.Eof(); }
+    int Seek(int32_t offset, int origin) override { return inner.Seek(offset, origin); }
+    int ReadByte() override {
+        ++bytesRead;
+        return inner.ReadByte();
     }
-    if (sample) song.samples = {*sample};
-    if (pattern) {
-        ItPattern dense;
-        dense.rowCount = 200;
-        for (int row = 0; row < 200; ++row)
-            for (int channel = 0; channel < 64; ++channel) dense.cells.push_back({row, channel, 60, 1, 64, 1, 1});
-        song.patterns = {dense};
+    int ReadBlock(void* buffer, uint32_t count) override {
+        bytesRead += count;
+        return inner.ReadBlock(buffer, count);
     }
-    return song;
-}
+    int64_t Tell() override { return inner.Tell(); }
 
-void PutWord(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    bytes.at(at) = uint8_t(value);
-    bytes.at(at + 1) = uint8_t(value >> 8);
-}
+    uint64_t bytesRead = 0;
 
-void PutDword(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
-    PutWord(bytes, at, value & 0xFFFF);
-    PutWord(bytes, at + 2, value >> 16);
-}
+private:
+    QINPUT_MEM inner;
+};
 
-// Header field positions and the sample header's data offset, as the loader reads them.
-constexpr size_t kInsNumAt = 34, kSmpNumAt = 36, kPatNumAt = 38, kSampleDataOffsetAt = 72;
-
-// A file whose offset tables hold the given counts of entries, all pointing at the one record of their
-// kind: the tables are widened in place and every position behind them moved along. Zeros at the end
-// make the file as long as its records would be side by side, so that no count is refused for that.
-std::vector<uint8_t> SharedRecords(size_t instruments, size_t samples, size_t patterns,
-                                   const ItSample& shared = SampleClaiming(0xFFFFFFFF)) {
-    ItLayout layout;
-    const std::vector<uint8_t> single =
-        BuildItFile(OneOfEach(instruments > 0, samples > 0 ? &shared : nullptr, patterns > 0), &layout);
-    const size_t singleEntries = layout.instruments.size() + layout.samples.size() + layout.patterns.size();
-    const size_t tablesEnd = layout.offsetTables + 4 * singleEntries;
-    const uint32_t shift = uint32_t(4 * (instruments + samples + patterns - singleEntries));
-    std::vector<uint8_t> bytes(single.begin(), single.begin() + layout.offsetTables);
-    bytes.resize(bytes.size() + 4 * (instruments + samples + patterns));
-    size_t entry = layout.offsetTables;
-    for (size_t i = 0; i < instruments; ++i, entry += 4) PutDword(bytes, entry, layout.instruments.at(0) + shift);
-    for (size_t i = 0; i < samples; ++i, entry += 4) PutDword(bytes, entry, layout.samples.at(0) + shift);
-    for (size_t i = 0; i < patterns; ++i, entry += 4) PutDword(bytes, entry, layout.patterns.at(0) + shift);
-    bytes.insert(bytes.end(), single.begin() + tablesEnd, single.end());
-    PutWord(bytes, kInsNumAt, uint32_t(instruments));
-    PutWord(bytes, kSmpNumAt, uint32_t(samples));
-    PutWord(bytes, kPatNumAt, uint32_t(patterns));
-    if (samples > 0) PutDword(bytes, layout.samples.at(0) + shift + kSampleDataOffsetAt, layout.sampleData.at(0) + shift);
-    bytes.resize(std::max<size_t>(bytes.size(), instruments * kInstrumentRecordBytes + samples * kSampleHeaderBytes));
-    return bytes;
+// The work rule as this test holds it: the budget, which the packed bytes of patterns and the values
+// and block bytes of samples are spent from, read at most twice over (16-bit values take two bytes),
+// plus each record read once for every offset that names it (the counts fit in the file).
+uint64_t WorkBound(size_t fileSize) {
+    return 2 * (kBudgetBytesPerFileByte * fileSize + kBudgetFixedBytes) + 4 * uint64_t(fileSize);
 }
 
 }  // namespace
+
+// Records shared by every offset of their table once made each load read and decode them again: 65535
+// patterns naming one packed block of 64 KB that decodes to empty rows, 4000 stereo samples whose left
+// channel is decoded whole and then dropped. Both now pay for what they read, so the load stops reading
+// when the budget is spent.
+TEST(HostileWorkTest, SharedRecordsAreReadInProportionToTheFile) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool fullFormat;
+    } cases[] = {
+        {"patterns-sharing-64k-of-packed-bytes-that-decode-to-nothing",
+         SharedRecords(0, 0, 65535, SampleClaiming(0), PackedBytesOfNothing(32767)), false},
+        {"compressed-stereo-samples-sharing-a-left-channel-without-right", SharedRecords(0, 4000, 0,
+                                                                                          CompressedStereoWithoutRight(40000)),
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingInput input(c.bytes);
+        input.littleEndian = 1;
+        OfflineDriver driver;
+        driver.Init();
+        LoadOptions options;
+        options.summary = nullptr;
+        options.fullFormat = c.fullFormat;
+        try {
+            ItLoad(driver, input, options).reset();
+        } catch (const QuovelException& error) {
+            EXPECT_STREQ(error.message, "Invalid pattern") << "only the patterns run out of budget";
+        }
+        EXPECT_LE(input.bytesRead, WorkBound(c.bytes.size())) << c.bytes.size() << "-byte file";
+    }
+}
 
 TEST(HostileMemoryTest, SharedRecordsStayWithinTheRule) {
     const struct {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "io/quovel_exception.h"
+#include "loaders/load_limits.h"
 #include "loaders/pattern.h"
 #include "support/it_writer.h"
 #include "support/pattern_cells.h"
@@ -19,10 +20,16 @@ std::vector<uint8_t> PatternFile(const ItPattern& pattern) {
     return bytes;
 }
 
+// Loads with the budget of a file of the stream's size, as the song's loader gives it.
+void LoadAt(Pattern& pattern, MemoryStream& memory, int32_t offset) {
+    LoadBudget budget(memory.Stream().Size());
+    pattern.Load(memory.Stream(), offset, budget);
+}
+
 Pattern LoadPattern(const ItPattern& record) {
     MemoryStream memory(PatternFile(record));
     Pattern pattern;
-    pattern.Load(memory.Stream(), kPatternAt);
+    LoadAt(pattern, memory, kPatternAt);
     return pattern;
 }
 
@@ -62,7 +69,7 @@ TEST(PatternTest, OffsetZeroOrNegativeGivesSixtyFourEmptyRows) {
     for (int32_t offset : {0, -1, INT32_MIN}) {
         MemoryStream memory(std::vector<uint8_t>(64, 0x81));
         Pattern pattern;
-        pattern.Load(memory.Stream(), offset);
+        LoadAt(pattern, memory, offset);
         EXPECT_EQ(pattern.rowCount, 64);
         EXPECT_EQ(pattern.data, std::vector<uint8_t>(64, 0));
         for (int32_t row = 0; row < 64; ++row) EXPECT_EQ(CountPresent(Fetch(pattern, row)), 0);
@@ -75,7 +82,7 @@ TEST(PatternTest, RowCountsOutside32To200AreInvalid) {
         MemoryStream memory(PatternFile(Packed({}, rows)));
         Pattern pattern;
         try {
-            pattern.Load(memory.Stream(), kPatternAt);
+            LoadAt(pattern, memory, kPatternAt);
             ADD_FAILURE() << rows << " rows loaded";
         } catch (const QuovelException& error) {
             EXPECT_STREQ(error.message, "Invalid pattern");
@@ -88,7 +95,32 @@ TEST(PatternTest, RowCountsOutside32To200AreInvalid) {
 TEST(PatternTest, OffsetPastTheEndIsInvalid) {
     MemoryStream memory(PatternFile(Packed({})));
     Pattern pattern;
-    EXPECT_THROW(pattern.Load(memory.Stream(), 100000), QuovelException);
+    EXPECT_THROW(LoadAt(pattern, memory, 100000), QuovelException);
+}
+
+// Each pattern pays for the packed bytes it reads, before it reads them, and for the rows it keeps: a
+// budget too small for the packed bytes refuses the pattern without reading them.
+TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
+    const std::vector<uint8_t> rows = {0x81, 0x01, 60, 0, 0x82, 0x0F, 61, 2, 80, 1, 5, 0};
+    MemoryStream memory(PatternFile(Packed(rows)));
+    Pattern pattern;
+    LoadBudget budget(0);
+    const uint64_t before = budget.Left();
+    pattern.Load(memory.Stream(), kPatternAt, budget);
+    const uint64_t kept = pattern.data.size() + pattern.rowOffsets.size() * sizeof(uint32_t);
+    EXPECT_EQ(before - budget.Left(), rows.size() + kept);
+
+    LoadBudget tooSmall(0);
+    tooSmall.Spend(tooSmall.Left() - (rows.size() - 1));
+    Pattern refused;
+    try {
+        refused.Load(memory.Stream(), kPatternAt, tooSmall);
+        ADD_FAILURE() << "loaded beyond the budget";
+    } catch (const QuovelException& error) {
+        EXPECT_STREQ(error.message, "Invalid pattern");
+    }
+    EXPECT_EQ(tooSmall.Left(), rows.size() - 1) << "nothing is spent on a refused read";
+    EXPECT_TRUE(refused.data.empty());
 }
 
 TEST(PatternTest, RememberedValueBitGivesTheChannelsLastValue) {

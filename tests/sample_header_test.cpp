@@ -262,7 +262,21 @@ struct FullFormatCase {
     ItSample record;
     uint16_t format;               // what SampleLoad is given
     std::vector<uint8_t> stored;   // the bytes SampleLoad reads
+    uint32_t valuesRead;           // values decoded or read from both channels
 };
+
+// The bytes of bit stream in a compressed sample's blocks (their 16-bit byte counts not counted); 0 for a
+// sample stored plainly.
+uint32_t CompressedBlockBytes(const ItSample& record) {
+    if (!(record.flags & SAMPLE_HEADER_COMPRESSED)) return 0;
+    uint32_t total = 0;
+    for (size_t at = 0; at + 2 <= record.data.size();) {
+        const uint32_t count = record.data[at] | uint32_t(record.data[at + 1]) << 8;
+        total += count;
+        at += 2 + count;
+    }
+    return total;
+}
 
 class SampleFullFormatTest : public SampleHeaderTest, public testing::WithParamInterface<FullFormatCase> {};
 
@@ -277,7 +291,8 @@ TEST_P(SampleFullFormatTest, HandsTheDriverPlainSignedFrames) {
     EXPECT_EQ(loaded.format, c.format);
     EXPECT_EQ(call.length, c.stored.size() / frameBytes);
     EXPECT_EQ(loaded.length, call.length);
-    EXPECT_EQ(taken, call.length);
+    // Every value and byte the preparation read is paid for, kept or not.
+    EXPECT_EQ(taken, c.valuesRead + CompressedBlockBytes(c.record));
     EXPECT_EQ(call.firstBytes, c.stored);
     EXPECT_EQ(loaded.handle, call.handle);
 }
@@ -303,17 +318,19 @@ const std::vector<int16_t> kRight = {-40, 4, 100};
 INSTANTIATE_TEST_SUITE_P(
     Forms, SampleFullFormatTest,
     testing::Values(
-        FullFormatCase{"compressed8Bit", CompressedItSample({1, -2, 100}, false, false), SAMPLE_SIGNED, {1, 0xFE, 100}},
+        FullFormatCase{"compressed8Bit", CompressedItSample({1, -2, 100}, false, false), SAMPLE_SIGNED, {1, 0xFE, 100},
+                       3},
         FullFormatCase{"compressed16BitTwiceSummed", CompressedItSample({-300, 2}, true, true),
-                       SAMPLE_SIGNED | SAMPLE_16BIT, {0xD4, 0xFE, 0x02, 0x00}},
+                       SAMPLE_SIGNED | SAMPLE_16BIT, {0xD4, 0xFE, 0x02, 0x00}, 2},
         FullFormatCase{"compressedStereo", CompressedItSample({10, -20, 100}, false, false, &kRight), SAMPLE_SIGNED,
-                       {0xF1, 0xF8, 100}},
-        FullFormatCase{"plainStereoUnsigned", PlainStereo({0x80, 0x90, 0x70, 0x80}, 0, 0), SAMPLE_SIGNED, {0xF8, 0x08}},
+                       {0xF1, 0xF8, 100}, 6},
+        FullFormatCase{"plainStereoUnsigned", PlainStereo({0x80, 0x90, 0x70, 0x80}, 0, 0), SAMPLE_SIGNED, {0xF8, 0x08},
+                       4},
         FullFormatCase{"plainStereo16Bit", PlainStereo({0x00, 0x10, 0x00, 0x30}, SAMPLE_HEADER_16BIT, SAMPLE_CONVERT_SIGNED),
-                       SAMPLE_SIGNED | SAMPLE_16BIT, {0x00, 0x20}},
+                       SAMPLE_SIGNED | SAMPLE_16BIT, {0x00, 0x20}, 2},
         // The loop is kept within the frames decoded: the header claims 10 frames, 3 are there.
         FullFormatCase{"loopCutToTheDecodedFrames", Looped(CompressedItSample({5, 6, 7}, false, false), 1, 10),
-                       SAMPLE_SIGNED | SAMPLE_LOOP | SAMPLE_PINGPONG, {5, 6, 7}}),
+                       SAMPLE_SIGNED | SAMPLE_LOOP | SAMPLE_PINGPONG, {5, 6, 7}, 3}),
     [](const testing::TestParamInfo<FullFormatCase>& row) { return std::string(row.param.name); });
 
 TEST_F(SampleHeaderTest, CompressedLoopPointsFollowTheDecodedLength) {
@@ -326,7 +343,17 @@ TEST_F(SampleHeaderTest, CompressedLoopPointsFollowTheDecodedLength) {
     EXPECT_EQ(driver.sampleLoads.at(0).loopEnd, 3u);
 }
 
+// The block is read whole for the two values kept, and paid for whole.
 TEST_F(SampleHeaderTest, CompressedSamplesAreCutToTheCallersLimit) {
-    EXPECT_EQ(LoadFullFormat(CompressedItSample({1, 2, 3, 4, 5}, false, false), 2).length, 2u);
-    EXPECT_EQ(taken, 2u);
+    const ItSample record = CompressedItSample({1, 2, 3, 4, 5}, false, false);
+    EXPECT_EQ(LoadFullFormat(record, 2).length, 2u);
+    EXPECT_EQ(taken, 2u + CompressedBlockBytes(record));
+}
+
+// A stereo sample without its right channel keeps no frame, yet pays for the left one it decoded.
+TEST_F(SampleHeaderTest, DecodedValuesAreChargedWhenNoFrameIsKept) {
+    ItSample record = CompressedItSample({1, 2, 3, 4, 5}, false, false);
+    record.flags |= SAMPLE_HEADER_STEREO;
+    EXPECT_EQ(LoadFullFormat(record).length, 0u);
+    EXPECT_EQ(taken, 5u + CompressedBlockBytes(record));
 }

@@ -13,6 +13,7 @@
 #include "loaders/sample.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
+#include "support/shared_records.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ ItSong CompressedSong(bool sixteenBit, bool twiceSummed, bool stereo) {
 
 struct Seed {
     const char* name;
-    ItSong song;
+    std::vector<uint8_t> bytes;
     bool fullFormat;
 };
 
@@ -169,21 +170,26 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<Seed> seeds = {
-        {"empty-song", ItSong{}, false},
-        {"samples-effects-a-h", EffectSong(1, false), false},
-        {"samples-effects-i-p", EffectSong(9, false), false},
-        {"samples-effects-q-x", EffectSong(17, false), false},
-        {"instruments-effects-a-h", EffectSong(1, true), false},
-        {"instruments-effects-q-y", EffectSong(18, true), false},
-        {"pattern-jumps", PatternJumps(), false},
-        {"message-fast-tempo", SongWithMessage(), false},
-        {"compressed-8bit-samples", CompressedSong(false, false, false), true},
-        {"compressed-16bit-twice-summed-samples", CompressedSong(true, true, false), true},
-        {"compressed-8bit-stereo-samples", CompressedSong(false, true, true), true},
-        {"compressed-16bit-stereo-samples", CompressedSong(true, false, true), true},
+        {"empty-song", BuildItFile(ItSong{}), false},
+        {"samples-effects-a-h", BuildItFile(EffectSong(1, false)), false},
+        {"samples-effects-i-p", BuildItFile(EffectSong(9, false)), false},
+        {"samples-effects-q-x", BuildItFile(EffectSong(17, false)), false},
+        {"instruments-effects-a-h", BuildItFile(EffectSong(1, true)), false},
+        {"instruments-effects-q-y", BuildItFile(EffectSong(18, true)), false},
+        {"pattern-jumps", BuildItFile(PatternJumps()), false},
+        {"message-fast-tempo", BuildItFile(SongWithMessage()), false},
+        {"compressed-8bit-samples", BuildItFile(CompressedSong(false, false, false)), true},
+        {"compressed-16bit-twice-summed-samples", BuildItFile(CompressedSong(true, true, false)), true},
+        {"compressed-8bit-stereo-samples", BuildItFile(CompressedSong(false, true, true)), true},
+        {"compressed-16bit-stereo-samples", BuildItFile(CompressedSong(true, false, true)), true},
+        // Records named by many offsets, each read anew: the shape of the files that cost the most work.
+        {"patterns-sharing-packed-bytes-of-nothing",
+         SharedRecords(0, 0, 64, SampleClaiming(0), PackedBytesOfNothing(512)), false},
+        {"stereo-samples-sharing-a-left-channel-without-right",
+         SharedRecords(0, 16, 0, CompressedStereoWithoutRight(600)), true},
     };
     for (const Seed& seed : seeds) {
-        std::vector<uint8_t> bytes = BuildItFile(seed.song);
+        std::vector<uint8_t> bytes = seed.bytes;
         // The fuzz road chooses the full format by the input's length: one byte more sets the choice.
         if (HostileLoadOptions(bytes.size()).fullFormat != seed.fullFormat) bytes.push_back(0);
         if (!WriteFile(std::string(argv[1]) + "/" + seed.name + ".it", bytes)) return 1;
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
         {"compressed-8bit-stereo", 0x02, CompressedLoop(false, false, true)},
         {"compressed-16bit-stereo-twice-summed", 0x13, CompressedLoop(true, true, true)},
         {"plain-16bit-stereo-unsigned", 0x0D, LoopedSample(true)},
+        {"compressed-8bit-stereo-without-right", 0x02, CompressedStereoWithoutRight(600)},
     };
     for (const DataSeed& seed : dataSeeds) {
         const uint32_t frames = seed.sample.length ? *seed.sample.length : uint32_t(seed.sample.data.size() / 4);
