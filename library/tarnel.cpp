@@ -83,8 +83,9 @@ tarnel_song* Open(SongSource& source, const tarnel_settings& settings, const cha
     LoadOptions options;
     options.summary = nullptr;
     options.fullFormat = (settings.flags & TARNEL_FULL_FORMAT) != 0;
-    // repeats passes after the first; the renderer counts passes, and 0 of them means no end.
-    const int32_t passes = settings.repeats == kLoopForever ? 0 : settings.repeats + 1;
+    // repeats passes after the first; the renderer counts passes, and 0 of them means no end. Counted in
+    // 64 bits, where repeats + 1 cannot overflow.
+    const int64_t passes = settings.repeats == kLoopForever ? 0 : int64_t(settings.repeats) + 1;
     const int rate = settings.sample_rate == 0 ? kDefaultRate : settings.sample_rate;
     try {
         auto song = std::make_unique<tarnel_song>();

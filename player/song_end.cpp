@@ -11,7 +11,7 @@ constexpr uint32_t kOrderPositions = 256;
 
 }  // namespace
 
-SongEndWatch::SongEndWatch(const ItModule& module, int32_t passes) : passesLeft(passes) {
+SongEndWatch::SongEndWatch(const ItModule& module, int64_t passes) : passesLeft(passes) {
     // At least the rows of an empty pattern, which is what a pattern that is not in the file plays as.
     uint32_t rows = kEmptyPatternRows;
     for (const Pattern& pattern : module.song.patterns) rows = std::max<uint32_t>(rows, pattern.rowCount);

@@ -11,7 +11,7 @@ class ItModule;
 class SongEndWatch {
 public:
     // passes: how many passes the song lasts; 0 or less: it never ends.
-    SongEndWatch(const ItModule& module, int32_t passes);
+    SongEndWatch(const ItModule& module, int64_t passes);
 
     // Called right after every HandleTick; true when this tick begins the pass after the last one.
     bool TickEndsSong(const ItModule& module) noexcept;
@@ -19,5 +19,5 @@ public:
 private:
     std::vector<bool> played;  // order entry * rowsPerOrder + row
     uint32_t rowsPerOrder;
-    int32_t passesLeft;
+    int64_t passesLeft;
 };

@@ -11,7 +11,7 @@ constexpr uint32_t kFramesPerMix = 16384;
 
 }  // namespace
 
-SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int32_t passes, int32_t mixRate)
+SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate)
     : driver(mixRate), session(driver) {
     module = &session.Open(input, options);
     songEnd.emplace(*module, passes);

@@ -18,7 +18,7 @@ class SongRenderer final : private TickListener {
 public:
     // Loads the song (raising QuovelException) and starts it, to be rendered at mixRate frames per
     // second. passes 0 or less: the song never ends.
-    SongRenderer(QINPUT& input, const LoadOptions& options, int32_t passes, int32_t mixRate = kOutputMixRate);
+    SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate = kOutputMixRate);
     ~SongRenderer();
     SongRenderer(const SongRenderer&) = delete;
     SongRenderer& operator=(const SongRenderer&) = delete;

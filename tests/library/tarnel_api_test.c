@@ -10,6 +10,7 @@
  *   rates.txt        "<rate> <frames of one pass>" as the engine's renderer gives them
  * Usage: tarnel_api_test <fixtures folder> <version>
  */
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -166,10 +167,13 @@ static void test_files_that_cannot_be_opened(void) {
 }
 
 static void test_settings_out_of_range_are_refused(void) {
+    /* Every int setting at its limits too. */
     static const tarnel_settings refused[] = {
-        {7999, 0, 0}, {65536, 0, 0}, {-1, 0, 0}, {44100, -2, 0}, {44100, 0, 2u},
+        {7999, 0, 0},    {65536, 0, 0},         {-1, 0, 0},          {INT_MIN, 0, 0}, {INT_MAX, 0, 0},
+        {44100, -2, 0}, {44100, INT_MIN, 0}, {44100, 0, 2u},      {44100, 0, UINT_MAX},
     };
-    static const tarnel_settings taken[] = {{8000, 0, 0}, {65535, 0, 0}, {0, -1, 0}, {0, 1000, TARNEL_FULL_FORMAT}};
+    static const tarnel_settings taken[] = {
+        {8000, 0, 0}, {65535, 0, 0}, {0, -1, 0}, {0, 1000, TARNEL_FULL_FORMAT}, {0, INT_MAX, 0}};
     size_t size = 0;
     unsigned char *bytes = read_file(path_of("song.it"), &size);
     size_t i;
@@ -258,14 +262,21 @@ static void test_repeats(void) {
           (unsigned long)three.frames);
     tarnel_close(song);
     free(rendered.samples);
-    /* Forever: far more than three passes, with every call filled. */
-    song = open_song("song.it", 0, -1, 0);
-    rendered = render_all(song, kOneBigCall, 1, 4 * three.frames);
-    CHECK(rendered.frames == 4 * three.frames, "repeats -1 ended after %lu frames", (unsigned long)rendered.frames);
-    CHECK(rendered.samples != NULL && memcmp(rendered.samples, three.samples, three.frames * 4) == 0,
-          "the endless song's first passes");
-    tarnel_close(song);
-    free(rendered.samples);
+    /* Forever, and the most repeats there are: far more than three passes, with every call filled. */
+    {
+        static const int endless[] = {-1, INT_MAX};
+        size_t i;
+        for (i = 0; i < 2; ++i) {
+            song = open_song("song.it", 0, endless[i], 0);
+            rendered = render_all(song, kOneBigCall, 1, 4 * three.frames);
+            CHECK(rendered.frames == 4 * three.frames, "repeats %d ended after %lu frames", endless[i],
+                  (unsigned long)rendered.frames);
+            CHECK(rendered.samples != NULL && memcmp(rendered.samples, three.samples, three.frames * 4) == 0,
+                  "repeats %d: the first passes", endless[i]);
+            tarnel_close(song);
+            free(rendered.samples);
+        }
+    }
     free(one.samples);
     free(three.samples);
 }
