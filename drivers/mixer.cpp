@@ -41,7 +41,7 @@ MixerDriver::MixerDriver(MixingPass pass)
 
 MixerVoice* MixerDriver::VoiceAt(int32_t voice) {
     if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceSlots)) return nullptr;
-    return &voices[voice];
+    return &state.voices[voice];
 }
 
 void MixerDriver::PlayStart() {
@@ -49,7 +49,7 @@ void MixerDriver::PlayStart() {
     // No voices would leave nothing to divide the amplification by; one voice is the nearest pool.
     if (voiceCount == 0) voiceCount = 1;
     for (int32_t v = 0; v < voiceCount; ++v) {
-        MixerVoice& voice = voices[v];
+        MixerVoice& voice = state.voices[v];
         voice.allocated = 0;
         voice.startPending = 0;
         voice.active = 0;
@@ -64,8 +64,8 @@ void MixerDriver::PlayStart() {
     }
     voiceAmplitude = amplitude / voiceCount;
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
-    samplesLeftInTick = 0;
-    framesMixed = 0;
+    state.samplesLeftInTick = 0;
+    state.framesMixed = 0;
 }
 
 int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd,
@@ -75,15 +75,15 @@ int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBe
 
 void MixerDriver::SampleUnload(int32_t handle) { sampleStore.Unload(handle); }
 
-uint8_t MixerDriver::GetBpm() { return bpm; }
+uint8_t MixerDriver::GetBpm() { return state.bpm; }
 
-void MixerDriver::SetBpm(uint8_t bpmIn) { bpm = bpmIn; }
+void MixerDriver::SetBpm(uint8_t bpmIn) { state.bpm = bpmIn; }
 
 int32_t MixerDriver::VoiceAlloc() {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     for (int32_t v = 0; v < pool; ++v) {
-        if (!voices[v].allocated) {
-            voices[v].allocated = 1;
+        if (!state.voices[v].allocated) {
+            state.voices[v].allocated = 1;
             return v;
         }
     }
@@ -190,7 +190,7 @@ int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) noexcept {
 }
 
 int32_t MixerDriver::TickLength() const {
-    const uint32_t tempo = bpm != 0 ? bpm : kSlowestBpm;
+    const uint32_t tempo = state.bpm != 0 ? state.bpm : kSlowestBpm;
     const uint32_t frames = (uint32_t(mixRate) * 125u) / (tempo * 50u);
     // A tick of no frames would call TickCallback forever without rendering (only a rate near 0 gives it).
     return frames > 0 ? int32_t(frames) : 1;
@@ -201,18 +201,18 @@ void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
     // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
     while (frames > 0) {
-        if (samplesLeftInTick <= 0) {
+        if (state.samplesLeftInTick <= 0) {
             if (TickCallback)
                 TickCallback();
             else if (tickListener)
                 tickListener->OnTick();
-            samplesLeftInTick = TickLength();
-            for (int32_t v = 0; v < pool; ++v) PrepareVoice(voices[v]);
+            state.samplesLeftInTick = TickLength();
+            for (int32_t v = 0; v < pool; ++v) PrepareVoice(state.voices[v]);
         }
-        const int32_t n = std::min({samplesLeftInTick, frames, limit});
+        const int32_t n = std::min({state.samplesLeftInTick, frames, limit});
         MixChunk(buffer, n);
-        framesMixed += uint64_t(n);
-        samplesLeftInTick -= n;
+        state.framesMixed += uint64_t(n);
+        state.samplesLeftInTick -= n;
         frames -= n;
         buffer += FramesToBytes(n);
     }

@@ -45,6 +45,17 @@ struct MixerVoice {
     int32_t rightVolume;
 };
 
+// What the mixer carries from one call to the next: its voices with their positions, steps and
+// multipliers, the frames left before the next tick boundary, the tempo, and the frames mixed since
+// PlayStart. A plain record: a copy put back later mixes on exactly as from here, over the same stored
+// samples and settings.
+struct MixerState {
+    MixerVoice voices[kMixerVoiceSlots];
+    int32_t samplesLeftInTick;
+    uint64_t framesMixed;  // since PlayStart; at a TickCallback, the first frame of the tick
+    uint8_t bpm;
+};
+
 // ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 
@@ -99,18 +110,16 @@ public:
     // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
     int32_t mixBuffer[kMixBufferSize] = {};
     int32_t amplification[kMixerVoiceSlots];  // entry n - 1 for n voices
-    MixerVoice voices[kMixerVoiceSlots] = {};
+    MixerState state = {};
     SampleStore sampleStore;
-    int32_t samplesLeftInTick = 0;
-    uint64_t framesMixed = 0;  // since PlayStart; at a TickCallback, the first frame of the tick
-    uint8_t bpm = 0;
+    // Chosen by PlayStart for the output format and voiceCount.
     int32_t voiceAmplitude = 0;
     int32_t chunkLimit = 0;
     int32_t outputShift = 0;
 
 protected:
     void MixFrames(uint8_t* buffer, int32_t frames) noexcept;
-    // Output frames of the tick that begins now, from bpm and mixRate.
+    // Output frames of the tick that begins now, from the tempo and mixRate.
     int32_t TickLength() const;
     void PrepareVoice(MixerVoice& voice) noexcept;
     // One pass of at most chunkLimit frames, by the pass chosen at construction.

@@ -16,7 +16,7 @@ void MixerDriver::MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept {
     std::fill(mixBuffer, mixBuffer + values, 0);
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     for (int32_t v = 0; v < pool; ++v)
-        if (voices[v].active) MixVoice(voices[v], frames);
+        if (state.voices[v].active) MixVoice(state.voices[v], frames);
     if (outputFormat & OUTPUT_16BIT)
         ClipTo16(buffer, values, 16 - outputShift);
     else

@@ -246,8 +246,8 @@ void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     std::optional<VoiceWalk> waiting;  // a sounding voice not yet paired
     for (int32_t v = 0; v < pool; ++v) {
-        if (!voices[v].active) continue;
-        VoiceWalk walk(voices[v], sampleStore, kind.stereo, frames);
+        if (!state.voices[v].active) continue;
+        VoiceWalk walk(state.voices[v], sampleStore, kind.stereo, frames);
         if (walk.silent) {
             RenderAlone(walk, kind, mixBuffer);
         } else if (!waiting) {

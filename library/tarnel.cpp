@@ -20,7 +20,7 @@ struct tarnel_song {
     std::unique_ptr<SongRenderer> renderer;
     char name[sizeof(Song::songName) + 1] = {};
 
-    const Song& Records() const { return renderer->Module().song; }
+    const Song& Records() const { return renderer->Module().SongRecords(); }
 };
 
 namespace {

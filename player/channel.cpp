@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "loaders/song.h"
 #include "player/effects.h"
-#include "player/it_module.h"
-#include "player/pitch_scale.h"
+#include "player/playback_state.h"
+#include "player/random.h"
 #include "player/tables.h"
+#include "player/tick_context.h"
 #include "player/voice.h"
-#include "player/waveform.h"
+#include "player/voice_allocation.h"
 
 namespace {
 
@@ -34,15 +36,25 @@ bool AsksForTonePortamento(const PatternCell& cell) {
     return volumeColumnPorta || commandPorta;
 }
 
+// The S73..S76 override of the foreground voice's new-note action, after the hand-over.
+void OverrideNewNoteAction(const Channel& channel, Voice* voice, const Song& song) {
+    const PatternCell& cell = channel.cell;
+    if (!(cell.mask & CELL_COMMAND) || cell.command != CMD_SPECIAL) return;
+    const uint8_t x = cell.parameter & 0x0F;
+    if ((cell.parameter >> 4) != S_NOTE_ACTION || x < kFirstNewNoteActionOverride || x > kLastNewNoteActionOverride)
+        return;
+    if (!song.UsesInstruments() || voice == nullptr) return;
+    voice->newNoteAction = static_cast<uint8_t>(x - kFirstNewNoteActionOverride);
+}
+
 }  // namespace
 
-void Channel::Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan) {
-    module = owner;
+void Channel::Reset(uint8_t initialVolume, uint8_t initialPan) {
     panSlideMemory = volumeSlideMemory = channelVolumeSlideMemory = pitchSlideMemory = 0;
     tempoMemory = globalVolumeSlideMemory = volumeColumnVolumeMemory = volumeColumnPitchMemory = 0;
     retriggerCounter = retriggerMemory = 0;
     portaTarget = 0;
-    voice = nullptr;
+    voice = kNoVoice;
     trigger = offsetGiven = retriggered = 0;
     note = instrumentNumber = volume = 0;
     channelVolume = initialVolume;
@@ -55,14 +67,13 @@ void Channel::Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan) 
     sampleOffset = 0;
 }
 
-void Channel::ProcessRow() {
-    const Song& song = module->song;
+void Channel::ProcessRow(const Song& song, Voice* foreground, RandomGenerator& random) {
     bool porta = false;
     if (AsksForTonePortamento(cell) && (cell.mask & CELL_NOTE) && cell.note <= kMaxNote) {
         // A slide needs a note that sounds: with the channel's voice gone (faded out, cut, or never
         // started) the note starts as any note does, at the target's pitch, so the slide has nothing
         // left to do. Activity is as this tick's test left it.
-        porta = voice != nullptr && voice->active;
+        porta = foreground != nullptr && foreground->active;
         const uint8_t n = (cell.mask & CELL_INSTRUMENT) ? cell.instrument : instrumentNumber;
         if (const Instrument* instrument = song.InstrumentAt(n)) {
             const NoteSampleEntry& entry = MapEntry(*instrument, cell.note);
@@ -77,20 +88,20 @@ void Channel::ProcessRow() {
     }
     if (cell.mask & CELL_NOTE) {
         if (cell.note == NOTE_OFF) {
-            if (voice != nullptr) voice->keyOn = 0;
+            if (foreground != nullptr) foreground->keyOn = 0;
         } else if (cell.note == NOTE_CUT) {
-            if (voice != nullptr) voice->stopPending = 1;
+            if (foreground != nullptr) foreground->stopPending = 1;
         } else if (cell.note <= kMaxNote && !porta) {
             note = cell.note;
             trigger = 1;
-            ChooseSample();
+            ChooseSample(song, random);
         }
     }
     if (cell.mask & CELL_INSTRUMENT) {
         instrumentNumber = cell.instrument;
         if (!porta) {
             trigger = 1;
-            ChooseSample();
+            ChooseSample(song, random);
             tremorCounter = vibratoPosition = tremoloPosition = retriggerCounter = 0;
         }
         if (const Sample* sample = song.SampleAt(sampleNumber)) volume = sample->defaultVolume;
@@ -106,8 +117,7 @@ void Channel::ProcessRow() {
     if (song.InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0) trigger = 0;
 }
 
-void Channel::ChooseSample() {
-    const Song& song = module->song;
+void Channel::ChooseSample(const Song& song, RandomGenerator& random) {
     const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     if (instrument == nullptr) return;
     const NoteSampleEntry& entry = MapEntry(*instrument, note);
@@ -122,73 +132,29 @@ void Channel::ChooseSample() {
         notePan += (int32_t(note) - int32_t(instrument->pitchPanCenter)) * instrument->pitchPanSeparation / 8;
         notePan = std::clamp<int32_t>(notePan, 0, kMaxPan);
     }
-    pan = static_cast<uint8_t>(instrument->VaryPan(module->random.NextByte(), notePan));
+    pan = static_cast<uint8_t>(instrument->VaryPan(random.NextByte(), notePan));
 }
 
-void Channel::ProcessEffects() {
-    tick = module->tick;
-    const bool firstTick = tick == 0;
-    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(*this, cell.volumeColumn, firstTick);
-    if (cell.mask & CELL_COMMAND) ApplyCommand(*this, cell.command, cell.parameter, firstTick);
+const Voice* ForegroundVoice(const Channel& channel, int32_t ch, const Voice* voices) {
+    if (channel.voice == kNoVoice) return nullptr;
+    const Voice& v = voices[channel.voice];
+    return (v.channelIndex == ch && !v.background) ? &v : nullptr;
 }
 
-void Channel::BindTriggeredVoice(int32_t ch) {
-    Voice* v = voice;
-    if (!retriggered) {
-        const Instrument* instrument = module->song.InstrumentAt(instrumentNumber);
-        if (instrument != nullptr && instrument->duplicateCheckType != DUPLICATE_CHECK_NONE)
-            for (Voice& other : module->voices) other.DuplicateCheck(ch, *this);
-        // v stays the voice the channel had: one that a duplicate check has just cut is rebound.
-        if (v == nullptr) {
-            v = module->FindFreeVoice();
-        } else if (v->active) {
-            v->ApplyNewNoteAction();
-            v = module->FindFreeVoice();
-        }
+void StepChannel(TickContext& tick, int32_t ch) noexcept {
+    PlaybackState& state = tick.state;
+    Channel& channel = state.channels[ch];
+    Voice* v = ForegroundVoice(channel, ch, state.voices);
+    channel.cell = state.sequencer.rowCells[ch];
+    channel.retriggered = channel.volumeOverridden = channel.pitchOverridden = channel.offsetGiven = 0;
+    if (state.sequencer.tick == 0) channel.ProcessRow(tick.song, v, state.random);
+    ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, ch});
+    if (channel.trigger) v = BindTriggeredVoice(channel, ch, tick.song, state.voices, v);
+    if (v != nullptr) {
+        v->channelVolume = channel.channelVolume;
+        v->pan = channel.pan;
+        v->volume = channel.volumeOverridden ? channel.volumeOverride : channel.volume;
+        v->pitch = channel.pitchOverridden ? channel.pitchOverride : channel.pitch;
     }
-    if (v != nullptr) v->Bind(ch, *this);
-    voice = v;
-    trigger = 0;
-}
-
-void Channel::OverrideNewNoteAction() {
-    if (!(cell.mask & CELL_COMMAND) || cell.command != CMD_SPECIAL) return;
-    const uint8_t x = cell.parameter & 0x0F;
-    if ((cell.parameter >> 4) != S_NOTE_ACTION || x < kFirstNewNoteActionOverride || x > kLastNewNoteActionOverride)
-        return;
-    if (!module->song.UsesInstruments() || voice == nullptr || voice->background) return;
-    voice->newNoteAction = static_cast<uint8_t>(x - kFirstNewNoteActionOverride);
-}
-
-void Channel::SlideVolumeUp(uint32_t n) { volume = Raised(volume, n, kMaxVolume); }
-void Channel::SlideVolumeDown(uint32_t n) { volume = Lowered(volume, n); }
-void Channel::SlidePanRight(uint32_t n) { pan = Raised(pan, n, kMaxPan); }
-void Channel::SlidePanLeft(uint32_t n) { pan = Lowered(pan, n); }
-
-// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
-void Channel::SlidePitchUp(uint32_t n) {
-    pitch = ScalePitch(pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
-}
-void Channel::SlidePitchDown(uint32_t n) {
-    pitch = ScalePitch(pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
-}
-
-void Channel::TonePortamento(uint8_t speed) {
-    if (tick == 0 && speed != 0) pitchSlideMemory = speed;
-    if (portaTarget == 0 || tick == 0) return;
-    if (pitch < portaTarget) {
-        SlidePitchUp(pitchSlideMemory);
-        if (pitch > portaTarget) pitch = portaTarget;
-    } else if (pitch > portaTarget) {
-        SlidePitchDown(pitchSlideMemory);
-        if (pitch < portaTarget) pitch = portaTarget;
-    }
-}
-
-void Channel::Vibrato() {
-    pitchOverridden = 1;
-    const int32_t wave = WaveformValue(vibratoWaveform, vibratoPosition, module->random);
-    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
-    pitchOverride = SlidePitchBySteps(pitch, (vibratoDepth * wave) >> 8);
-    vibratoPosition = static_cast<uint8_t>(vibratoPosition + 4 * vibratoSpeed);
+    OverrideNewNoteAction(channel, v, tick.song);
 }

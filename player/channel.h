@@ -4,36 +4,25 @@
 
 #include "loaders/pattern.h"
 
-class ItModule;
+class RandomGenerator;
+class Song;
+struct TickContext;
 struct Voice;
 
+// Channel::voice when the channel has no foreground voice.
+constexpr int8_t kNoVoice = -1;
+
 // One pattern channel: turns the events of its column into a current note, instrument, sample,
-// volume, pitch and pan, and hands them to its foreground voice every tick.
+// volume, pitch and pan, and hands them to its foreground voice every tick. A plain record: it names
+// its voice by index, and the per-tick work is given what else it touches.
 struct Channel {
     // The channel's state at Start, from its header bytes of channel volume and pan.
-    void Reset(ItModule* owner, uint8_t initialVolume, uint8_t initialPan);
-    // Row events, tick 0 only.
-    void ProcessRow();
+    void Reset(uint8_t initialVolume, uint8_t initialPan);
+    // Row events, tick 0 only; voice is the channel's foreground voice or null.
+    void ProcessRow(const Song& song, Voice* voice, RandomGenerator& random);
     // Sample, pitch and pan of the current note from the instrument's note map.
-    void ChooseSample();
-    // Volume-column effects and the effect command, every tick (see effects.h).
-    void ProcessEffects();
-    // Chooses and binds a voice for the note that set trigger; ch is this channel's index.
-    void BindTriggeredVoice(int32_t ch);
-    // The S73..S76 override of the foreground voice's new-note action, after the hand-over.
-    void OverrideNewNoteAction();
+    void ChooseSample(const Song& song, RandomGenerator& random);
 
-    // Effect helpers.
-    void SlideVolumeUp(uint32_t n);
-    void SlideVolumeDown(uint32_t n);
-    void SlidePanRight(uint32_t n);
-    void SlidePanLeft(uint32_t n);
-    void SlidePitchUp(uint32_t n);
-    void SlidePitchDown(uint32_t n);
-    void TonePortamento(uint8_t speed);
-    void Vibrato();
-
-    ItModule* module;
     PatternCell cell;
     uint8_t tick;
     uint8_t panSlideMemory;
@@ -47,7 +36,10 @@ struct Channel {
     uint8_t retriggerCounter;
     uint8_t retriggerMemory;
     uint32_t portaTarget;
-    Voice* voice;
+    // The foreground voice's index, kNoVoice for none. It holds only while that voice is still this
+    // channel's foreground voice (see ForegroundVoice): a voice that goes to the background, or is bound
+    // by another channel, leaves its old channel without it.
+    int8_t voice;
     int32_t trigger;
     int32_t volumeOverridden;
     int32_t pitchOverridden;
@@ -76,3 +68,14 @@ struct Channel {
     uint8_t tremoloPosition;
     uint32_t sampleOffset;
 };
+
+// Channel ch's foreground voice among the voices, or null.
+const Voice* ForegroundVoice(const Channel& channel, int32_t ch, const Voice* voices);
+inline Voice* ForegroundVoice(const Channel& channel, int32_t ch, Voice* voices) {
+    return const_cast<Voice*>(ForegroundVoice(channel, ch, static_cast<const Voice*>(voices)));
+}
+
+// The per-channel step of channel ch for one tick: its cell, the row events on tick 0, the effects, a
+// voice for a triggered note, the hand-over of volume, pan and pitch to the voice, and the S73..S76
+// override of its new-note action. On the audio thread.
+void StepChannel(TickContext& tick, int32_t ch) noexcept;

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 #include "player/channel.h"
-#include "player/it_module.h"
 #include "player/pitch_scale.h"
+#include "player/playback_state.h"
+#include "player/random.h"
 #include "player/tables.h"
 #include "player/voice.h"
 #include "player/waveform.h"
@@ -21,11 +22,50 @@ constexpr uint32_t kStepsPerSemitone = 16;
 uint8_t High(uint8_t value) { return value >> 4; }
 uint8_t Low(uint8_t value) { return value & 15; }
 
+// The bounds of every slide: value - n, stopping at 0; value + n, stopping at limit.
+uint8_t Lowered(uint8_t value, uint32_t n) { return n >= value ? 0 : static_cast<uint8_t>(value - n); }
+uint8_t Raised(uint8_t value, uint32_t n, uint32_t limit) {
+    return n + value >= limit ? static_cast<uint8_t>(limit) : static_cast<uint8_t>(value + n);
+}
+
 void Remember(uint8_t& memory, uint8_t value) {
     if (value != 0) memory = value;
 }
 
 uint8_t ClampVolume(int32_t value) { return static_cast<uint8_t>(std::clamp<int32_t>(value, 0, kMaxVolume)); }
+
+void SlideVolumeUp(Channel& channel, uint32_t n) { channel.volume = Raised(channel.volume, n, kMaxVolume); }
+void SlideVolumeDown(Channel& channel, uint32_t n) { channel.volume = Lowered(channel.volume, n); }
+void SlidePanRight(Channel& channel, uint32_t n) { channel.pan = Raised(channel.pan, n, kMaxPan); }
+void SlidePanLeft(Channel& channel, uint32_t n) { channel.pan = Lowered(channel.pan, n); }
+
+// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
+void SlidePitchUp(Channel& channel, uint32_t n) {
+    channel.pitch = ScalePitch(channel.pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+void SlidePitchDown(Channel& channel, uint32_t n) {
+    channel.pitch = ScalePitch(channel.pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+
+void TonePortamento(Channel& channel, uint8_t speed) {
+    if (channel.tick == 0 && speed != 0) channel.pitchSlideMemory = speed;
+    if (channel.portaTarget == 0 || channel.tick == 0) return;
+    if (channel.pitch < channel.portaTarget) {
+        SlidePitchUp(channel, channel.pitchSlideMemory);
+        if (channel.pitch > channel.portaTarget) channel.pitch = channel.portaTarget;
+    } else if (channel.pitch > channel.portaTarget) {
+        SlidePitchDown(channel, channel.pitchSlideMemory);
+        if (channel.pitch < channel.portaTarget) channel.pitch = channel.portaTarget;
+    }
+}
+
+void Vibrato(Channel& channel, RandomGenerator& random) {
+    channel.pitchOverridden = 1;
+    const int32_t wave = WaveformValue(channel.vibratoWaveform, channel.vibratoPosition, random);
+    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
+    channel.pitchOverride = SlidePitchBySteps(channel.pitch, (channel.vibratoDepth * wave) >> 8);
+    channel.vibratoPosition = static_cast<uint8_t>(channel.vibratoPosition + 4 * channel.vibratoSpeed);
+}
 
 // The N and W slides: tick 0 has fine slides FX (down) and XF (up); the other ticks slide 0X down and
 // X0 up. Unlike D there is no special case for 0F and F0 on tick 0.
@@ -47,15 +87,15 @@ void VolumeSlide(Channel& channel, uint8_t parameter, bool firstTick) {
     if (firstTick) {
         // DFx/DxF are fine slides; DF0 and D0F slide by 15 on tick 0 as on the ticks after it.
         if (hi == 15) {
-            if (lo != 0) channel.SlideVolumeDown(lo);
-            else channel.SlideVolumeUp(15);
+            if (lo != 0) SlideVolumeDown(channel, lo);
+            else SlideVolumeUp(channel, 15);
         } else if (lo == 15) {
-            if (hi != 0) channel.SlideVolumeUp(hi);
-            else channel.SlideVolumeDown(15);
+            if (hi != 0) SlideVolumeUp(channel, hi);
+            else SlideVolumeDown(channel, 15);
         }
     } else {
-        if (hi == 0) channel.SlideVolumeDown(lo);
-        else if (lo == 0) channel.SlideVolumeUp(hi);
+        if (hi == 0) SlideVolumeDown(channel, lo);
+        else if (lo == 0) SlideVolumeUp(channel, hi);
     }
 }
 
@@ -66,21 +106,21 @@ void PitchSlide(Channel& channel, uint8_t parameter, bool firstTick, bool up) {
     const uint8_t hi = High(memory), lo = Low(memory);
     if (firstTick) {
         if (hi == 15) {
-            if (up) channel.SlidePitchUp(lo);
-            else channel.SlidePitchDown(lo);
+            if (up) SlidePitchUp(channel, lo);
+            else SlidePitchDown(channel, lo);
         } else if (hi == 14) {
             // lo is a nibble, within the 16 entries of the fine tables.
             channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
         }
     } else if (hi < 14) {
-        if (up) channel.SlidePitchUp(memory);
-        else channel.SlidePitchDown(memory);
+        if (up) SlidePitchUp(channel, memory);
+        else SlidePitchDown(channel, memory);
     }
 }
 
-void Tremolo(Channel& channel) {
+void Tremolo(Channel& channel, RandomGenerator& random) {
     channel.volumeOverridden = 1;
-    const int32_t wave = WaveformValue(channel.tremoloWaveform, channel.tremoloPosition, channel.module->random);
+    const int32_t wave = WaveformValue(channel.tremoloWaveform, channel.tremoloPosition, random);
     channel.volumeOverride = ClampVolume(channel.volume + ((channel.tremoloDepth * wave) >> 5));
     channel.tremoloPosition = static_cast<uint8_t>(channel.tremoloPosition + 4 * channel.tremoloSpeed);
 }
@@ -131,17 +171,16 @@ void PanSlide(Channel& channel, uint8_t parameter, bool firstTick) {
     if (firstTick) Remember(channel.panSlideMemory, parameter);
     const uint8_t hi = High(channel.panSlideMemory), lo = Low(channel.panSlideMemory);
     if (firstTick) {
-        if (hi == 15) channel.SlidePanRight(lo);
-        else if (lo == 15) channel.SlidePanLeft(hi);
+        if (hi == 15) SlidePanRight(channel, lo);
+        else if (lo == 15) SlidePanLeft(channel, hi);
     } else {
-        if (hi == 0) channel.SlidePanRight(lo);
-        else if (lo == 0) channel.SlidePanLeft(hi);
+        if (hi == 0) SlidePanRight(channel, lo);
+        else if (lo == 0) SlidePanLeft(channel, hi);
     }
     channel.channelPan = channel.pan;
 }
 
-void Tempo(Channel& channel, uint8_t parameter, bool firstTick) {
-    uint8_t& tempo = channel.module->tempo;
+void Tempo(Channel& channel, uint8_t& tempo, uint8_t parameter, bool firstTick) {
     if (firstTick) {
         Remember(channel.tempoMemory, parameter);
         if (channel.tempoMemory >= kMinTempo) tempo = channel.tempoMemory;
@@ -152,7 +191,7 @@ void Tempo(Channel& channel, uint8_t parameter, bool firstTick) {
     else if (hi == 1) tempo = kMaxTempo - lo > tempo ? static_cast<uint8_t>(tempo + lo) : kMaxTempo;
 }
 
-void Special(Channel& channel, uint8_t parameter, bool firstTick) {
+void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, bool firstTick) {
     const uint8_t hi = High(parameter), lo = Low(parameter);
     switch (hi) {
         case S_VIBRATO_WAVEFORM:
@@ -164,10 +203,8 @@ void Special(Channel& channel, uint8_t parameter, bool firstTick) {
         case S_NOTE_ACTION:
             // S70..S72 act on the channel's background voices on every tick; S73..S76 are handled
             // after the hand-over (OverrideNewNoteAction).
-            if (lo <= 2) {
-                ItModule& module = *channel.module;
-                for (Voice& voice : module.voices) voice.PastNoteAction(module.currentChannel, lo);
-            }
+            if (lo <= 2)
+                for (int32_t v = 0; v < kEngineVoiceCount; ++v) voices[v].PastNoteAction(ch, lo);
             break;
         case S_SET_PAN:
             if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>(4 * lo);
@@ -183,9 +220,7 @@ void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_
     if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
 }
 
-}  // namespace
-
-void ApplyVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
+void ApplyVolumeColumn(Channel& channel, RandomGenerator& random, uint8_t value, bool firstTick) {
     if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
         const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
         uint8_t& memory =
@@ -196,34 +231,35 @@ void ApplyVolumeColumn(Channel& channel, uint8_t value, bool firstTick) {
         if (fine != firstTick) return;
         switch (first) {
             case VC_FINE_VOLUME_UP:
-            case VC_VOLUME_SLIDE_UP: channel.SlideVolumeUp(memory); break;
+            case VC_VOLUME_SLIDE_UP: SlideVolumeUp(channel, memory); break;
             case VC_FINE_VOLUME_DOWN:
-            case VC_VOLUME_SLIDE_DOWN: channel.SlideVolumeDown(memory); break;
+            case VC_VOLUME_SLIDE_DOWN: SlideVolumeDown(channel, memory); break;
             // The memory is a digit, so at most 36 steps.
-            case VC_PITCH_SLIDE_DOWN: channel.SlidePitchDown(4u * memory); break;
-            case VC_PITCH_SLIDE_UP: channel.SlidePitchUp(4u * memory); break;
+            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, 4u * memory); break;
+            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, 4u * memory); break;
             default: break;
         }
     } else if (value >= VC_TONE_PORTAMENTO && value < VC_VIBRATO) {
-        channel.TonePortamento(static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
+        TonePortamento(channel, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
     } else if (value >= VC_VIBRATO && value < VC_VIBRATO_END) {
         const uint8_t digit = static_cast<uint8_t>(value - VC_VIBRATO);
         if (firstTick && digit != 0) channel.vibratoDepth = static_cast<uint8_t>(4 * digit);
-        channel.Vibrato();
+        Vibrato(channel, random);
     }
 }
 
-void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool firstTick) {
-    ItModule& module = *channel.module;
+void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t command, uint8_t parameter, bool firstTick) {
+    SequencerState& sequencer = targets.sequencer;
+    RandomGenerator& random = targets.random;
     switch (command) {
         case CMD_SET_SPEED:
-            if (firstTick && parameter != 0) module.speed = parameter;
+            if (firstTick && parameter != 0) sequencer.speed = parameter;
             break;
         case CMD_POSITION_JUMP:
-            if (firstTick) module.jumpOrder = static_cast<uint16_t>(parameter + 1);
+            if (firstTick) sequencer.jumpOrder = static_cast<uint16_t>(parameter + 1);
             break;
         case CMD_PATTERN_BREAK:
-            if (firstTick) module.breakRow = static_cast<uint16_t>(parameter + 1);
+            if (firstTick) sequencer.breakRow = static_cast<uint16_t>(parameter + 1);
             break;
         case CMD_VOLUME_SLIDE:
             VolumeSlide(channel, parameter, firstTick);
@@ -235,7 +271,7 @@ void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool fir
             PitchSlide(channel, parameter, firstTick, true);
             break;
         case CMD_TONE_PORTAMENTO:
-            channel.TonePortamento(parameter);
+            TonePortamento(channel, parameter);
             break;
         case CMD_VIBRATO:
         case CMD_FINE_VIBRATO:
@@ -243,7 +279,7 @@ void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool fir
             if (firstTick)
                 SetWaveParameters(channel.vibratoSpeed, channel.vibratoDepth, parameter,
                                   command == CMD_VIBRATO ? 4 : 1);
-            channel.Vibrato();
+            Vibrato(channel, random);
             break;
         case CMD_TREMOR:
             if (firstTick) Remember(channel.tremorMemory, parameter);
@@ -254,11 +290,11 @@ void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool fir
             Arpeggio(channel);
             break;
         case CMD_VIBRATO_VOLUME_SLIDE:
-            channel.Vibrato();
+            Vibrato(channel, random);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PORTAMENTO_VOLUME_SLIDE:
-            channel.TonePortamento(0);
+            TonePortamento(channel, 0);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_SET_CHANNEL_VOLUME:
@@ -281,20 +317,20 @@ void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool fir
             break;
         case CMD_TREMOLO:
             if (firstTick) SetWaveParameters(channel.tremoloSpeed, channel.tremoloDepth, parameter, 1);
-            Tremolo(channel);
+            Tremolo(channel, random);
             break;
         case CMD_SPECIAL:
-            Special(channel, parameter, firstTick);
+            Special(channel, targets.voices, targets.channel, parameter, firstTick);
             break;
         case CMD_TEMPO:
-            Tempo(channel, parameter, firstTick);
+            Tempo(channel, sequencer.tempo, parameter, firstTick);
             break;
         case CMD_SET_GLOBAL_VOLUME:
-            if (firstTick && parameter <= kMaxGlobalVolume) module.globalVolume = parameter;
+            if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;
             break;
         case CMD_GLOBAL_VOLUME_SLIDE:
             if (firstTick) Remember(channel.globalVolumeSlideMemory, parameter);
-            SlideNibbles(module.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
+            SlideNibbles(sequencer.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
             break;
         case CMD_SET_PAN:
             if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>((parameter + 2) >> 2);
@@ -303,4 +339,14 @@ void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool fir
             // Y (25) and values outside 1..25 do nothing.
             break;
     }
+}
+
+}  // namespace
+
+void ProcessEffects(Channel& channel, const EffectTargets& targets) {
+    channel.tick = targets.sequencer.tick;
+    const bool firstTick = channel.tick == 0;
+    const PatternCell& cell = channel.cell;
+    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(channel, targets.random, cell.volumeColumn, firstTick);
+    if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, firstTick);
 }

@@ -2,17 +2,22 @@
 
 #include <cstdint>
 
+class RandomGenerator;
 struct Channel;
+struct SequencerState;
+struct Voice;
 
-// The effects of a cell on its channel for one tick (firstTick: the row's first): the volume column's
-// effect ranges, and the commands A..Y with their memories. Effects change the channel and the module's
-// speed, tempo, global volume and pending jump or break; they never call the driver: everything reaches
-// the voice through the channel's hand-over.
-void ApplyVolumeColumn(Channel& channel, uint8_t value, bool firstTick);
-void ApplyCommand(Channel& channel, uint8_t command, uint8_t parameter, bool firstTick);
+// What the effects of channel `channel` may change besides the channel itself: the song's speed, tempo,
+// global volume and pending jump or break, the voices (S70..S72 act on the channel's background
+// voices), and the random generator (the random waveform).
+struct EffectTargets {
+    SequencerState& sequencer;
+    Voice* voices;
+    RandomGenerator& random;
+    int32_t channel;
+};
 
-// The bounds of every slide: value - n, stopping at 0; value + n, stopping at limit.
-inline uint8_t Lowered(uint8_t value, uint32_t n) { return n >= value ? 0 : static_cast<uint8_t>(value - n); }
-inline uint8_t Raised(uint8_t value, uint32_t n, uint32_t limit) {
-    return n + value >= limit ? static_cast<uint8_t>(limit) : static_cast<uint8_t>(value + n);
-}
+// The effects of the channel's cell for one tick (the row's first when the song's tick is 0): the
+// volume column's effect ranges, then the commands A..Y with their memories. They never call the
+// driver: everything reaches the voice through the channel's hand-over. On the audio thread.
+void ProcessEffects(Channel& channel, const EffectTargets& targets);

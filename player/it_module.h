@@ -6,24 +6,11 @@
 
 #include "loaders/load_options.h"
 #include "loaders/song.h"
-#include "player/channel.h"
 #include "player/module.h"
-#include "player/random.h"
-#include "player/voice.h"
+#include "player/playback_state.h"
 
-// The player's virtual voices: every one is updated on every tick; as many as the driver offers get a
-// driver voice to sound on (kOutputVoiceCount in the programs).
-constexpr int kEngineVoiceCount = 64;
-
-// A place in the song: an entry of the order list and a row of the pattern it names.
-struct SongPosition {
-    uint8_t order;
-    int32_t row;
-    bool operator==(const SongPosition& other) const { return order == other.order && row == other.row; }
-};
-
-// The Impulse Tracker module player: the song read from the file, and the playback state that the ticks
-// change (the 64 channels and voices, the sequencer, the random generator).
+// The Impulse Tracker module player: the song read from the file, only read from then on, and the
+// playback state that the ticks move on.
 class ItModule : public Module {
 public:
     // Reads the whole song; raises QuovelException, and on failure nothing of the song remains.
@@ -37,36 +24,18 @@ public:
     void Stop() override;
     void HandleTick() noexcept override;
 
-    // The per-channel step of channel currentChannel.
-    void StepChannel();
-    // A voice for a new note: the first free one that has a driver voice, else the background voice
-    // with the smallest fadeVolume; null when there is none.
-    Voice* FindFreeVoice();
+    const Song& SongRecords() const { return song; }
+    // Where the playback stands: a copy of it, restored later, plays on exactly as from here.
+    const PlaybackState& State() const { return state; }
+    // Puts the playback back where a state of this song stood. The driver's side (its voices, the
+    // tick's place) is the driver's to restore.
+    void RestoreState(const PlaybackState& saved) { state = saved; }
     // The position whose row the last tick began, if it began one.
-    std::optional<SongPosition> RowStartedThisTick() const;
+    std::optional<SongPosition> RowStartedThisTick() const { return state.sequencer.RowStartedThisTick(); }
 
+private:
     Song song;
-
-    Voice voices[kEngineVoiceCount];
-    Channel channels[kChannelCount] = {};
-
-    // Sequencer.
-    uint8_t globalVolume = 0;
-    int32_t currentRow = 0;
-    uint8_t speed = 0;
-    uint8_t tick = 0;
-    uint8_t tempo = 0;
-    uint8_t currentOrder = 0;
-    uint8_t currentPatternIndex = 0;
-    uint16_t breakRow = 0;
-    uint16_t jumpOrder = 0;
-    const Pattern* currentPattern = nullptr;
-    PatternCell rowCells[kChannelCount] = {};
-    int32_t currentChannel = 0;
-    int32_t activeVoiceCount = 0;
+    PlaybackState state{};
     // Shared with the main thread: set last by Start, cleared last by Stop.
     std::atomic<int32_t> started{0};
-
-    // The engine's random numbers, one generator per module starting at state 1 (see RandomGenerator).
-    RandomGenerator random;
 };

@@ -13,6 +13,7 @@ public:
     virtual void HandleTick() noexcept {}
     virtual ~Module() {}
 
+protected:
     Driver* driver;  // not owned
     QINPUT* input;   // not owned; used only while the module is built
 };

@@ -16,8 +16,6 @@ PlaybackSession::~PlaybackSession() {
 ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options) {
     driver.Init();
     module = ItLoad(driver, input, options);
-    // The module has read all it needs; the stream may end with the caller's scope.
-    module->input = nullptr;
     return *module;
 }
 

@@ -40,7 +40,20 @@ void SongRenderer::OnTick() noexcept {
     module->HandleTick();
     if (songEnd->TickEndsSong(*module)) {
         ended = true;
-        endFrame = driver.framesMixed;
+        endFrame = driver.state.framesMixed;
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
+}
+
+SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
+    return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};
+}
+
+void SongRenderer::RestoreSnapshot(const Snapshot& snapshot) {
+    module->RestoreState(snapshot.engine);
+    driver.state = snapshot.mixer;
+    songEnd = snapshot.songEnd;
+    ended = snapshot.ended;
+    endFrame = snapshot.endFrame;
+    framesRendered = snapshot.framesRendered;
 }

@@ -6,6 +6,7 @@
 #include "drivers/offline_driver.h"
 #include "loaders/load_options.h"
 #include "player/playback_session.h"
+#include "player/playback_state.h"
 #include "player/song_end.h"
 
 class ItModule;
@@ -27,6 +28,20 @@ public:
     // song ends, and 0 from then on.
     uint32_t Render(void* frames, uint32_t frameCount);
     bool Ended() const { return ended; }
+
+    // Everything that decides the frames still to come: the engine's state, the mixer's, and where the
+    // song's end stands. Fixed-size records: taking and restoring one allocates nothing.
+    struct Snapshot {
+        PlaybackState engine;
+        MixerState mixer;
+        SongEndWatch songEnd;
+        bool ended;
+        uint64_t endFrame;
+        uint64_t framesRendered;
+    };
+    Snapshot TakeSnapshot() const;
+    // From here on the frames rendered are those that followed the snapshot when it was taken.
+    void RestoreSnapshot(const Snapshot& snapshot);
 
     const ItModule& Module() const { return *module; }
     const MixerDriver& Driver() const { return driver; }

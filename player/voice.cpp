@@ -4,9 +4,10 @@
 #include <cstdlib>
 
 #include "drivers/driver.h"
+#include "loaders/song.h"
 #include "player/channel.h"
-#include "player/it_module.h"
 #include "player/pitch_scale.h"
+#include "player/random.h"
 #include "player/waveform.h"
 
 namespace {
@@ -31,17 +32,73 @@ bool ActionOfKind(uint8_t kind, uint8_t& action) {
     return true;
 }
 
+void StartSample(Voice& v, const Instrument& instrument, const Sample& sample, Driver& driver,
+                 RandomGenerator& random) {
+    v.volumeCursor.Begin(instrument.volumeEnvelope);
+    v.panningCursor.Begin(instrument.panningEnvelope);
+    v.pitchCursor.Begin(instrument.pitchEnvelope);
+    v.fadeVolume = kFullFade;
+    v.sampleGlobalVolume = sample.globalVolume;
+    v.instrumentGlobalVolume = static_cast<uint8_t>(instrument.VaryVolume(random.NextByte()));
+    v.newNoteAction = instrument.newNoteAction;
+    v.autoVibratoPosition = 0;
+    v.autoVibratoSweep = 0;
+    if (v.startOffset >= sample.length) v.startOffset = 0;
+    driver.VoiceStop(v.driverVoice);
+    driver.VoicePlay(v.driverVoice, sample.handle, v.startOffset, sample.length, sample.loopBegin, sample.loopEnd,
+                     sample.sustainBegin, sample.sustainEnd, sample.format);
+    v.startPending = 0;
+}
+
+// A file may store volumes beyond their ranges, which would carry the final volume past 255, so each
+// factor is held to its range.
+uint32_t FinalVolume(const Voice& v, uint8_t globalVolume) {
+    uint32_t a = std::min<uint32_t>(v.sampleGlobalVolume, kMaxVolume) *
+                 std::min<uint32_t>(v.instrumentGlobalVolume, kMaxGlobalVolume) *
+                 std::min<uint32_t>(globalVolume, kMaxGlobalVolume) * std::min<uint32_t>(v.channelVolume, kMaxVolume);
+    a >>= 17;
+    a = a * std::min<uint32_t>(v.volume, kMaxVolume) * v.envelopeVolume * std::min<uint32_t>(v.fadeVolume, kFullFade);
+    return a / kVolumeDivisor;
+}
+
+int32_t FinalPanning(const Voice& v, const Instrument* instrument) {
+    const int32_t e = EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, v.panningCursor, 0);
+    const int32_t room = kCentrePan - std::abs(kCentrePan - int32_t(v.pan));
+    // >> 5 on a negative value is an arithmetic shift on every supported compiler: a floor division.
+    const int32_t p = 4 * int32_t(v.pan) + 4 * ((room * e) >> 5);
+    return std::clamp(p, 0, 255);
+}
+
+uint32_t AutoVibrato(Voice& v, const Sample& sample, uint32_t frequency, RandomGenerator& random) {
+    v.autoVibratoSweep = static_cast<uint16_t>(v.autoVibratoSweep + sample.vibratoRate);
+    int32_t depth = v.autoVibratoSweep >> 8;
+    if (depth > sample.vibratoDepth) {
+        depth = sample.vibratoDepth;
+        v.autoVibratoSweep = static_cast<uint16_t>(v.autoVibratoSweep - sample.vibratoRate);
+    }
+    if (sample.vibratoSpeed == 0) return frequency;
+    v.autoVibratoPosition = static_cast<uint8_t>(v.autoVibratoPosition + sample.vibratoSpeed);
+    const int32_t w = WaveformValue(sample.vibratoWaveform, v.autoVibratoPosition, random);
+    return SlidePitchBySteps(frequency, (depth * w) >> 8);
+}
+
+uint32_t Frequency(Voice& v, const Instrument* instrument, const Sample& sample, RandomGenerator& random) {
+    const int32_t e = EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, v.pitchCursor, 0);
+    uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), e);
+    if (sample.vibratoDepth != 0) f = AutoVibrato(v, sample, f, random);
+    return f;
+}
+
 }  // namespace
 
-void Voice::Reset(ItModule* owner) {
-    module = owner;
+void Voice::Reset() {
     channelIndex = -1;
     active = 0;
     startPending = 0;
     fading = 0;
     stopPending = 0;
-    instrument = nullptr;
-    sample = nullptr;
+    instrumentNumber = 0;
+    sampleNumber = 0;
     fadeVolume = 0;
     sampleGlobalVolume = 0;
     volumeCursor = EnvelopeCursor();
@@ -51,79 +108,22 @@ void Voice::Reset(ItModule* owner) {
     pan = 0;
 }
 
-void Voice::StartSample() {
-    Driver& driver = *module->driver;
-    volumeCursor.Begin(instrument->volumeEnvelope);
-    panningCursor.Begin(instrument->panningEnvelope);
-    pitchCursor.Begin(instrument->pitchEnvelope);
-    fadeVolume = kFullFade;
-    sampleGlobalVolume = sample->globalVolume;
-    instrumentGlobalVolume = static_cast<uint8_t>(instrument->VaryVolume(module->random.NextByte()));
-    newNoteAction = instrument->newNoteAction;
-    autoVibratoPosition = 0;
-    autoVibratoSweep = 0;
-    if (startOffset >= sample->length) startOffset = 0;
-    driver.VoiceStop(driverVoice);
-    driver.VoicePlay(driverVoice, sample->handle, startOffset, sample->length, sample->loopBegin, sample->loopEnd,
-                     sample->sustainBegin, sample->sustainEnd, sample->format);
-    startPending = 0;
-}
-
-// A file may store volumes beyond their ranges, which would carry the final volume past 255, so each
-// factor is held to its range.
-uint32_t Voice::FinalVolume() const {
-    uint32_t a = std::min<uint32_t>(sampleGlobalVolume, kMaxVolume) *
-                 std::min<uint32_t>(instrumentGlobalVolume, kMaxGlobalVolume) *
-                 std::min<uint32_t>(module->globalVolume, kMaxGlobalVolume) *
-                 std::min<uint32_t>(channelVolume, kMaxVolume);
-    a >>= 17;
-    a = a * std::min<uint32_t>(volume, kMaxVolume) * envelopeVolume * std::min<uint32_t>(fadeVolume, kFullFade);
-    return a / kVolumeDivisor;
-}
-
-int32_t Voice::FinalPanning() const {
-    const int32_t e = EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, panningCursor, 0);
-    const int32_t room = kCentrePan - std::abs(kCentrePan - int32_t(pan));
-    // >> 5 on a negative value is an arithmetic shift on every supported compiler: a floor division.
-    const int32_t p = 4 * int32_t(pan) + 4 * ((room * e) >> 5);
-    return std::clamp(p, 0, 255);
-}
-
-uint32_t Voice::AutoVibrato(uint32_t frequency) {
-    autoVibratoSweep = static_cast<uint16_t>(autoVibratoSweep + sample->vibratoRate);
-    int32_t depth = autoVibratoSweep >> 8;
-    if (depth > sample->vibratoDepth) {
-        depth = sample->vibratoDepth;
-        autoVibratoSweep = static_cast<uint16_t>(autoVibratoSweep - sample->vibratoRate);
-    }
-    if (sample->vibratoSpeed == 0) return frequency;
-    autoVibratoPosition = static_cast<uint8_t>(autoVibratoPosition + sample->vibratoSpeed);
-    const int32_t w = WaveformValue(sample->vibratoWaveform, autoVibratoPosition, module->random);
-    return SlidePitchBySteps(frequency, (depth * w) >> 8);
-}
-
-uint32_t Voice::Frequency() {
-    const int32_t e = EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, pitchCursor, 0);
-    uint32_t f = SlidePitchBySteps(ScalePitch(pitch, sample->c5Speed), e);
-    if (sample->vibratoDepth != 0) f = AutoVibrato(f);
-    return f;
-}
-
-void Voice::UpdateVoice() {
-    Driver& driver = *module->driver;
+void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random) {
+    const Instrument* instrument = song.InstrumentAt(instrumentNumber);
+    const Sample* sample = song.SampleAt(sampleNumber);
     if (stopPending) {
         stopPending = 0;
         driver.VoiceStop(driverVoice);
         active = 0;
     }
-    if (startPending && instrument != nullptr && sample != nullptr) StartSample();
+    if (startPending && instrument != nullptr && sample != nullptr) StartSample(*this, *instrument, *sample, driver, random);
 
     envelopeVolume = static_cast<uint8_t>(std::min<int32_t>(
         EnvelopeValue(instrument ? &instrument->volumeEnvelope : nullptr, volumeCursor, kMaxVolume), kMaxVolume));
-    driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume()));
-    driver.VoiceSetPanning(driverVoice, FinalPanning());
+    driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
+    driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
     if (sample != nullptr) {
-        driver.VoiceSetFrequency(driverVoice, Frequency());
+        driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random));
         if (keyOn)
             driver.VoiceKeyOn(driverVoice);
         else
@@ -139,12 +139,12 @@ void Voice::UpdateVoice() {
         fadeVolume = instrument->fadeOut > fadeVolume ? 0 : static_cast<uint16_t>(fadeVolume - instrument->fadeOut);
 }
 
-void Voice::UpdateActive() {
+void Voice::UpdateActive(Driver& driver) {
     if (!active) return;
     const bool silent = fadeVolume == 0 || sampleGlobalVolume == 0 || instrumentGlobalVolume == 0 ||
                         (background && volume == 0) ||
                         ((volumeCursor.flags & ENVELOPE_ON) && envelopeVolume == 0 && volumeCursor.Ended());
-    active = silent ? 0 : (module->driver->VoiceIsPlaying(driverVoice) ? 1 : 0);
+    active = silent ? 0 : (driver.VoiceIsPlaying(driverVoice) ? 1 : 0);
 }
 
 void Voice::Bind(int32_t ch, const Channel& channel) {
@@ -157,18 +157,12 @@ void Voice::Bind(int32_t ch, const Channel& channel) {
     background = 0;
     note = channel.note;
     instrumentNumber = channel.instrumentNumber;
-    instrument = module->song.InstrumentAt(instrumentNumber);
     sampleNumber = channel.sampleNumber;
-    sample = module->song.SampleAt(sampleNumber);
     startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
     startPending = 1;
 }
 
-void Voice::Detach() {
-    if (background) return;
-    if (channelIndex >= 0 && channelIndex < kChannelCount) module->channels[channelIndex].voice = nullptr;
-    background = 1;
-}
+void Voice::Detach() { background = 1; }
 
 void Voice::ApplyAction(uint8_t action) {
     Detach();
@@ -195,13 +189,12 @@ void Voice::PastNoteAction(int32_t ch, uint8_t kind) {
     if (active && background && channelIndex == ch && ActionOfKind(kind, action)) ApplyAction(action);
 }
 
-void Voice::DuplicateCheck(int32_t ch, const Channel& channel) {
-    const Instrument* checked = module->song.InstrumentAt(channel.instrumentNumber);
-    if (checked == nullptr || checked->duplicateCheckType == DUPLICATE_CHECK_NONE) return;
+void Voice::DuplicateCheck(int32_t ch, const Channel& channel, const Instrument& checked) {
+    if (checked.duplicateCheckType == DUPLICATE_CHECK_NONE) return;
     if (!active || channelIndex != ch || instrumentNumber != channel.instrumentNumber) return;
-    const uint8_t type = checked->duplicateCheckType;
+    const uint8_t type = checked.duplicateCheckType;
     if (type == DUPLICATE_CHECK_NOTE && note != channel.note) return;
     if (type == DUPLICATE_CHECK_SAMPLE && sampleNumber != channel.sampleNumber) return;
     uint8_t action = 0;
-    if (ActionOfKind(checked->duplicateCheckAction, action)) ApplyAction(action);
+    if (ActionOfKind(checked.duplicateCheckAction, action)) ApplyAction(action);
 }

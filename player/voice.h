@@ -4,41 +4,36 @@
 
 #include "player/envelope_cursor.h"
 
+class Driver;
 class Instrument;
-class ItModule;
-class Sample;
+class RandomGenerator;
+class Song;
 struct Channel;
 
 // One of the player's 64 virtual voices: plays one note on one driver voice, with envelopes,
-// fade-out and auto-vibrato.
+// fade-out and auto-vibrato. A plain record: its instrument and sample are named by their numbers in
+// the song, and the per-tick work is given the song and what else it touches.
 struct Voice {
-    // Resets the voice to its state at Start.
-    void Reset(ItModule* owner);
+    // Resets the voice to its state at Start: unbound, silent, naming no instrument and no sample.
+    void Reset();
     // Starts or stops the driver voice when asked, sends final volume, panning and frequency, and moves
-    // the envelopes and the fade-out one tick on.
-    void UpdateVoice();
+    // the envelopes and the fade-out one tick on. globalVolume is the song's.
+    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random);
     // The per-tick activity test.
-    void UpdateActive();
-    // Binds the voice to a triggered note of channel ch.
+    void UpdateActive(Driver& driver);
+    // Binds the voice to a triggered note of channel ch: it becomes that channel's foreground voice.
     void Bind(int32_t ch, const Channel& channel);
-    // Makes the voice a background voice, taking it from its channel.
+    // Makes the voice a background voice: no channel has it as its foreground voice any more.
     void Detach();
     // A new-note, duplicate-check or past-note action (ACTION_*), after detaching the voice.
     void ApplyAction(uint8_t action);
     void ApplyNewNoteAction();
     // S70..S72 of channel ch: kind 0 cut, 1 note off, 2 note fade on its background voices.
     void PastNoteAction(int32_t ch, uint8_t kind);
-    // The instrument's duplicate check of channel ch's new note against this voice.
-    void DuplicateCheck(int32_t ch, const Channel& channel);
+    // The duplicate check of channel ch's new note, by the checked instrument (the channel's), against
+    // this voice.
+    void DuplicateCheck(int32_t ch, const Channel& channel, const Instrument& checked);
 
-    // Steps of UpdateVoice.
-    void StartSample();
-    uint32_t FinalVolume() const;
-    int32_t FinalPanning() const;
-    uint32_t Frequency();
-    uint32_t AutoVibrato(uint32_t frequency);
-
-    ItModule* module = nullptr;
     int32_t channelIndex = 0;
     int32_t active = 0;
     int32_t background = 0;
@@ -49,10 +44,9 @@ struct Voice {
     int32_t stopPending = 0;
     uint8_t newNoteAction = 0;
     uint8_t note = 0;
+    // 1-based numbers in the song, 0 for none; a number that names no record counts as none.
     uint8_t instrumentNumber = 0;
     uint8_t sampleNumber = 0;
-    const Instrument* instrument = nullptr;
-    const Sample* sample = nullptr;
     uint8_t volume = 0;
     uint32_t pitch = 0;
     uint16_t fadeVolume = 0;

@@ -294,7 +294,7 @@ TEST_F(ChannelTest, SurroundHeaderPanPlaysInTheCentre) {
 TEST_F(ChannelTest, NoteWithInstrumentChoosesTwiceAndDrawsTwice) {
     song.instruments[0].randomPan = 50;
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, 62)});
-    const Instrument& instrument = played->module->song.instruments[0];
+    const Instrument& instrument = played->module->SongRecords().instruments[0];
     RandomGenerator random;
     const int32_t firstPan = instrument.VaryPan(random.NextByte(), kCentrePan);
     random.Next();  // the first note's volume variation

@@ -32,22 +32,23 @@ void Prepare(EffectChannel& fixture, const Extreme& extreme) {
     channel.pitch = extreme.pitch;
     channel.portaTarget = extreme.pitch == 0 ? 1 : extreme.pitch - 1;
     channel.vibratoWaveform = channel.tremoloWaveform = 0;
-    fixture.Module().globalVolume = static_cast<uint8_t>(2 * extreme.level);
-    fixture.Module().tempo = 125;
-    fixture.Module().speed = kSpeed;
+    SequencerState& sequencer = fixture.State().sequencer;
+    sequencer.globalVolume = static_cast<uint8_t>(2 * extreme.level);
+    sequencer.tempo = 125;
+    sequencer.speed = kSpeed;
 }
 
 void ExpectWithinRanges(EffectChannel& fixture) {
     const Channel& channel = fixture.Get();
-    const ItModule& module = fixture.Module();
+    const SequencerState& sequencer = fixture.State().sequencer;
     EXPECT_LE(channel.volume, 64);
     EXPECT_LE(channel.channelVolume, 64);
     EXPECT_LE(channel.pan, 64);
     EXPECT_LE(channel.channelPan, 64);
     EXPECT_TRUE(!channel.volumeOverridden || channel.volumeOverride <= 64);
-    EXPECT_LE(module.globalVolume, 128);
-    EXPECT_GE(module.tempo, 32);
-    EXPECT_NE(module.speed, 0);
+    EXPECT_LE(sequencer.globalVolume, 128);
+    EXPECT_GE(sequencer.tempo, 32);
+    EXPECT_NE(sequencer.speed, 0);
     EXPECT_LE(channel.pitch, 0x7FFFFFFFu);
 }
 

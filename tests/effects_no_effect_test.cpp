@@ -12,9 +12,10 @@
 namespace {
 
 struct Snapshot {
-    explicit Snapshot(ItModule& module)
-        : speed(module.speed), tempo(module.tempo), globalVolume(module.globalVolume),
-          breakRow(module.breakRow), jumpOrder(module.jumpOrder), nextRandom(RandomGenerator(module.random).Next()) {}
+    explicit Snapshot(const PlaybackState& state)
+        : speed(state.sequencer.speed), tempo(state.sequencer.tempo), globalVolume(state.sequencer.globalVolume),
+          breakRow(state.sequencer.breakRow), jumpOrder(state.sequencer.jumpOrder),
+          nextRandom(RandomGenerator(state.random).Next()) {}
     bool operator==(const Snapshot& other) const {
         return speed == other.speed && tempo == other.tempo && globalVolume == other.globalVolume &&
                breakRow == other.breakRow && jumpOrder == other.jumpOrder && nextRandom == other.nextRandom;
@@ -53,10 +54,10 @@ void ExpectNothingChanges(const EffectCell& cell, uint8_t firstTick, uint8_t end
         channel.tick = tick;  // the one field the effect step always writes
         unsigned char before[sizeof(Channel)];
         std::memcpy(before, &channel, sizeof(Channel));
-        const Snapshot song(fixture.Module());
+        const Snapshot song(fixture.State());
         fixture.RunTick(tick);
         EXPECT_EQ(std::memcmp(before, &channel, sizeof(Channel)), 0) << "tick " << int(tick);
-        EXPECT_TRUE(song == Snapshot(fixture.Module())) << "tick " << int(tick);
+        EXPECT_TRUE(song == Snapshot(fixture.State())) << "tick " << int(tick);
     }
 }
 

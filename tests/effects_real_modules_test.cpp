@@ -33,20 +33,21 @@ TEST(EffectsOnRealModules, KeepTheSongStateWithinBounds) {
         driver.PlayStart();
         module->Start();
         for (RecordedVoice& voice : driver.voices) voice.playing = 1;
-        const uint8_t globalVolumeLimit = std::max<uint8_t>(128, module->song.initialGlobalVolume);
+        const uint8_t globalVolumeLimit = std::max<uint8_t>(128, module->SongRecords().initialGlobalVolume);
         bool tempoChanged = false, speedChanged = false;
         for (int t = 0; t < kTicks; ++t) {
             module->HandleTick();
-            const ItModule& m = *module;
-            tempoChanged |= m.tempo != m.song.initialTempo;
-            speedChanged |= m.speed != m.song.initialSpeed;
-            ASSERT_TRUE(m.tempo == m.song.initialTempo || m.tempo >= kMinTempo) << "tick " << t;
-            ASSERT_TRUE(m.speed != 0 || m.song.initialSpeed == 0) << "tick " << t;
-            ASSERT_LE(m.globalVolume, globalVolumeLimit) << "tick " << t;
+            const Song& song = module->SongRecords();
+            const PlaybackState& m = module->State();
+            tempoChanged |= m.sequencer.tempo != song.initialTempo;
+            speedChanged |= m.sequencer.speed != song.initialSpeed;
+            ASSERT_TRUE(m.sequencer.tempo == song.initialTempo || m.sequencer.tempo >= kMinTempo) << "tick " << t;
+            ASSERT_TRUE(m.sequencer.speed != 0 || song.initialSpeed == 0) << "tick " << t;
+            ASSERT_LE(m.sequencer.globalVolume, globalVolumeLimit) << "tick " << t;
             for (int ch = 0; ch < kChannelCount; ++ch) {
                 const Channel& channel = m.channels[ch];
                 ASSERT_LE(channel.volume, 64) << "channel " << ch << " tick " << t;
-                ASSERT_LE(channel.channelVolume, std::max<uint8_t>(64, m.song.initialChannelVolume[ch]))
+                ASSERT_LE(channel.channelVolume, std::max<uint8_t>(64, song.initialChannelVolume[ch]))
                     << "channel " << ch << " tick " << t;
                 if (channel.volumeOverridden) {
                     ASSERT_LE(channel.volumeOverride, 64) << "channel " << ch;

@@ -253,26 +253,26 @@ TEST(LoaderHeaderTest, KeepsTheHeaderFields) {
     song.orders = {0, 254, 0, 255};
     auto module = LoadItModule(driver, BuildItFile(song));
     ASSERT_NE(module, nullptr);
-    EXPECT_STREQ(module->song.formatName, "Impulse Tracker");
-    EXPECT_EQ(module->song.ordNum, 4);
-    EXPECT_EQ(module->song.insNum, 1);
-    EXPECT_EQ(module->song.smpNum, 1);
-    EXPECT_EQ(module->song.patNum, 1);
-    EXPECT_EQ(module->song.createdWithVersion, 0x0217);
-    EXPECT_EQ(module->song.flags, 0x09 | IT_FLAG_INSTRUMENTS);
-    EXPECT_EQ(module->song.initialGlobalVolume, 100);
-    EXPECT_EQ(module->song.mixVolume, 80);
-    EXPECT_EQ(module->song.initialSpeed, 3);
-    EXPECT_EQ(module->song.initialTempo, 150);
-    EXPECT_EQ(module->song.panSeparation, 64);
-    EXPECT_EQ(module->song.initialChannelPan[5], 160);
-    EXPECT_EQ(module->song.initialChannelPan[4], 32);
-    EXPECT_EQ(module->song.initialChannelVolume[63], 12);
-    EXPECT_EQ(module->song.orders, (std::vector<uint8_t>{0, 254, 0, 255}));
-    ASSERT_EQ(module->song.instrumentOffsets.size(), 1u);
-    ASSERT_EQ(module->song.sampleOffsets.size(), 1u);
-    ASSERT_EQ(module->song.patternOffsets.size(), 1u);
-    EXPECT_TRUE(module->song.songMessage.empty());
+    EXPECT_STREQ(module->SongRecords().formatName, "Impulse Tracker");
+    EXPECT_EQ(module->SongRecords().ordNum, 4);
+    EXPECT_EQ(module->SongRecords().insNum, 1);
+    EXPECT_EQ(module->SongRecords().smpNum, 1);
+    EXPECT_EQ(module->SongRecords().patNum, 1);
+    EXPECT_EQ(module->SongRecords().createdWithVersion, 0x0217);
+    EXPECT_EQ(module->SongRecords().flags, 0x09 | IT_FLAG_INSTRUMENTS);
+    EXPECT_EQ(module->SongRecords().initialGlobalVolume, 100);
+    EXPECT_EQ(module->SongRecords().mixVolume, 80);
+    EXPECT_EQ(module->SongRecords().initialSpeed, 3);
+    EXPECT_EQ(module->SongRecords().initialTempo, 150);
+    EXPECT_EQ(module->SongRecords().panSeparation, 64);
+    EXPECT_EQ(module->SongRecords().initialChannelPan[5], 160);
+    EXPECT_EQ(module->SongRecords().initialChannelPan[4], 32);
+    EXPECT_EQ(module->SongRecords().initialChannelVolume[63], 12);
+    EXPECT_EQ(module->SongRecords().orders, (std::vector<uint8_t>{0, 254, 0, 255}));
+    ASSERT_EQ(module->SongRecords().instrumentOffsets.size(), 1u);
+    ASSERT_EQ(module->SongRecords().sampleOffsets.size(), 1u);
+    ASSERT_EQ(module->SongRecords().patternOffsets.size(), 1u);
+    EXPECT_TRUE(module->SongRecords().songMessage.empty());
 }
 
 TEST(LoaderHeaderTest, CompatibleVersionFrom0x200OnIsAccepted) {
@@ -297,8 +297,8 @@ TEST(LoaderHeaderTest, FileEndingRightAfterTheOffsetTablesPasses) {
     bytes.resize(layout.offsetTables + 4);
     auto module = LoadItModule(driver, bytes);
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->song.patterns.size(), 1u);
-    EXPECT_EQ(module->song.patterns[0].rowCount, 64);
+    EXPECT_EQ(module->SongRecords().patterns.size(), 1u);
+    EXPECT_EQ(module->SongRecords().patterns[0].rowCount, 64);
 }
 
 TEST(LoaderHeaderTest, SongMessageIsKeptAsStored) {
@@ -307,8 +307,8 @@ TEST(LoaderHeaderTest, SongMessageIsKeptAsStored) {
     song.message = {'h', 'i', '\r', 0x1b, 0};
     auto module = LoadItModule(driver, BuildItFile(song));
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->song.special & IT_SPECIAL_MESSAGE, IT_SPECIAL_MESSAGE);
-    EXPECT_EQ(module->song.songMessage, song.message);
+    EXPECT_EQ(module->SongRecords().special & IT_SPECIAL_MESSAGE, IT_SPECIAL_MESSAGE);
+    EXPECT_EQ(module->SongRecords().songMessage, song.message);
 }
 
 TEST(LoaderHeaderTest, SongMessagePastTheEndIsReadSilently) {
@@ -319,7 +319,7 @@ TEST(LoaderHeaderTest, SongMessagePastTheEndIsReadSilently) {
         song.messageOffset = offset;
         auto module = LoadItModule(driver, BuildItFile(song));
         ASSERT_NE(module, nullptr);
-        EXPECT_EQ(module->song.songMessage, (std::vector<uint8_t>{0, 0}));
+        EXPECT_EQ(module->SongRecords().songMessage, (std::vector<uint8_t>{0, 0}));
     }
 }
 
@@ -329,12 +329,12 @@ TEST(LoaderHeaderTest, CountsOfZeroLeaveTheBuffersAbsent) {
     song.orders.clear();
     auto module = LoadItModule(driver, BuildItFile(song));
     ASSERT_NE(module, nullptr);
-    EXPECT_TRUE(module->song.orders.empty());
-    EXPECT_TRUE(module->song.instrumentOffsets.empty());
-    EXPECT_TRUE(module->song.sampleOffsets.empty());
-    EXPECT_TRUE(module->song.patternOffsets.empty());
-    EXPECT_TRUE(module->song.samples.empty());
-    EXPECT_TRUE(module->song.patterns.empty());
-    EXPECT_TRUE(module->song.instruments.empty()) << "sample mode without samples: no generated instruments";
-    EXPECT_EQ(module->song.OrderAt(0), ORDER_END);
+    EXPECT_TRUE(module->SongRecords().orders.empty());
+    EXPECT_TRUE(module->SongRecords().instrumentOffsets.empty());
+    EXPECT_TRUE(module->SongRecords().sampleOffsets.empty());
+    EXPECT_TRUE(module->SongRecords().patternOffsets.empty());
+    EXPECT_TRUE(module->SongRecords().samples.empty());
+    EXPECT_TRUE(module->SongRecords().patterns.empty());
+    EXPECT_TRUE(module->SongRecords().instruments.empty()) << "sample mode without samples: no generated instruments";
+    EXPECT_EQ(module->SongRecords().OrderAt(0), ORDER_END);
 }

@@ -125,9 +125,9 @@ TEST(LoaderHostileTest, TheCompressedSongLoadsWithTheFullFormatOnly) {
     EXPECT_EQ(LoadFailure(driver, CompressedSong()), "Stereo samples not supportede");
     const auto module = LoadItModule(driver, CompressedSong(), nullptr, nullptr, FullFormat());
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->song.SampleAt(1)->length, 300u);
-    EXPECT_EQ(module->song.SampleAt(2)->length, kCompressedBlockValues16 + 50);
-    EXPECT_EQ(module->song.SampleAt(3)->length, 20u);
+    EXPECT_EQ(module->SongRecords().SampleAt(1)->length, 300u);
+    EXPECT_EQ(module->SongRecords().SampleAt(2)->length, kCompressedBlockValues16 + 50);
+    EXPECT_EQ(module->SongRecords().SampleAt(3)->length, 20u);
 }
 
 TEST(LoaderHostileTest, CompressedSongTruncatedAtEveryLength) {

@@ -59,49 +59,49 @@ TEST(LoaderModuleTest, InstrumentModeKeepsTheRecordsInFileOrder) {
     const std::vector<uint8_t> bytes = BuildItFile(ThreeSampleSong(true), &layout);
     auto module = LoadItModule(driver, bytes);
     ASSERT_NE(module, nullptr);
-    ASSERT_EQ(module->song.instruments.size(), 2u);
-    EXPECT_EQ(module->song.InstrumentAt(1)->fadeOut, 100);
-    EXPECT_EQ(module->song.InstrumentAt(2)->fadeOut, 200);
-    EXPECT_EQ(module->song.InstrumentAt(2)->noteSampleMap[60].sample, 3);
-    ASSERT_EQ(module->song.samples.size(), 3u);
+    ASSERT_EQ(module->SongRecords().instruments.size(), 2u);
+    EXPECT_EQ(module->SongRecords().InstrumentAt(1)->fadeOut, 100);
+    EXPECT_EQ(module->SongRecords().InstrumentAt(2)->fadeOut, 200);
+    EXPECT_EQ(module->SongRecords().InstrumentAt(2)->noteSampleMap[60].sample, 3);
+    ASSERT_EQ(module->SongRecords().samples.size(), 3u);
     ASSERT_EQ(driver.sampleLoads.size(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(module->song.SampleAt(i + 1)->length, 10u * (i + 1));
-        EXPECT_EQ(module->song.SampleAt(i + 1)->handle, driver.sampleLoads[i].handle);
+        EXPECT_EQ(module->SongRecords().SampleAt(i + 1)->length, 10u * (i + 1));
+        EXPECT_EQ(module->SongRecords().SampleAt(i + 1)->handle, driver.sampleLoads[i].handle);
         EXPECT_EQ(driver.sampleLoads[i].streamPosition, int64_t(layout.sampleData[i]));
     }
-    ASSERT_EQ(module->song.patterns.size(), 2u);
-    EXPECT_EQ(module->song.PatternAt(1)->rowCount, 32);
+    ASSERT_EQ(module->SongRecords().patterns.size(), 2u);
+    EXPECT_EQ(module->SongRecords().PatternAt(1)->rowCount, 32);
     PatternCell cells[kChannelCount];
-    module->song.PatternAt(0)->FetchRow(3, cells);
+    module->SongRecords().PatternAt(0)->FetchRow(3, cells);
     EXPECT_EQ(cells[2].mask, CELL_NOTE | CELL_INSTRUMENT | CELL_COMMAND);
     EXPECT_EQ(cells[2].parameter, 3);
-    EXPECT_EQ(module->song.OrderAt(1), 1);
+    EXPECT_EQ(module->SongRecords().OrderAt(1), 1);
 }
 
 TEST(LoaderModuleTest, AccessorsGiveNothingOutsideTheArrays) {
     RecordingDriver driver;
     auto module = LoadItModule(driver, BuildItFile(ThreeSampleSong(true)));
     ASSERT_NE(module, nullptr);
-    EXPECT_EQ(module->song.InstrumentAt(0), nullptr);
-    EXPECT_EQ(module->song.InstrumentAt(3), nullptr);
-    EXPECT_EQ(module->song.SampleAt(0), nullptr);
-    EXPECT_EQ(module->song.SampleAt(4), nullptr);
-    EXPECT_EQ(module->song.SampleAt(0xFFFFFFFFu), nullptr);
-    EXPECT_EQ(module->song.PatternAt(2), nullptr);
-    EXPECT_NE(module->song.PatternAt(1), nullptr);
-    EXPECT_EQ(module->song.OrderAt(2), ORDER_END);
-    EXPECT_EQ(module->song.OrderAt(3), ORDER_END);
-    EXPECT_EQ(module->song.OrderAt(100000), ORDER_END);
+    EXPECT_EQ(module->SongRecords().InstrumentAt(0), nullptr);
+    EXPECT_EQ(module->SongRecords().InstrumentAt(3), nullptr);
+    EXPECT_EQ(module->SongRecords().SampleAt(0), nullptr);
+    EXPECT_EQ(module->SongRecords().SampleAt(4), nullptr);
+    EXPECT_EQ(module->SongRecords().SampleAt(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(module->SongRecords().PatternAt(2), nullptr);
+    EXPECT_NE(module->SongRecords().PatternAt(1), nullptr);
+    EXPECT_EQ(module->SongRecords().OrderAt(2), ORDER_END);
+    EXPECT_EQ(module->SongRecords().OrderAt(3), ORDER_END);
+    EXPECT_EQ(module->SongRecords().OrderAt(100000), ORDER_END);
 }
 
 TEST(LoaderModuleTest, SampleModeReplacesTheInstrumentsWithOnePerSample) {
     RecordingDriver driver;
     auto module = LoadItModule(driver, BuildItFile(ThreeSampleSong(false)));
     ASSERT_NE(module, nullptr);
-    ASSERT_EQ(module->song.instruments.size(), 3u);
+    ASSERT_EQ(module->SongRecords().instruments.size(), 3u);
     for (uint32_t n = 1; n <= 3; ++n) {
-        const Instrument* instrument = module->song.InstrumentAt(n);
+        const Instrument* instrument = module->SongRecords().InstrumentAt(n);
         EXPECT_EQ(instrument->fadeOut, 0);
         EXPECT_EQ(instrument->globalVolume, 128);
         for (int note = 0; note < kNoteCount; ++note) {
@@ -152,7 +152,7 @@ TEST(LoaderModuleTest, SampleWithoutDataLoadsWithoutTheDriver) {
     auto module = LoadItModule(driver, BuildItFile(song));
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(driver.sampleLoads.size(), 2u);
-    EXPECT_EQ(module->song.SampleAt(2)->handle, -1);
+    EXPECT_EQ(module->SongRecords().SampleAt(2)->handle, -1);
 }
 
 // Hostile files whose records all point at one big record: memory stays in proportion to the size.
@@ -203,5 +203,5 @@ TEST(LoaderModuleTest, SamplesSharingOneDataBlockAreCutToTheBudget) {
     EXPECT_EQ(driver.sampleLoads.at(0).length, kMaxSampleFrames);
     EXPECT_LE(stored, bytes.size() * kBudgetBytesPerFileByte + kBudgetFixedBytes);
     EXPECT_EQ(driver.sampleLoads.back().length, 0u);
-    EXPECT_EQ(module->song.SampleAt(200)->length, 0u) << "the record is cut too";
+    EXPECT_EQ(module->SongRecords().SampleAt(200)->length, 0u) << "the record is cut too";
 }

@@ -168,7 +168,7 @@ public:
 
     // Moves a voice somewhere else in its sample, in either direction, as a prepared voice could be.
     void Displace(MixerPair& mixers, int32_t v) {
-        const MixerVoice& voice = mixers.fast->voices[v];
+        const MixerVoice& voice = mixers.fast->state.voices[v];
         if (!voice.active || voice.length == 0) return;
         const uint32_t sampleHigh = voice.length * 2048 - 1;
         const bool turn = Chance(30);
@@ -176,10 +176,10 @@ public:
         const int32_t position = move ? int32_t(Uniform(0, sampleHigh)) : voice.position;
         mixers.Both([&](PassMixer& mixer) {
             if (turn) {
-                mixer.voices[v].backwards = 1;
-                mixer.voices[v].increment = -mixer.voices[v].increment;
+                mixer.state.voices[v].backwards = 1;
+                mixer.state.voices[v].increment = -mixer.state.voices[v].increment;
             }
-            mixer.voices[v].position = position;
+            mixer.state.voices[v].position = position;
         });
     }
 
@@ -206,8 +206,8 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
         if (chunk == 0 || scenario.Chance(40)) {
             if (chunk > 0) scenario.ChangeVoices(mixers, samples, mostFrequency);
             for (int32_t v = 0; v < fast.voiceCount; ++v) {
-                mixers.Both([&](PassMixer& mixer) { mixer.PrepareVoice(mixer.voices[v]); });
-                if (fast.voices[v].active) ExpectMultipliers(fast.voices[v], fast.voiceAmplitude, stereo);
+                mixers.Both([&](PassMixer& mixer) { mixer.PrepareVoice(mixer.state.voices[v]); });
+                if (fast.state.voices[v].active) ExpectMultipliers(fast.state.voices[v], fast.voiceAmplitude, stereo);
                 if (chunk == 0) scenario.Displace(mixers, v);
             }
         }
@@ -217,7 +217,7 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
         const size_t bytes = size_t(fast.FramesToBytes(n));
         ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
             << n << " frames";
-        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.voices[v], plain.voices[v], size_t(v)));
+        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.state.voices[v], plain.state.voices[v], size_t(v)));
     }
 }
 
@@ -258,7 +258,7 @@ TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
             scenario.Play(mixers, v, samples, rate);
             if (scenario.Chance(70)) {
                 const uint32_t start = kMaxSampleFrames - scenario.Uniform(1, 3000);
-                mixers.Both([&](PassMixer& mixer) { mixer.voices[v].start = start; });
+                mixers.Both([&](PassMixer& mixer) { mixer.state.voices[v].start = start; });
             }
         }
         CompareRenders(scenario, mixers, samples, rate, 8);

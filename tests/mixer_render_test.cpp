@@ -22,7 +22,7 @@ protected:
     }
 
     TestMixer mixer;
-    MixerVoice& voice = mixer.voices[0];
+    MixerVoice& voice = mixer.state.voices[0];
 };
 
 TEST_F(MixerRenderTest, ForwardLoopWrapsOneFractionStepLater) {
@@ -141,7 +141,7 @@ TEST(MixerLevelTest, OneVoiceAtFullLeftGivesTheFullScale) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, sample, 0, 100, 0, 0, 0, 0, 0);
     const std::vector<int16_t> out = mixer.RenderStereo(1);
-    EXPECT_EQ(mixer.voices[0].leftVolume, 65536);
+    EXPECT_EQ(mixer.state.voices[0].leftVolume, 65536);
     EXPECT_EQ(out, (std::vector<int16_t>{32512, 0}));
 }
 
@@ -153,8 +153,8 @@ TEST(MixerLevelTest, ThirtyTwoVoicesCentredMatchTheWorkedLevel) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, sample, 0, 100, 0, 0, 0, 0, 0);
     const std::vector<int16_t> out = mixer.RenderStereo(1);
-    EXPECT_EQ(mixer.voices[0].leftVolume, 1539);
-    EXPECT_EQ(mixer.voices[0].rightVolume, 1552);
+    EXPECT_EQ(mixer.state.voices[0].leftVolume, 1539);
+    EXPECT_EQ(mixer.state.voices[0].rightVolume, 1552);
     EXPECT_EQ(out[1], 6159);
     EXPECT_EQ(out[0], (127 * 1539 * 256) >> 13);
 }
@@ -172,8 +172,8 @@ TEST(MixerLevelTest, PanningFadesOnlyTheFarSide) {
         mixer.VoiceSetFrequency(0, 44100);
         mixer.VoicePlay(0, mixer.Store({1}), 0, 1, 0, 0, 0, 0, 0);
         mixer.RenderStereo(1);
-        EXPECT_EQ(mixer.voices[0].leftVolume, row.left) << row.panning;
-        EXPECT_EQ(mixer.voices[0].rightVolume, row.right) << row.panning;
+        EXPECT_EQ(mixer.state.voices[0].leftVolume, row.left) << row.panning;
+        EXPECT_EQ(mixer.state.voices[0].rightVolume, row.right) << row.panning;
     }
 }
 

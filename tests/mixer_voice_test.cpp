@@ -68,9 +68,9 @@ TEST(MixerPlayStartTest, FreesAndSilencesEveryVoice) {
     ASSERT_EQ(mixer.VoiceIsPlaying(0), 1);
     mixer.PlayStart();
     EXPECT_EQ(mixer.VoiceIsPlaying(0), 0);
-    EXPECT_EQ(mixer.voices[0].volume, 0);
+    EXPECT_EQ(mixer.state.voices[0].volume, 0);
     EXPECT_EQ(mixer.VoiceAlloc(), 0);
-    EXPECT_EQ(mixer.samplesLeftInTick, 0);
+    EXPECT_EQ(mixer.state.samplesLeftInTick, 0);
 }
 
 TEST(FrequencyToIncrementTest, IsFloorOfFrequencyTimes2048OverRate) {
@@ -112,7 +112,7 @@ TEST(MixerVoicePoolTest, FreeingKeepsTheVoiceSounding) {
 
 TEST(MixerVoicePoolTest, HandlesOutsideThePoolChangeNothing) {
     TestMixer mixer(2);
-    const MixerVoice before = mixer.voices[0];
+    const MixerVoice before = mixer.state.voices[0];
     for (const int32_t handle : {-1, 2, 127, 1000}) {
         mixer.VoiceFree(handle);
         mixer.VoiceSetVolume(handle, 200);
@@ -124,9 +124,9 @@ TEST(MixerVoicePoolTest, HandlesOutsideThePoolChangeNothing) {
         mixer.VoiceStop(handle);
         EXPECT_EQ(mixer.VoiceIsPlaying(handle), 0);
     }
-    EXPECT_EQ(mixer.voices[2].volume, 0);
-    EXPECT_EQ(mixer.voices[2].frequency, 0u);
-    EXPECT_TRUE(Fields(before) == Fields(mixer.voices[0]));
+    EXPECT_EQ(mixer.state.voices[2].volume, 0);
+    EXPECT_EQ(mixer.state.voices[2].frequency, 0u);
+    EXPECT_TRUE(Fields(before) == Fields(mixer.state.voices[0]));
 }
 
 TEST(MixerVoiceSettersTest, KeepTheLow8BitsAndTheBpm) {
@@ -135,9 +135,9 @@ TEST(MixerVoiceSettersTest, KeepTheLow8BitsAndTheBpm) {
     mixer.VoiceSetPanning(0, 0x140);
     mixer.VoiceSetFrequency(0, 123456);
     mixer.SetBpm(150);
-    EXPECT_EQ(mixer.voices[0].volume, 0xFF);
-    EXPECT_EQ(mixer.voices[0].panning, 0x40);
-    EXPECT_EQ(mixer.voices[0].frequency, 123456u);
+    EXPECT_EQ(mixer.state.voices[0].volume, 0xFF);
+    EXPECT_EQ(mixer.state.voices[0].panning, 0x40);
+    EXPECT_EQ(mixer.state.voices[0].frequency, 123456u);
     EXPECT_EQ(mixer.GetBpm(), 150);
 }
 
@@ -147,17 +147,17 @@ TEST(MixerVoicePlayTest, StartAtLengthChangesNothing) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, sample, 0, 1000, 0, 0, 0, 0, 0);
     mixer.RenderStereo(10);
-    const MixerVoice before = mixer.voices[0];
+    const MixerVoice before = mixer.state.voices[0];
     mixer.VoicePlay(0, sample, 500, 500, 0, 0, 0, 0, SAMPLE_LOOP);
     mixer.VoicePlay(0, sample, 1000, 1000, 0, 0, 0, 0, SAMPLE_LOOP);
-    EXPECT_TRUE(Fields(before) == Fields(mixer.voices[0]));
+    EXPECT_TRUE(Fields(before) == Fields(mixer.state.voices[0]));
     EXPECT_EQ(mixer.VoiceIsPlaying(0), 1);
 }
 
 TEST(MixerVoicePlayTest, ClampsLoopEndsToTheLengthAndHoldsTheKey) {
     TestMixer mixer;
     mixer.VoicePlay(0, 7, 10, 1000, 990, 5000, 20, 6000, SAMPLE_LOOP | SAMPLE_SUSTAIN);
-    const MixerVoice& v = mixer.voices[0];
+    const MixerVoice& v = mixer.state.voices[0];
     EXPECT_EQ(v.loopEnd, 1000u);
     EXPECT_EQ(v.sustainEnd, 1000u);
     EXPECT_EQ(v.loopBegin, 990u);
@@ -177,10 +177,10 @@ TEST(MixerVoicePlayTest, ClampsLoopEndsToTheLengthAndHoldsTheKey) {
 TEST(MixerVoicePlayTest, CutsLengthsBeyondTheAddressableFrames) {
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0, SAMPLE_LOOP);
-    EXPECT_EQ(mixer.voices[0].length, kMaxSampleFrames);
-    EXPECT_EQ(mixer.voices[0].loopEnd, kMaxSampleFrames);
+    EXPECT_EQ(mixer.state.voices[0].length, kMaxSampleFrames);
+    EXPECT_EQ(mixer.state.voices[0].loopEnd, kMaxSampleFrames);
     mixer.VoicePlay(0, 0, kMaxSampleFrames, 0xFFFFFFFFu, 0, 0, 0, 0, 0);
-    EXPECT_EQ(mixer.voices[0].start, 0u) << "a start past the cut plays nothing";
+    EXPECT_EQ(mixer.state.voices[0].start, 0u) << "a start past the cut plays nothing";
 }
 
 struct KeyCase {
@@ -201,7 +201,7 @@ TEST_P(MixerKeyTest, PutsTheRightLoopInForce) {
     const KeyCase& c = GetParam();
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 100, 10, 20, 30, 40, c.format);
-    MixerVoice& v = mixer.voices[0];
+    MixerVoice& v = mixer.state.voices[0];
     v.backwards = c.wasBackwards;
     if (c.keyOff) mixer.VoiceKeyOff(0);
     EXPECT_EQ(v.loopOn, c.loopOn);
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MixerKeyTest, RepeatedKeyOperationsChangeNothing) {
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 100, 10, 20, 30, 40, SAMPLE_LOOP | SAMPLE_SUSTAIN);
-    MixerVoice& v = mixer.voices[0];
+    MixerVoice& v = mixer.state.voices[0];
     v.backwards = 1;
     mixer.VoiceKeyOn(0);
     EXPECT_EQ(v.backwards, 1) << "a held key is not pressed again";

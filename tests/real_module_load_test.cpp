@@ -161,7 +161,7 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             const uint32_t header = file.SampleHeader(i);
             const uint32_t storage = file.U8(header + 18);
             if (!(storage & 0x01)) {
-                EXPECT_EQ(it.song.SampleAt(i + 1)->handle, -1);
+                EXPECT_EQ(it.SongRecords().SampleAt(i + 1)->handle, -1);
                 continue;
             }
             ASSERT_LT(call, driver.sampleLoads.size());
@@ -171,15 +171,15 @@ TEST(RealModuleLoadTest, EveryModuleLoadsAsItsFileSays) {
             EXPECT_EQ(load.loopBegin, file.U32(header + 52));
             EXPECT_EQ(load.loopEnd, file.U32(header + 56));
             EXPECT_EQ(load.streamPosition, int64_t(file.U32(header + 72)));
-            EXPECT_EQ(it.song.SampleAt(i + 1)->handle, load.handle);
+            EXPECT_EQ(it.SongRecords().SampleAt(i + 1)->handle, load.handle);
         }
         EXPECT_EQ(call, driver.sampleLoads.size());
 
         // FetchRow gives back exactly the cells of the file.
-        ASSERT_EQ(it.song.patterns.size(), file.PatternCount());
+        ASSERT_EQ(it.SongRecords().patterns.size(), file.PatternCount());
         for (uint32_t p = 0; p < file.PatternCount(); ++p) {
             const uint32_t offset = file.PatternOffset(p);
-            const Pattern& pattern = *it.song.PatternAt(p);
+            const Pattern& pattern = *it.SongRecords().PatternAt(p);
             if (offset == 0) {
                 EXPECT_EQ(pattern.rowCount, 64);
                 continue;
@@ -215,7 +215,7 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
         const auto& it = static_cast<const ItModule&>(*module);
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);
-            const Sample& sample = *it.song.SampleAt(i + 1);
+            const Sample& sample = *it.SongRecords().SampleAt(i + 1);
             if (sample.handle < 0) continue;
             const int8_t* stored = driver.sampleStore.Data(sample.handle);
             ASSERT_NE(stored, nullptr);
@@ -316,7 +316,7 @@ TEST(RealModuleLoadTest, WithTheFullFormatTheCompressedModulesStoreTheirDecodedF
         for (uint32_t i = 0; i < file.SampleCount(); ++i) {
             const uint32_t header = file.SampleHeader(i);
             if ((file.U8(header + 18) & 0x09) != 0x09) continue;
-            const Sample& sample = *it.song.SampleAt(i + 1);
+            const Sample& sample = *it.SongRecords().SampleAt(i + 1);
             const DecodedSample decoded = DecodeFileBlocks(file, header);
             EXPECT_EQ(sample.length, decoded.values.size()) << "sample " << i + 1;
             EXPECT_EQ(sample.format & SAMPLE_SIGNED, SAMPLE_SIGNED);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "player/voice_allocation.h"
 #include "support/effect_song.h"
 #include "support/voice_song.h"
 
@@ -96,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
 // No song binds a voice that has no driver voice, so this one is set up by hand.
 TEST_F(VoiceAllocationTest, FindFreeVoiceSkipsBackgroundVoicesWithoutDriverVoice) {
     Play({});
-    ItModule& module = *played->module;
-    for (Voice& v : module.voices) v.active = 1;
-    module.voices[4].background = 1;
-    module.voices[4].fadeVolume = 200;
-    module.voices[4].driverVoice = -1;
-    module.voices[5].background = 1;
-    module.voices[5].fadeVolume = 300;
-    EXPECT_EQ(module.FindFreeVoice(), &module.voices[5]);
+    PlaybackState state = played->module->State();
+    for (Voice& v : state.voices) v.active = 1;
+    state.voices[4].background = 1;
+    state.voices[4].fadeVolume = 200;
+    state.voices[4].driverVoice = -1;
+    state.voices[5].background = 1;
+    state.voices[5].fadeVolume = 300;
+    EXPECT_EQ(FindFreeVoice(state.voices), &state.voices[5]);
 }
 
 // Voice 1 has no driver voice: channels 0, 1 and 2 play on voices 0, 2 and 3, which have driver voices

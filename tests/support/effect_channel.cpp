@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "player/effects.h"
+#include "player/it_module.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
 
@@ -11,11 +13,12 @@ EffectChannel::EffectChannel() {
     sample.data.assign(64, 0x40);
     song.samples.push_back(sample);
     song.patterns.push_back(ItPattern{});
-    module = LoadItModule(driver, BuildItFile(song));
+    RecordingDriver driver;
+    const std::unique_ptr<ItModule> module = LoadItModule(driver, BuildItFile(song));
     if (!module) throw std::runtime_error("the effect fixture's song did not load");
     driver.PlayStart();
     module->Start();
-    module->currentChannel = 0;
+    state = module->State();
 }
 
 void EffectChannel::SetCell(const EffectCell& cell) {
@@ -38,9 +41,8 @@ void EffectChannel::RunTick(uint8_t tick) {
     channel.volumeOverridden = 0;
     channel.pitchOverridden = 0;
     channel.offsetGiven = 0;
-    module->tick = tick;
-    module->currentChannel = 0;
-    channel.ProcessEffects();
+    state.sequencer.tick = tick;
+    ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, 0});
 }
 
 void EffectChannel::RunRow(const EffectCell& cell, uint8_t speed) {

@@ -1,15 +1,14 @@
 #pragma once
 
-// A fixture for the few effect tests that no song can drive: a loaded and started one-sample module
-// whose channel 0 is run tick by tick through ProcessEffects alone, with the fields a test cares about
-// set directly. It serves the invariants over channel states that no song reaches, the check that an
-// effect step changes nothing at all, and ticks run without the row's first. Every other effect test
-// plays a song through the whole engine (effect_song.h).
+// A fixture for the few effect tests that no song can drive: the playback state of a loaded and started
+// one-sample module, whose channel 0 is run tick by tick through the effect step alone, with the fields
+// a test cares about set directly. It serves the invariants over channel states that no song reaches,
+// the check that an effect step changes nothing at all, and ticks run without the row's first. Every
+// other effect test plays a song through the whole engine (effect_song.h).
 
 #include <cstdint>
-#include <memory>
 
-#include "player/it_module.h"
+#include "player/playback_state.h"
 #include "support/recording_driver.h"
 
 // A cell for channel 0; a negative field is absent.
@@ -23,8 +22,8 @@ class EffectChannel {
 public:
     EffectChannel();
 
-    ItModule& Module() { return *module; }
-    Channel& Get() { return module->channels[0]; }
+    PlaybackState& State() { return state; }
+    Channel& Get() { return state.channels[0]; }
     // Puts the cell in channel 0 for the ticks that follow.
     void SetCell(const EffectCell& cell);
     // One tick of the effect step as the channel step runs it: the one-tick flags are cleared first.
@@ -32,8 +31,6 @@ public:
     // Ticks 0..speed-1 of one row with the cell.
     void RunRow(const EffectCell& cell, uint8_t speed);
 
-    RecordingDriver driver;
-
 private:
-    std::unique_ptr<ItModule> module;
+    PlaybackState state{};
 };

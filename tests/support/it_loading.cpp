@@ -18,8 +18,6 @@ std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t
     }
     const std::string output = testing::internal::GetCapturedStdout();
     if (printed) *printed = output;
-    // The module has read everything it needs; it must not keep the stream that goes away here.
-    if (module) module->input = nullptr;
     return module;
 }
 

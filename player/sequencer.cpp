@@ -1,0 +1,83 @@
+#include "player/sequencer.h"
+
+#include "loaders/song.h"
+
+namespace {
+
+// The order advance skips at most a whole list of markers: a list of nothing but 254 must not hang.
+constexpr int kMaxOrderSteps = 256;
+// A header tempo of 0 gives the driver no tick length; 125, the tracker's default tempo, is the most
+// likely meaning of a tempo the file leaves empty.
+constexpr uint8_t kTempoForZero = 125;
+
+Pattern MakeEmptyPattern() {
+    Pattern pattern;
+    pattern.rowCount = kEmptyPatternRows;
+    return pattern;
+}
+
+const Pattern emptyPattern = MakeEmptyPattern();
+
+// What an order entry plays: markers and numbers that name no pattern of the song play an empty
+// 64-row pattern, so a song whose list is empty or broken stays silent instead of reading outside.
+const Pattern& PatternForOrder(const Song& song, uint8_t entry) {
+    const Pattern* pattern = entry < ORDER_SKIP ? song.PatternAt(entry) : nullptr;
+    return pattern != nullptr ? *pattern : emptyPattern;
+}
+
+// Moves to the order entry that a finished pattern, a jump or a break asks for, and to its row.
+void AdvanceOrder(SequencerState& s, const Song& song) {
+    if (s.jumpOrder != 0) {
+        // Requests are target + 1: a target that is an entry of the list (the last one included) is
+        // honoured, one beyond the list goes to order 0.
+        s.currentOrder = s.jumpOrder <= song.ordNum ? static_cast<uint8_t>(s.jumpOrder - 1) : 0;
+        s.jumpOrder = 0;
+    } else {
+        ++s.currentOrder;
+    }
+    for (int steps = 0; steps < kMaxOrderSteps && song.OrderAt(s.currentOrder) == ORDER_SKIP; ++steps)
+        ++s.currentOrder;
+    // OrderAt gives ORDER_END past the list, so a list without its end marker wraps the same way.
+    if (song.OrderAt(s.currentOrder) == ORDER_END) s.currentOrder = 0;
+    s.currentPatternIndex = song.OrderAt(s.currentOrder);
+    const uint16_t rowCount = PatternForOrder(song, s.currentPatternIndex).rowCount;
+    if (s.breakRow != 0) {
+        // Likewise a break to any row of the new pattern, its last row included; beyond it, row 0.
+        s.currentRow = s.breakRow <= rowCount ? s.breakRow - 1 : 0;
+        s.breakRow = 0;
+    } else {
+        s.currentRow = 0;
+    }
+}
+
+}  // namespace
+
+void SequencerState::Start(const Song& song) {
+    currentRow = -1;
+    speed = song.initialSpeed;
+    tick = song.initialSpeed;
+    jumpOrder = 0;
+    breakRow = 0;
+    currentOrder = 0;
+    currentPatternIndex = song.OrderAt(0);
+    globalVolume = song.initialGlobalVolume;
+    tempo = song.initialTempo == 0 ? kTempoForZero : song.initialTempo;
+}
+
+void SequencerState::AdvanceTick(const Song& song) noexcept {
+    if (speed == 0) return;
+    ++tick;
+    if (tick < speed) return;
+    tick = 0;
+    ++currentRow;
+    if (currentRow >= PatternForOrder(song, currentPatternIndex).rowCount || jumpOrder != 0 || breakRow != 0)
+        AdvanceOrder(*this, song);
+    PatternForOrder(song, currentPatternIndex).FetchRow(currentRow, rowCells);
+}
+
+std::optional<SongPosition> SequencerState::RowStartedThisTick() const {
+    // A row is fetched exactly on the ticks that leave the counter at 0 while the song moves (speed not
+    // 0); currentRow is still -1 on the one tick 0 that fetches nothing, the first at initial speed 255.
+    if (tick != 0 || speed == 0 || currentRow < 0) return std::nullopt;
+    return SongPosition{currentOrder, currentRow};
+}

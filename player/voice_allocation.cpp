@@ -1,0 +1,47 @@
+#include "player/voice_allocation.h"
+
+#include "loaders/song.h"
+#include "player/channel.h"
+#include "player/playback_state.h"
+#include "player/voice.h"
+
+namespace {
+
+constexpr uint16_t kNoFadeVolume = 0xFFFF;
+
+}  // namespace
+
+Voice* FindFreeVoice(Voice* voices) {
+    Voice* quietest = nullptr;
+    uint16_t quietestFade = kNoFadeVolume;
+    for (int32_t i = 0; i < kEngineVoiceCount; ++i) {
+        Voice& v = voices[i];
+        if (v.driverVoice < 0) continue;
+        if (!v.active) return &v;
+        if (v.background && v.fadeVolume < quietestFade) {
+            quietest = &v;
+            quietestFade = v.fadeVolume;
+        }
+    }
+    return quietest;
+}
+
+Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, Voice* voices, Voice* current) {
+    Voice* v = current;
+    if (!channel.retriggered) {
+        const Instrument* instrument = song.InstrumentAt(channel.instrumentNumber);
+        if (instrument != nullptr && instrument->duplicateCheckType != DUPLICATE_CHECK_NONE)
+            for (int32_t i = 0; i < kEngineVoiceCount; ++i) voices[i].DuplicateCheck(ch, channel, *instrument);
+        // v stays the voice the channel had: one that a duplicate check has just cut is rebound.
+        if (v == nullptr) {
+            v = FindFreeVoice(voices);
+        } else if (v->active) {
+            v->ApplyNewNoteAction();
+            v = FindFreeVoice(voices);
+        }
+    }
+    if (v != nullptr) v->Bind(ch, channel);
+    channel.voice = v != nullptr ? static_cast<int8_t>(v - voices) : kNoVoice;
+    channel.trigger = 0;
+    return v;
+}
