@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     // The player takes no options, only the module: the full format is asked for by the environment.
     const char* fullFormat = std::getenv("TARNEL_FULL_FORMAT");
     LoadOptions options;
+    options.summary = stdout;
     options.fullFormat = fullFormat != nullptr && std::strcmp(fullFormat, "1") == 0;
     const bool played = PlayModule(file, options);
     std::fclose(file);

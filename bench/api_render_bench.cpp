@@ -33,7 +33,8 @@ void ThroughTheApi(benchmark::State& state, const std::vector<uint8_t>& bytes) {
     size_t frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        tarnel_song* song = tarnel_open_memory(bytes.data(), bytes.size(), nullptr, nullptr);
+        tarnel_song* song = nullptr;
+        tarnel_open_memory(bytes.data(), bytes.size(), nullptr, &song);
         state.ResumeTiming();
         frames = 0;
         for (size_t got = kBlockFrames; got == kBlockFrames;) {
@@ -78,8 +79,8 @@ int RegisterModules() {
     std::sort(paths.begin(), paths.end());
     for (const auto& path : paths) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(ReadFileBytes(path));
-        tarnel_song* song = tarnel_open_memory(bytes->data(), bytes->size(), nullptr, nullptr);
-        if (song == nullptr) continue;
+        tarnel_song* song = nullptr;
+        if (tarnel_open_memory(bytes->data(), bytes->size(), nullptr, &song) != TARNEL_OK) continue;
         tarnel_close(song);
         const std::string name = path.stem().string();
         benchmark::RegisterBenchmark((name + "/api").c_str(), [bytes](benchmark::State& s) { ThroughTheApi(s, *bytes); })

@@ -12,7 +12,8 @@ install(TARGETS tarnel_shared tarnel_static EXPORT tarnelTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES include/tarnel/tarnel.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarnel)
+install(FILES include/tarnel/tarnel.h ${PROJECT_BINARY_DIR}/include/tarnel/version.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tarnel)
 
 install(EXPORT tarnelTargets NAMESPACE tarnel:: DESTINATION ${TARNEL_PACKAGE_FOLDER})
 configure_package_config_file(cmake/tarnelConfig.cmake.in ${PROJECT_BINARY_DIR}/tarnelConfig.cmake

@@ -2,7 +2,7 @@
 
 void OfflineDriver::Init() {
     mixRate = rateAtInit;
-    outputFormat = kOutputFormat;
+    outputFormat = formatAtInit;
     voiceCount = kOutputVoiceCount;
     MixerDriver::Init();
 }

@@ -8,14 +8,16 @@
 // offline renderer, the tests and the benchmarks.
 class OfflineDriver : public MixerDriver {
 public:
-    // rate: the output frames per second that Init chooses; the ticks' lengths follow it, so that a
-    // song lasts as many seconds at any rate.
-    explicit OfflineDriver(int32_t rate = kOutputMixRate, MixingPass pass = MixingPass::Fast)
-        : MixerDriver(pass), rateAtInit(rate) {}
+    // rate and format: the output frames per second and the OUTPUT_* flags that Init chooses; the ticks'
+    // lengths follow the rate, so that a song lasts as many seconds at any rate.
+    explicit OfflineDriver(int32_t rate = kOutputMixRate, uint16_t format = kOutputFormat,
+                           MixingPass pass = MixingPass::Fast)
+        : MixerDriver(pass), rateAtInit(rate), formatAtInit(format) {}
     void Init() override;
     // Nothing to poll: frames are rendered when the user asks for them.
     void Update() override {}
 
 private:
     int32_t rateAtInit;
+    uint16_t formatAtInit;
 };

@@ -47,10 +47,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: render_wav <module.it> <output.wav>\n");
         return 2;
     }
-    const char *error = NULL;
-    tarnel_song *song = tarnel_open_file(argv[1], NULL, &error);
-    if (song == NULL) {
-        fprintf(stderr, "render_wav: %s: %s\n", argv[1], error);
+    tarnel_song *song = NULL;
+    const tarnel_status status = tarnel_open_file(argv[1], NULL, &song);
+    if (status != TARNEL_OK) {
+        fprintf(stderr, "render_wav: %s: %s\n", argv[1], tarnel_status_text(status));
         return 1;
     }
     FILE *out = fopen(argv[2], "wb");

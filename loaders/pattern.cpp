@@ -149,3 +149,17 @@ void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {
         }
     }
 }
+
+int32_t Pattern::ChannelsUsed() const {
+    int32_t used = 0;
+    // Each row: entries of a channel byte (channel + 1), a mask and the values it announces; then a 0.
+    for (size_t at = 0; at < data.size();) {
+        if (data[at] == 0) {
+            ++at;
+            continue;
+        }
+        used = std::max<int32_t>(used, data[at]);
+        at += 2 + ValueBytes(data[at + 1]);
+    }
+    return used;
+}

@@ -30,6 +30,8 @@ public:
     // Fills cells[0..63] with row `row`, reading only that row's bytes; a row outside 0..rowCount-1
     // gives 64 empty cells. On the audio thread (see TickFunction).
     void FetchRow(int32_t row, PatternCell* cells) const noexcept;
+    // One more than the highest channel that a cell of the pattern fills; 0 for an empty pattern.
+    int32_t ChannelsUsed() const;
 
     std::vector<uint8_t> data;
     std::vector<uint32_t> rowOffsets;

@@ -17,6 +17,10 @@ std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptio
     }
 }
 
-Module* ItLoad(Driver& driver, QINPUT& stream) { return ItLoad(driver, stream, LoadOptions{}).release(); }
+Module* ItLoad(Driver& driver, QINPUT& stream) {
+    LoadOptions options;
+    options.summary = stdout;
+    return ItLoad(driver, stream, options).release();
+}
 
 const LoaderEntry itLoaderEntry = {nullptr, nullptr, nullptr, ItTest, ItLoad};

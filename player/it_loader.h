@@ -13,8 +13,8 @@ class QINPUT;
 // Tests the stream with ItTest and builds the module from it; raises "Not an IT file", "Out of memory"
 // or the message of whatever part of the file fails, and then leaves nothing behind.
 std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptions& options);
-// The loader entry's Load: the same with the default options (the summary on standard output); the
-// caller owns the module and deletes it through Module.
+// The loader entry's Load, the player's: the same with the default options but the summary, which goes
+// to standard output; the caller owns the module and deletes it through Module.
 Module* ItLoad(Driver& driver, QINPUT& stream);
 
 extern const LoaderEntry itLoaderEntry;

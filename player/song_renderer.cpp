@@ -11,8 +11,9 @@ constexpr uint32_t kFramesPerMix = 16384;
 
 }  // namespace
 
-SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate)
-    : driver(mixRate), session(driver) {
+SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate,
+                           uint16_t outputFormat)
+    : driver(mixRate, outputFormat), session(driver) {
     module = &session.Open(input, options);
     songEnd.emplace(*module, passes);
     driver.tickListener = this;
@@ -21,7 +22,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
 
 SongRenderer::~SongRenderer() { session.Close(); }
 
-uint32_t SongRenderer::Render(void* frames, uint32_t frameCount) {
+uint32_t SongRenderer::Render(void* frames, uint32_t frameCount) noexcept {
     auto* out = static_cast<uint8_t*>(frames);
     const size_t frameBytes = size_t(driver.FramesToBytes(1));
     uint32_t done = 0;
@@ -44,6 +45,8 @@ void SongRenderer::OnTick() noexcept {
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
 }
+
+void SongRenderer::MuteChannel(int32_t ch, bool muted) { module->MuteChannel(ch, muted); }
 
 SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
     return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};

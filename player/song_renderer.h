@@ -18,16 +18,19 @@ class QINPUT;
 class SongRenderer final : private TickListener {
 public:
     // Loads the song (raising QuovelException) and starts it, to be rendered at mixRate frames per
-    // second. passes 0 or less: the song never ends.
-    SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate = kOutputMixRate);
+    // second in outputFormat (OUTPUT_* flags). passes 0 or less: the song never ends.
+    SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate = kOutputMixRate,
+                 uint16_t outputFormat = kOutputFormat);
     ~SongRenderer();
     SongRenderer(const SongRenderer&) = delete;
     SongRenderer& operator=(const SongRenderer&) = delete;
 
     // Renders up to frameCount frames into frames, in the driver's output layout; fewer only where the
     // song ends, and 0 from then on.
-    uint32_t Render(void* frames, uint32_t frameCount);
+    uint32_t Render(void* frames, uint32_t frameCount) noexcept;
     bool Ended() const { return ended; }
+    // See ItModule::MuteChannel.
+    void MuteChannel(int32_t ch, bool muted);
 
     // Everything that decides the frames still to come: the engine's state, the mixer's, and where the
     // song's end stands. Fixed-size records: taking and restoring one allocates nothing.

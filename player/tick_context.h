@@ -1,13 +1,17 @@
 #pragma once
 
+#include <cstdint>
+
 class Driver;
 class Song;
 struct PlaybackState;
 
 // What one tick of the engine works on: the song's records, only read; the playback state, which the
-// tick moves on; and the driver the voices sound on.
+// tick moves on; the driver the voices sound on; and the channels whose cells are passed over (bit ch
+// for channel ch).
 struct TickContext {
     const Song& song;
     PlaybackState& state;
     Driver& driver;
+    uint64_t mutedChannels;
 };

@@ -337,6 +337,7 @@ TEST(RealModuleLoadTest, WithTheFullFormatTheCompressedModulesStoreTheirDecodedF
 TEST(RealModuleLoadTest, WithTheFullFormatEveryOtherModuleLoadsAsBefore) {
     SKIP_WITHOUT_REAL_MODULES();
     LoadOptions options;
+    options.summary = stdout;
     options.fullFormat = true;
     for (const std::string& path : RealModulePaths()) {
         if (kCompressedModules.count(BaseName(path))) continue;

@@ -1,14 +1,31 @@
-/* Tarnel: Impulse Tracker modules (IT files) rendered to 16-bit stereo sound.
+/* Tarnel: Impulse Tracker modules (IT files) rendered to sound.
  *
- * Open a song from a file or from memory, render its frames in pieces of any size, close it. Songs are
- * independent of each other: several can live at once, each rendered on a thread of its own. Nothing is
- * printed, no C++ exception leaves the library, and every failure is a null result with a static text.
+ * Open a song from a file or from memory, render its frames in pieces of any size, close it:
+ *
+ *     tarnel_settings settings;
+ *     tarnel_song *song;
+ *     tarnel_settings_init(&settings);
+ *     if (tarnel_open_file("song.it", &settings, &song) != TARNEL_OK) ...
+ *     while ((got = tarnel_render(song, frames, 4096)) > 0) ...
+ *     tarnel_close(song);
+ *
+ * Memory: the library copies what it needs; the bytes given to tarnel_open_memory may be freed as soon
+ * as the call returns. Every text the library returns is owned by the library: a song's texts live as
+ * long as the song, the others for ever.
+ *
+ * Threads: the library has no global state. One song must not be used by two threads at once; different
+ * songs may be used at the same time, each on a thread of its own.
+ *
+ * Failures: nothing is printed, no C++ exception leaves the library, and every call that can fail says
+ * why with a tarnel_status.
  */
 #ifndef TARNEL_TARNEL_H
 #define TARNEL_TARNEL_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include <tarnel/version.h>
 
 #if defined(TARNEL_STATIC)
 #define TARNEL_API
@@ -23,48 +40,116 @@
 #endif
 
 #ifdef __cplusplus
+/* For C++ callers every call is declared noexcept: none of them throws. */
+#define TARNEL_NOEXCEPT noexcept
 extern "C" {
+#else
+#define TARNEL_NOEXCEPT
 #endif
 
-/* A loaded song and where its rendering stands. */
-typedef struct tarnel_song tarnel_song;
+/* The version of the library a program runs with: "major.minor.patch", and major * 10000 + minor * 100
+   + patch, to compare with the TARNEL_VERSION_* macros it was built with. */
+TARNEL_API const char *tarnel_version(void) TARNEL_NOEXCEPT;
+TARNEL_API unsigned tarnel_version_number(void) TARNEL_NOEXCEPT;
+
+/* What a call gives back. Values are never renumbered; new ones are only ever added at the end. */
+typedef enum tarnel_status {
+    TARNEL_OK = 0,
+    /* The file is refused, with the system's own message (tarnel_status_text): */
+    TARNEL_ERROR_NOT_AN_IT_FILE = 1,         /* "Not an IT file" */
+    TARNEL_ERROR_OLD_IMPULSE_FORMAT = 2,     /* "Old impulse formats are not supported" */
+    TARNEL_ERROR_COMPRESSED_MODULE = 3,      /* "Can't load compressed modules" */
+    TARNEL_ERROR_OLD_INSTRUMENT_FORMAT = 4,  /* "Can't load old instrument format (yet) - ..." */
+    TARNEL_ERROR_HEADER_TOO_SHORT = 5,       /* "Header too short" */
+    TARNEL_ERROR_NOT_AN_INSTRUMENT = 6,      /* "Not an instrument" */
+    TARNEL_ERROR_NOT_A_SAMPLE = 7,           /* "Not a sample" */
+    TARNEL_ERROR_STEREO_SAMPLES = 8,         /* "Stereo samples not supportede" (without TARNEL_FULL_FORMAT) */
+    TARNEL_ERROR_COMPRESSED_SAMPLES = 9,     /* "Bit 3 samples not supported" (without TARNEL_FULL_FORMAT) */
+    TARNEL_ERROR_INVALID_PATTERN = 10,       /* "Invalid pattern" */
+    /* The call itself fails: */
+    TARNEL_ERROR_OUT_OF_MEMORY = 11,     /* "Out of memory" */
+    TARNEL_ERROR_CANNOT_OPEN = 12,       /* "Can't open the file": missing, unreadable, or a folder */
+    TARNEL_ERROR_CANNOT_READ = 13,       /* "Can't read the file": a read error while loading */
+    TARNEL_ERROR_INVALID_SETTINGS = 14,  /* "Invalid settings": a value out of range, or an unknown size */
+    TARNEL_ERROR_INVALID_ARGUMENT = 15,  /* "Invalid argument": a NULL pointer or an index out of range */
+    TARNEL_ERROR_INTERNAL = 16           /* "Internal error": a fault of the library; please report it */
+} tarnel_status;
+
+/* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
+TARNEL_API const char *tarnel_status_text(tarnel_status status) TARNEL_NOEXCEPT;
 
 /* tarnel_settings.flags: compressed and stereo samples are loaded too (by default such a song is
    refused, as the player refuses it). */
 #define TARNEL_FULL_FORMAT 1u
 
+/* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
+   Fields are only ever added at the end: struct_size tells the library which ones the caller knows, so
+   a program built against an older header keeps working with a newer library, which gives the fields it
+   does not know their defaults. */
 typedef struct tarnel_settings {
-    int sample_rate; /* output frames per second, 8000..65535; 0 means 44100 */
-    int repeats;     /* passes after the first: 0 plays the song once, -1 loops forever */
-    unsigned flags;  /* TARNEL_FULL_FORMAT */
+    size_t struct_size; /* sizeof(tarnel_settings) as the caller was built; set by tarnel_settings_init */
+    int sample_rate;    /* output frames per second, 8000..65535; default 44100 */
+    int repeats;        /* passes after the first: 0 (default) plays the song once, -1 loops forever */
+    unsigned flags;     /* TARNEL_FULL_FORMAT; default 0 */
+    int channels;       /* 2 (default): interleaved stereo, left first; 1: the mixer's own mono */
 } tarnel_settings;
 
-/* NULL settings mean all zero. On failure: NULL, and *error (when error is not NULL) points to a static
-   text: one of the system's own messages ("Not an IT file", "Invalid pattern", "Out of memory", ...),
-   "Can't open the file", "Can't read the file", or "Invalid settings". Nothing is printed. */
-TARNEL_API tarnel_song *tarnel_open_memory(const void *data, size_t size, const tarnel_settings *settings,
-                                           const char **error);
-TARNEL_API tarnel_song *tarnel_open_file(const char *path, const tarnel_settings *settings, const char **error);
+/* The defaults: 44100 Hz, one pass, the default format, stereo. */
+TARNEL_API void tarnel_settings_init(tarnel_settings *settings) TARNEL_NOEXCEPT;
 
-/* Fills up to frame_count frames of interleaved stereo signed 16-bit (left first, host byte order);
-   returns the frames written, fewer than asked only at the end of the last pass, then 0. A pass ends
-   where the song comes back to a row it has already played. NULL song or frames: 0. */
-TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count);
+/* A loaded song and where its rendering stands. */
+typedef struct tarnel_song tarnel_song;
 
-/* The song's name as stored, up to its first 0 byte; the numbers of order entries, instruments and
-   samples of its header. A NULL song gives "" and 0. */
-TARNEL_API const char *tarnel_song_name(const tarnel_song *song);
-TARNEL_API int tarnel_order_count(const tarnel_song *song);
-TARNEL_API int tarnel_instrument_count(const tarnel_song *song);
-TARNEL_API int tarnel_sample_count(const tarnel_song *song);
-/* The output rate the song renders at. A NULL song gives 0. */
-TARNEL_API int tarnel_sample_rate(const tarnel_song *song);
+/* Opens a song. On success *song is the new song and TARNEL_OK is returned; on failure *song is NULL.
+   NULL settings mean the defaults. A NULL song pointer, or NULL data with a size, is an invalid
+   argument. At 44100 Hz the frames are exactly those of tarnel-render; at other rates the song has the
+   same ticks and lasts as many seconds. */
+TARNEL_API tarnel_status tarnel_open_memory(const void *data, size_t size, const tarnel_settings *settings,
+                                            tarnel_song **song) TARNEL_NOEXCEPT;
+TARNEL_API tarnel_status tarnel_open_file(const char *path, const tarnel_settings *settings,
+                                          tarnel_song **song) TARNEL_NOEXCEPT;
 
 /* Frees the song; NULL is allowed. */
-TARNEL_API void tarnel_close(tarnel_song *song);
+TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
 
-/* The library's version, "major.minor.patch". */
-TARNEL_API const char *tarnel_version(void);
+/* Fills up to frame_count frames, each of tarnel_output_channels samples (stereo: left first), and
+   returns the frames written: fewer than asked only at the end of the last pass, then 0. A pass ends
+   where the song comes back to a row it has already played. NULL song or frames: 0.
+   tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats, each
+   the 16-bit sample / 32768. The two may be mixed in one run: they take the same frames in turn. */
+TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
+TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t frame_count) TARNEL_NOEXCEPT;
+
+/* Mutes (muted not 0) or unmutes pattern channel 0..63 from the next tick on: its cells are passed over
+   as if they were empty, and the notes it still sounds are cut. A song whose channel is muted from the
+   start renders as the same song with that channel's cells removed. An index outside 0..63 or a NULL
+   song is an invalid argument. */
+TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int muted) TARNEL_NOEXCEPT;
+
+/* What the song holds. Names are as stored, up to their first 0 byte (all 26 bytes when there is none),
+   with control bytes shown as '?'; the message has its line ends, stored as CR or CR LF, turned into
+   '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL for a NULL song
+   or an index out of range. */
+TARNEL_API const char *tarnel_song_name(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API const char *tarnel_message(const tarnel_song *song) TARNEL_NOEXCEPT;
+/* The numbers of order entries, instruments, samples and patterns in the header. */
+TARNEL_API int tarnel_order_count(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API int tarnel_instrument_count(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API int tarnel_sample_count(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API int tarnel_pattern_count(const tarnel_song *song) TARNEL_NOEXCEPT;
+/* The pattern channels in use: one more than the highest channel that a cell of any pattern fills. */
+TARNEL_API int tarnel_channel_count(const tarnel_song *song) TARNEL_NOEXCEPT;
+/* Names by 0-based index: instruments 0 .. tarnel_instrument_count - 1 (a song that plays its samples
+   directly keeps no instrument names: "" for each), samples 0 .. tarnel_sample_count - 1. */
+TARNEL_API const char *tarnel_instrument_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
+TARNEL_API const char *tarnel_sample_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
+/* The tracker versions in the header, as stored: the one that wrote the file (created with) and the
+   oldest one that can read it (compatible with), such as 0x0214 for 2.14. */
+TARNEL_API unsigned tarnel_created_with(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API unsigned tarnel_compatible_with(const tarnel_song *song) TARNEL_NOEXCEPT;
+/* The output rate and the samples per frame the song renders with. */
+TARNEL_API int tarnel_sample_rate(const tarnel_song *song) TARNEL_NOEXCEPT;
+TARNEL_API int tarnel_output_channels(const tarnel_song *song) TARNEL_NOEXCEPT;
 
 #ifdef __cplusplus
 }

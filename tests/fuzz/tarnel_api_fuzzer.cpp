@@ -1,7 +1,9 @@
 // Arbitrary bytes through the C API: opened from memory with settings taken from the bytes themselves
-// (the full format for an odd length, a rate chosen by the last byte), then rendered for a bounded
-// number of frames in calls of several sizes, and closed. A failure with a text that is neither the
-// system's nor the library's own is turned into a crash, as is a render that gives more than was asked.
+// (the full format for an odd length; the rate, the output channels, the repeats and a channel to mute
+// chosen by the last two bytes), every text and figure read, then rendered for a bounded number of
+// frames in calls of several sizes, as 16-bit samples and floats in turn, and closed. An internal error
+// or a status of no part of the API is turned into a crash, as is a render that gives more than was
+// asked or a float outside -1..1.
 
 #include <tarnel/tarnel.h>
 
@@ -11,42 +13,76 @@
 #include <cstring>
 #include <vector>
 
-#include "support/hostile_play.h"
-
 namespace {
 
-constexpr int kRates[] = {0, 8000, 22050, 65535};
+constexpr int kRates[] = {44100, 8000, 22050, 65535};
 // About 200 ticks at the default tempo: enough for rows, effects and voice changes.
 constexpr size_t kMostFrames = 200 * 882;
 constexpr size_t kCallSizes[] = {1, 999, 4096};
 
-bool KnownText(const char* error) {
-    return IsSystemMessage(error) || std::strcmp(error, "Can't open the file") == 0 ||
-           std::strcmp(error, "Can't read the file") == 0 || std::strcmp(error, "Invalid settings") == 0;
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+// Reads every text and figure the song gives, with an index below, at and past each count.
+void ReadEverything(const tarnel_song* song) {
+    volatile size_t sink = std::strlen(tarnel_song_name(song)) + std::strlen(tarnel_message(song));
+    for (int i = -1; i < tarnel_instrument_count(song); ++i)
+        if (const char* name = tarnel_instrument_name(song, i)) sink = sink + std::strlen(name);
+    for (int i = -1; i < tarnel_sample_count(song); ++i)
+        if (const char* name = tarnel_sample_name(song, i)) sink = sink + std::strlen(name);
+    if (tarnel_instrument_name(song, tarnel_instrument_count(song)) != nullptr ||
+        tarnel_sample_name(song, tarnel_sample_count(song)) != nullptr)
+        Fail("a name past the count");
+    const int channels = tarnel_channel_count(song);
+    if (channels < 0 || channels > 64) Fail("more pattern channels than a row holds");
+    sink = sink + size_t(tarnel_order_count(song)) + size_t(tarnel_pattern_count(song)) + tarnel_created_with(song) +
+           tarnel_compatible_with(song);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    tarnel_settings settings{};
+    const uint8_t last = size > 0 ? data[size - 1] : 0;
+    const uint8_t mute = size > 1 ? data[size - 2] : 0;
+    tarnel_settings settings;
+    tarnel_settings_init(&settings);
     settings.flags = size % 2 == 1 ? TARNEL_FULL_FORMAT : 0u;
-    settings.sample_rate = size > 0 ? kRates[data[size - 1] % 4] : 0;
-    const char* error = nullptr;
-    tarnel_song* song = tarnel_open_memory(data, size, &settings, &error);
-    if (song == nullptr) {
-        if (error == nullptr || !KnownText(error)) {
-            std::fprintf(stderr, "open failed with a text of no part of the system: '%s'\n", error ? error : "(null)");
+    settings.sample_rate = kRates[last % 4];
+    settings.channels = (last & 4) ? 1 : 2;
+    settings.repeats = (last & 8) ? -1 : 0;
+    tarnel_song* song = nullptr;
+    const tarnel_status status = tarnel_open_memory(data, size, &settings, &song);
+    if (status != TARNEL_OK) {
+        if (song != nullptr) Fail("a failed open gave a song");
+        if (status == TARNEL_ERROR_INTERNAL || std::strcmp(tarnel_status_text(status), "Unknown status") == 0) {
+            std::fprintf(stderr, "open failed with '%s'\n", tarnel_status_text(status));
             std::abort();
         }
         return 0;
     }
+    ReadEverything(song);
+    // A channel (0..63, or one beyond) muted from the start, and another one muted on the way.
+    if (tarnel_mute_channel(song, mute & 0x7F, 1) != ((mute & 0x7F) < 64 ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT))
+        Fail("a mute of the wrong status");
+    const int samplesPerFrame = tarnel_output_channels(song);
     std::vector<int16_t> frames(2 * kCallSizes[2]);
+    std::vector<float> floats(2 * kCallSizes[2]);
     size_t rendered = 0;
     for (size_t call = 0; rendered < kMostFrames; ++call) {
         const size_t wanted = kCallSizes[call % 3];
-        const size_t got = tarnel_render(song, frames.data(), wanted);
-        if (got > wanted) std::abort();
+        size_t got;
+        if (call % 2 == 0) {
+            got = tarnel_render(song, frames.data(), wanted);
+        } else {
+            got = tarnel_render_float(song, floats.data(), wanted);
+            for (size_t i = 0; i < got * size_t(samplesPerFrame); ++i)
+                if (!(floats[i] >= -1.0f && floats[i] < 1.0f)) Fail("a float outside -1..1");
+        }
+        if (got > wanted) Fail("rendered more than asked");
         rendered += got;
+        if (call == 10) tarnel_mute_channel(song, mute >> 2, 1);
         if (got < wanted) break;
     }
     tarnel_close(song);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/output_format.h"
 #include "io/memory_input.h"
 #include "player/song_renderer.h"
 #include "support/error_fixtures.h"
@@ -20,9 +21,10 @@ constexpr int32_t kRates[] = {8000, 22050, 48000, 65535};
 // Every fixture song ends within this many frames (a few seconds at 44,100 Hz).
 constexpr uint32_t kMostFrames = 1u << 24;
 
-// An intro pattern, then two that loop: the last row of the third jumps back to order 1, so that every
-// pass after the first leaves the intro out.
-std::vector<uint8_t> LoopingSong() {
+// An intro pattern, then two that loop: the last row of the third jumps back to order 1 (from channel
+// 5), so that every pass after the first leaves the intro out. Each pattern plays on a channel of its
+// own, 0, 1 and 2.
+ItSong LoopingSongRecords() {
     ItSong song;
     song.name = "looping song";
     song.speed = 3;
@@ -39,29 +41,64 @@ std::vector<uint8_t> LoopingSong() {
     }
     song.patterns[2].cells.push_back({31, 5, -1, -1, -1, 2, 1});  // B01
     song.orders = {0, 1, 2, 255};
+    return song;
+}
+
+std::vector<uint8_t> LoopingSong() { return BuildItFile(LoopingSongRecords()); }
+
+// The looping song with every cell of one channel taken out: what muting the channel must sound like.
+std::vector<uint8_t> LoopingSongWithout(int channel) {
+    ItSong song = LoopingSongRecords();
+    for (ItPattern& pattern : song.patterns) {
+        std::vector<ItCell> kept;
+        for (const ItCell& cell : pattern.cells)
+            if (cell.channel != channel) kept.push_back(cell);
+        pattern.cells = kept;
+    }
     return BuildItFile(song);
 }
 
-// A name that holds control bytes, which the library gives back as stored.
-std::vector<uint8_t> NamedSong() {
+// Every field the API tells of, set: a message of three lines ended by CR, CR LF and LF, names holding
+// control bytes, names of all 26 bytes with no 0, two patterns whose cells reach channel 9, the
+// tracker versions.
+std::vector<uint8_t> InfoSong() {
     ItSong song;
     song.name = std::string("a\x01" "b\x7F" "c");
+    song.useInstruments = true;
+    song.createdWithVersion = 0x0217;
+    song.compatibleVersion = 0x0214;
+    const std::string message = "first\rsecond\r\nthird\nlast";
+    song.message.assign(message.begin(), message.end());
+    ItInstrument first;
+    first.name = "lead\x1B[31m";
+    ItInstrument second;
+    second.name = std::string(26, 'I');
+    song.instruments = {first, second};
     ItSample sample;
     sample.data.assign(16, 0x20);
-    song.samples = {sample};
-    song.patterns.resize(1);
+    sample.name = std::string(26, 'S');
+    ItSample other = sample;
+    other.name = "bass\x9B";
+    song.samples = {sample, other};
+    ItPattern one;
+    one.cells = {{0, 2, 60, 1, -1, -1, -1}};
+    ItPattern two;
+    two.cells = {{3, 9, -1, -1, 40, -1, -1}};
+    song.patterns = {one, two};
+    song.orders = {0, 1, 255};
     return BuildItFile(song);
 }
 
 // The frames of the song as the engine's renderer gives them, and their count.
-std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t passes, int32_t rate, bool fullFormat) {
+std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t passes, int32_t rate, bool fullFormat,
+                            uint16_t format = kOutputFormat) {
     QINPUT_MEM input(bytes.data(), uint32_t(bytes.size()));
     LoadOptions options;
-    options.summary = nullptr;
     options.fullFormat = fullFormat;
-    SongRenderer renderer(input, options, passes, rate);
-    std::vector<int16_t> frames(size_t(kMostFrames) * 2);
-    frames.resize(size_t(renderer.Render(frames.data(), kMostFrames)) * 2);
+    SongRenderer renderer(input, options, passes, rate, format);
+    const size_t channels = (format & OUTPUT_STEREO) ? 2 : 1;
+    std::vector<int16_t> frames(size_t(kMostFrames) * channels);
+    frames.resize(size_t(renderer.Render(frames.data(), kMostFrames)) * channels);
     return frames;
 }
 
@@ -87,12 +124,25 @@ int main(int argc, char** argv) {
     std::string rates;
     for (int32_t rate : kRates) rates += std::to_string(rate) + " " + std::to_string(Render(song, 1, rate, false).size() / 2) + "\n";
 
+    const std::vector<int16_t> mono = Render(song, 1, 44100, false, OUTPUT_16BIT);
+    // Two passes: without channel 1 the middle pattern is silent; without channel 5 the jump is gone, so
+    // the second pass starts again with the intro.
+    const std::vector<int16_t> twoPasses = Render(song, 2, 44100, false);
+    const std::vector<int16_t> withoutChannel1 = Render(LoopingSongWithout(1), 2, 44100, false);
+    const std::vector<int16_t> withoutChannel5 = Render(LoopingSongWithout(5), 2, 44100, false);
+
     const std::vector<uint8_t> song2 = PlayedSongBytes();
-    const std::vector<uint8_t> named = NamedSong();
+    const std::vector<uint8_t> info = InfoSong();
     const bool written = WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
                          WriteFileBytes(folder + "/song.it", song) &&
                          WriteFileBytes(folder + "/song2.it", song2) &&
-                         WriteFileBytes(folder + "/name.it", named) &&
+                         WriteFileBytes(folder + "/info.it", info) &&
+                         WriteFileBytes(folder + "/song-mono.raw", mono.data(), mono.size() * 2) &&
+                         WriteFileBytes(folder + "/song-2.raw", twoPasses.data(), twoPasses.size() * 2) &&
+                         WriteFileBytes(folder + "/song-without-channel1.raw", withoutChannel1.data(),
+                                        withoutChannel1.size() * 2) &&
+                         WriteFileBytes(folder + "/song-without-channel5.raw", withoutChannel5.data(),
+                                        withoutChannel5.size() * 2) &&
                          WriteFileBytes(folder + "/compressed.it", compressed) &&
                          WriteFileBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
                          WriteFileBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&

@@ -1,12 +1,16 @@
-/* The C API, compiled as C: every error with its text, NULL arguments, the passes, the rates, the frames
- * against the engine's own offline renderer, two songs at once on two threads, and render calls of any
- * size. The files it reads are written by tarnel_api_fixtures (folder given as the first argument):
+/* The C API, compiled as C: versions, every status with its text, the settings and their limits, NULL
+ * arguments, what a song holds, the passes, the rates, mono, floats, mutes, the frames against the
+ * engine's own offline renderer, two songs at once on two threads, and render calls of any size. The
+ * files it reads are written by tarnel_api_fixtures (folder given as the first argument):
  *   errors.txt       "<file> <message>" for each file that fails to load ("" message: it plays)
- *   song.it          a song of one pattern that loops; song2.it another one
+ *   song.it          a song of three patterns on channels 0, 1 and 2 that loops from channel 5;
+ *                    song2.it another one
  *   *.raw            frames the engine's renderer gives: song-1.raw (one pass at 44,100 Hz),
- *                    song-3.raw (three passes), compressed-1.raw (with the full format)
+ *                    song-2.raw and song-3.raw (two and three passes), song-mono.raw (one pass in mono),
+ *                    compressed-1.raw (with the full format), song-without-channel1.raw and
+ *                    song-without-channel5.raw (two passes of song.it with that channel's cells taken out)
  *   compressed.it    a song whose samples are stereo and stored compressed
- *   name.it          a song whose name holds control bytes
+ *   info.it          a song that sets every field the API tells of
  *   rates.txt        "<rate> <frames of one pass>" as the engine's renderer gives them
  * Usage: tarnel_api_test <fixtures folder> <version>
  */
@@ -65,29 +69,32 @@ static unsigned char *read_file(const char *path, size_t *size) {
     return bytes;
 }
 
-/* Frames of interleaved stereo 16-bit. */
+/* Frames of interleaved 16-bit samples, `channels` to a frame. */
 typedef struct {
     int16_t *samples;
     size_t frames;
+    int channels;
 } frames_t;
 
-static frames_t expected_frames(const char *name) {
-    frames_t result = {NULL, 0};
+static frames_t expected_frames(const char *name, int channels) {
+    frames_t result = {NULL, 0, 0};
     size_t size = 0;
     result.samples = (int16_t *)read_file(path_of(name), &size);
-    result.frames = size / 4;
+    result.channels = channels;
+    result.frames = size / (2 * (size_t)channels);
     return result;
 }
 
 /* Renders the song to its end (at most `limit` frames) in calls whose sizes cycle through `sizes`. */
 static frames_t render_all(tarnel_song *song, const size_t *sizes, size_t size_count, size_t limit) {
-    frames_t result = {malloc(limit * 4 + 4), 0};
+    const int channels = tarnel_output_channels(song);
+    frames_t result = {malloc(limit * 4 + 4), 0, channels};
     size_t call = 0;
     while (result.samples != NULL && result.frames < limit) {
         size_t wanted = sizes[call++ % size_count];
         size_t got;
         if (wanted > limit - result.frames) wanted = limit - result.frames;
-        got = tarnel_render(song, result.samples + 2 * result.frames, wanted);
+        got = tarnel_render(song, result.samples + (size_t)channels * result.frames, wanted);
         CHECK(got <= wanted, "rendered %lu of %lu", (unsigned long)got, (unsigned long)wanted);
         result.frames += got;
         if (got < wanted) {
@@ -99,19 +106,29 @@ static frames_t render_all(tarnel_song *song, const size_t *sizes, size_t size_c
 }
 
 static int same_frames(frames_t a, frames_t b) {
-    return a.frames == b.frames && (a.frames == 0 || memcmp(a.samples, b.samples, a.frames * 4) == 0);
+    return a.frames == b.frames && a.channels == b.channels &&
+           (a.frames == 0 || memcmp(a.samples, b.samples, a.frames * 2 * (size_t)a.channels) == 0);
 }
 
-static tarnel_song *open_path(const char *path, int rate, int repeats, unsigned flags) {
+static tarnel_settings settings_of(int rate, int repeats, unsigned flags) {
     tarnel_settings settings;
-    const char *error = NULL;
-    tarnel_song *song;
+    tarnel_settings_init(&settings);
     settings.sample_rate = rate;
     settings.repeats = repeats;
     settings.flags = flags;
-    song = tarnel_open_file(path, &settings, &error);
-    CHECK(song != NULL, "%s does not open: %s", path, error ? error : "(no text)");
+    return settings;
+}
+
+static tarnel_song *open_path_with(const char *path, const tarnel_settings *settings) {
+    tarnel_song *song = NULL;
+    const tarnel_status status = tarnel_open_file(path, settings, &song);
+    CHECK(status == TARNEL_OK && song != NULL, "%s does not open: %s", path, tarnel_status_text(status));
     return song;
+}
+
+static tarnel_song *open_path(const char *path, int rate, int repeats, unsigned flags) {
+    const tarnel_settings settings = settings_of(rate, repeats, flags);
+    return open_path_with(path, &settings);
 }
 
 static tarnel_song *open_song(const char *name, int rate, int repeats, unsigned flags) {
@@ -120,6 +137,52 @@ static tarnel_song *open_song(const char *name, int rate, int repeats, unsigned 
 
 static const size_t kOneBigCall[] = {(size_t)1 << 30};
 
+static void test_versions(const char *project_version) {
+    char built[64];
+    snprintf(built, sizeof built, "%d.%d.%d", TARNEL_VERSION_MAJOR, TARNEL_VERSION_MINOR, TARNEL_VERSION_PATCH);
+    CHECK(strcmp(tarnel_version(), project_version) == 0, "version %s, expected %s", tarnel_version(), project_version);
+    CHECK(strcmp(TARNEL_VERSION_STRING, project_version) == 0 && strcmp(built, project_version) == 0,
+          "the header says %s and %s", TARNEL_VERSION_STRING, built);
+    CHECK(TARNEL_VERSION_NUMBER == TARNEL_VERSION_MAJOR * 10000 + TARNEL_VERSION_MINOR * 100 + TARNEL_VERSION_PATCH,
+          "TARNEL_VERSION_NUMBER %d", TARNEL_VERSION_NUMBER);
+    CHECK(tarnel_version_number() == (unsigned)TARNEL_VERSION_NUMBER, "tarnel_version_number %u",
+          tarnel_version_number());
+}
+
+static void test_every_status_has_its_text(void) {
+    static const struct {
+        tarnel_status status;
+        const char *text;
+    } texts[] = {
+        {TARNEL_OK, "OK"},
+        {TARNEL_ERROR_NOT_AN_IT_FILE, "Not an IT file"},
+        {TARNEL_ERROR_OLD_IMPULSE_FORMAT, "Old impulse formats are not supported"},
+        {TARNEL_ERROR_COMPRESSED_MODULE, "Can't load compressed modules"},
+        {TARNEL_ERROR_OLD_INSTRUMENT_FORMAT,
+         "Can't load old instrument format (yet) - Use Impulse tracker to convert to modern format"},
+        {TARNEL_ERROR_HEADER_TOO_SHORT, "Header too short"},
+        {TARNEL_ERROR_NOT_AN_INSTRUMENT, "Not an instrument"},
+        {TARNEL_ERROR_NOT_A_SAMPLE, "Not a sample"},
+        {TARNEL_ERROR_STEREO_SAMPLES, "Stereo samples not supportede"},
+        {TARNEL_ERROR_COMPRESSED_SAMPLES, "Bit 3 samples not supported"},
+        {TARNEL_ERROR_INVALID_PATTERN, "Invalid pattern"},
+        {TARNEL_ERROR_OUT_OF_MEMORY, "Out of memory"},
+        {TARNEL_ERROR_CANNOT_OPEN, "Can't open the file"},
+        {TARNEL_ERROR_CANNOT_READ, "Can't read the file"},
+        {TARNEL_ERROR_INVALID_SETTINGS, "Invalid settings"},
+        {TARNEL_ERROR_INVALID_ARGUMENT, "Invalid argument"},
+        {TARNEL_ERROR_INTERNAL, "Internal error"},
+    };
+    size_t i;
+    for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
+        CHECK((size_t)texts[i].status == i, "status %d is listed at %lu", (int)texts[i].status, (unsigned long)i);
+        CHECK(strcmp(tarnel_status_text(texts[i].status), texts[i].text) == 0, "status %d: \"%s\"",
+              (int)texts[i].status, tarnel_status_text(texts[i].status));
+    }
+    CHECK(strcmp(tarnel_status_text((tarnel_status)999), "Unknown status") == 0, "status 999: %s",
+          tarnel_status_text((tarnel_status)999));
+}
+
 static void test_errors_have_the_systems_texts(void) {
     char line[4096];
     FILE *list = fopen(path_of("errors.txt"), "r");
@@ -127,104 +190,174 @@ static void test_errors_have_the_systems_texts(void) {
     if (list == NULL) return;
     while (fgets(line, sizeof line, list) != NULL) {
         char *message = strchr(line, ' ');
-        const char *error = "unset";
         size_t size = 0;
         unsigned char *bytes;
-        tarnel_song *song;
+        tarnel_song *song = (tarnel_song *)&size; /* not NULL: a failure must set it to NULL */
+        tarnel_status status;
         if (message == NULL) continue;
         *message++ = '\0';
         message[strcspn(message, "\n")] = '\0';
-        song = tarnel_open_file(line, NULL, &error);
+        status = tarnel_open_file(line, NULL, &song);
         if (message[0] == '\0') {
-            CHECK(song != NULL, "%s should play: %s", line, error);
+            CHECK(status == TARNEL_OK && song != NULL, "%s should play: %s", line, tarnel_status_text(status));
         } else {
-            CHECK(song == NULL && strcmp(error, message) == 0, "%s: \"%s\", expected \"%s\"", line, error, message);
+            CHECK(status != TARNEL_OK && song == NULL && strcmp(tarnel_status_text(status), message) == 0,
+                  "%s: \"%s\", expected \"%s\"", line, tarnel_status_text(status), message);
         }
         tarnel_close(song);
         bytes = read_file(line, &size);
-        error = "unset";
-        song = tarnel_open_memory(bytes, size, NULL, &error);
-        if (message[0] == '\0') CHECK(song != NULL, "%s from memory: %s", line, error);
-        else CHECK(song == NULL && strcmp(error, message) == 0, "%s from memory: \"%s\"", line, error);
+        song = NULL;
+        status = tarnel_open_memory(bytes, size, NULL, &song);
+        if (message[0] == '\0') CHECK(status == TARNEL_OK, "%s from memory: %s", line, tarnel_status_text(status));
+        else CHECK(song == NULL && strcmp(tarnel_status_text(status), message) == 0, "%s from memory: \"%s\"", line,
+                   tarnel_status_text(status));
         tarnel_close(song);
-        /* Without a place for the text the failure is the same. */
-        if (message[0] != '\0') CHECK(tarnel_open_memory(bytes, size, NULL, NULL) == NULL, "%s", line);
         free(bytes);
     }
     fclose(list);
 }
 
 static void test_files_that_cannot_be_opened(void) {
-    const char *error = NULL;
-    CHECK(tarnel_open_file(path_of("no-such-file.it"), NULL, &error) == NULL, "a missing file opened");
-    CHECK(error != NULL && strcmp(error, "Can't open the file") == 0, "missing file: %s", error);
-    error = NULL;
-    CHECK(tarnel_open_file(folder, NULL, &error) == NULL, "a folder opened");
-    CHECK(error != NULL && strcmp(error, "Can't open the file") == 0, "folder: %s", error);
-    error = NULL;
-    CHECK(tarnel_open_file(NULL, NULL, &error) == NULL, "a NULL path opened");
-    CHECK(error != NULL && strcmp(error, "Can't open the file") == 0, "NULL path: %s", error);
+    const char *paths[] = {NULL, NULL, NULL};
+    size_t i;
+    paths[0] = path_of("no-such-file.it");
+    paths[1] = folder;
+    for (i = 0; i < 3; ++i) {
+        tarnel_song *song = NULL;
+        const tarnel_status status = tarnel_open_file(paths[i], NULL, &song);
+        CHECK(status == TARNEL_ERROR_CANNOT_OPEN && song == NULL, "%s: %s", paths[i] ? paths[i] : "NULL path",
+              tarnel_status_text(status));
+    }
 }
 
-static void test_settings_out_of_range_are_refused(void) {
-    /* Every int setting at its limits too. */
-    static const tarnel_settings refused[] = {
-        {7999, 0, 0},    {65536, 0, 0},         {-1, 0, 0},          {INT_MIN, 0, 0}, {INT_MAX, 0, 0},
-        {44100, -2, 0}, {44100, INT_MIN, 0}, {44100, 0, 2u},      {44100, 0, UINT_MAX},
-    };
-    static const tarnel_settings taken[] = {
-        {8000, 0, 0}, {65535, 0, 0}, {0, -1, 0}, {0, 1000, TARNEL_FULL_FORMAT}, {0, INT_MAX, 0}};
+static tarnel_status open_bytes_with(const unsigned char *bytes, size_t size, const tarnel_settings *settings) {
+    tarnel_song *song = NULL;
+    const tarnel_status status = tarnel_open_memory(bytes, size, settings, &song);
+    CHECK((status == TARNEL_OK) == (song != NULL), "status %d with song %p", (int)status, (void *)song);
+    tarnel_close(song);
+    return status;
+}
+
+static void test_settings(void) {
+    tarnel_settings defaults;
     size_t size = 0;
     unsigned char *bytes = read_file(path_of("song.it"), &size);
     size_t i;
-    for (i = 0; i < sizeof refused / sizeof refused[0]; ++i) {
-        const char *error = NULL;
-        CHECK(tarnel_open_memory(bytes, size, &refused[i], &error) == NULL, "settings %lu were taken", (unsigned long)i);
-        CHECK(error != NULL && strcmp(error, "Invalid settings") == 0, "settings %lu: %s", (unsigned long)i, error);
+    memset(&defaults, 0x55, sizeof defaults);
+    tarnel_settings_init(&defaults);
+    CHECK(defaults.struct_size == sizeof(tarnel_settings) && defaults.sample_rate == 44100 && defaults.repeats == 0 &&
+              defaults.flags == 0 && defaults.channels == 2,
+          "defaults %lu %d %d %u %d", (unsigned long)defaults.struct_size, defaults.sample_rate, defaults.repeats,
+          defaults.flags, defaults.channels);
+    tarnel_settings_init(NULL);
+    CHECK(open_bytes_with(bytes, size, NULL) == TARNEL_OK, "NULL settings are the defaults");
+    CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the defaults");
+    {
+        /* Every int setting at its limits too; a size that does not hold the first settings, or that is
+           larger than the library knows. */
+        tarnel_settings refused[14];
+        for (i = 0; i < 14; ++i) refused[i] = defaults;
+        refused[0].sample_rate = 7999;
+        refused[1].sample_rate = 65536;
+        refused[2].sample_rate = 0;
+        refused[3].sample_rate = INT_MIN;
+        refused[4].sample_rate = INT_MAX;
+        refused[5].repeats = -2;
+        refused[6].repeats = INT_MIN;
+        refused[7].flags = 2u;
+        refused[8].flags = UINT_MAX;
+        refused[9].channels = 0;
+        refused[10].channels = 3;
+        refused[11].channels = INT_MIN;
+        refused[12].struct_size = 0;
+        refused[13].struct_size = sizeof(tarnel_settings) + 1;
+        for (i = 0; i < 14; ++i)
+            CHECK(open_bytes_with(bytes, size, &refused[i]) == TARNEL_ERROR_INVALID_SETTINGS, "settings %lu were taken",
+                  (unsigned long)i);
     }
-    for (i = 0; i < sizeof taken / sizeof taken[0]; ++i) {
-        const char *error = NULL;
-        tarnel_song *song = tarnel_open_memory(bytes, size, &taken[i], &error);
-        CHECK(song != NULL, "settings %lu were refused: %s", (unsigned long)i, error);
-        tarnel_close(song);
+    {
+        tarnel_settings taken[6];
+        for (i = 0; i < 6; ++i) taken[i] = defaults;
+        taken[0].sample_rate = 8000;
+        taken[1].sample_rate = 65535;
+        taken[2].repeats = -1;
+        taken[3].repeats = INT_MAX;
+        taken[4].flags = TARNEL_FULL_FORMAT;
+        taken[5].channels = 1;
+        for (i = 0; i < 6; ++i)
+            CHECK(open_bytes_with(bytes, size, &taken[i]) == TARNEL_OK, "settings %lu were refused", (unsigned long)i);
     }
     free(bytes);
 }
 
 static void test_null_arguments(void) {
-    const char *error = NULL;
     int16_t frame[2];
-    CHECK(tarnel_open_memory(NULL, 0, NULL, &error) == NULL, "no bytes opened");
-    CHECK(error != NULL && strcmp(error, "Not an IT file") == 0, "no bytes: %s", error);
-    error = NULL;
-    CHECK(tarnel_open_memory(NULL, 10, NULL, &error) == NULL, "NULL bytes of length 10 opened");
-    CHECK(error != NULL && strcmp(error, "Invalid settings") == 0, "NULL bytes: %s", error);
-    CHECK(tarnel_render(NULL, frame, 1) == 0, "rendered without a song");
-    CHECK(strcmp(tarnel_song_name(NULL), "") == 0, "a name without a song");
+    float floats[2];
+    unsigned char byte = 0;
+    tarnel_song *song = NULL;
+    CHECK(tarnel_open_memory(NULL, 0, NULL, &song) == TARNEL_ERROR_NOT_AN_IT_FILE, "no bytes");
+    CHECK(tarnel_open_memory(NULL, 10, NULL, &song) == TARNEL_ERROR_INVALID_ARGUMENT && song == NULL,
+          "NULL bytes of length 10");
+    CHECK(tarnel_open_memory(&byte, 1, NULL, NULL) == TARNEL_ERROR_INVALID_ARGUMENT, "no place for the song");
+    CHECK(tarnel_open_file(path_of("song.it"), NULL, NULL) == TARNEL_ERROR_INVALID_ARGUMENT, "no place for the song");
+    CHECK(tarnel_render(NULL, frame, 1) == 0 && tarnel_render_float(NULL, floats, 1) == 0, "rendered without a song");
+    CHECK(strcmp(tarnel_song_name(NULL), "") == 0 && strcmp(tarnel_message(NULL), "") == 0, "texts without a song");
+    CHECK(tarnel_instrument_name(NULL, 0) == NULL && tarnel_sample_name(NULL, 0) == NULL, "names without a song");
     CHECK(tarnel_order_count(NULL) == 0 && tarnel_instrument_count(NULL) == 0 && tarnel_sample_count(NULL) == 0 &&
-              tarnel_sample_rate(NULL) == 0,
-          "counts without a song");
+              tarnel_pattern_count(NULL) == 0 && tarnel_channel_count(NULL) == 0 && tarnel_sample_rate(NULL) == 0 &&
+              tarnel_output_channels(NULL) == 0 && tarnel_created_with(NULL) == 0 && tarnel_compatible_with(NULL) == 0,
+          "figures without a song");
+    CHECK(tarnel_mute_channel(NULL, 0, 1) == TARNEL_ERROR_INVALID_ARGUMENT, "muted without a song");
     tarnel_close(NULL);
-    {
-        tarnel_song *song = open_song("song.it", 0, 0, 0);
-        CHECK(tarnel_render(song, NULL, 10) == 0, "rendered into no buffer");
-        CHECK(tarnel_render(song, frame, 0) == 0, "rendered 0 frames");
-        tarnel_close(song);
-    }
+    song = open_song("song.it", 44100, 0, 0);
+    CHECK(tarnel_render(song, NULL, 10) == 0 && tarnel_render_float(song, NULL, 10) == 0, "rendered into no buffer");
+    CHECK(tarnel_render(song, frame, 0) == 0 && tarnel_render_float(song, floats, 0) == 0, "rendered 0 frames");
+    CHECK(tarnel_mute_channel(song, -1, 1) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_mute_channel(song, 64, 1) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_mute_channel(song, INT_MAX, 0) == TARNEL_ERROR_INVALID_ARGUMENT,
+          "a channel outside 0..63 was muted");
+    CHECK(tarnel_mute_channel(song, 0, 1) == TARNEL_OK && tarnel_mute_channel(song, 63, 0) == TARNEL_OK,
+          "channels 0 and 63");
+    tarnel_close(song);
 }
 
-static void test_the_header_as_stored(void) {
-    tarnel_song *song = open_song("name.it", 0, 0, 0);
-    CHECK(strcmp(tarnel_song_name(song), "a\x01" "b\x7F" "c") == 0, "name \"%s\"", tarnel_song_name(song));
-    CHECK(tarnel_order_count(song) == 2 && tarnel_instrument_count(song) == 0 && tarnel_sample_count(song) == 1,
-          "counts %d %d %d", tarnel_order_count(song), tarnel_instrument_count(song), tarnel_sample_count(song));
-    CHECK(tarnel_sample_rate(song) == 44100, "rate %d", tarnel_sample_rate(song));
+static void test_what_a_song_holds(void) {
+    tarnel_song *song = open_song("info.it", 44100, 0, 0);
+    CHECK(strcmp(tarnel_song_name(song), "a?b?c") == 0, "name \"%s\"", tarnel_song_name(song));
+    CHECK(strcmp(tarnel_message(song), "first\nsecond\nthird\nlast") == 0, "message \"%s\"", tarnel_message(song));
+    CHECK(tarnel_order_count(song) == 3 && tarnel_instrument_count(song) == 2 && tarnel_sample_count(song) == 2 &&
+              tarnel_pattern_count(song) == 2,
+          "counts %d %d %d %d", tarnel_order_count(song), tarnel_instrument_count(song), tarnel_sample_count(song),
+          tarnel_pattern_count(song));
+    CHECK(tarnel_channel_count(song) == 10, "channels %d", tarnel_channel_count(song));
+    CHECK(strcmp(tarnel_instrument_name(song, 0), "lead?[31m") == 0, "instrument 0 \"%s\"",
+          tarnel_instrument_name(song, 0));
+    CHECK(strcmp(tarnel_instrument_name(song, 1), "IIIIIIIIIIIIIIIIIIIIIIIIII") == 0, "instrument 1 \"%s\"",
+          tarnel_instrument_name(song, 1));
+    CHECK(strcmp(tarnel_sample_name(song, 0), "SSSSSSSSSSSSSSSSSSSSSSSSSS") == 0, "sample 0 \"%s\"",
+          tarnel_sample_name(song, 0));
+    CHECK(strcmp(tarnel_sample_name(song, 1), "bass?") == 0, "sample 1 \"%s\"", tarnel_sample_name(song, 1));
+    CHECK(tarnel_instrument_name(song, -1) == NULL && tarnel_instrument_name(song, 2) == NULL &&
+              tarnel_sample_name(song, -1) == NULL && tarnel_sample_name(song, 2) == NULL &&
+              tarnel_sample_name(song, INT_MIN) == NULL,
+          "names out of range");
+    CHECK(tarnel_created_with(song) == 0x0217 && tarnel_compatible_with(song) == 0x0214, "versions %x %x",
+          tarnel_created_with(song), tarnel_compatible_with(song));
+    CHECK(tarnel_sample_rate(song) == 44100 && tarnel_output_channels(song) == 2, "rate %d, %d channels",
+          tarnel_sample_rate(song), tarnel_output_channels(song));
+    tarnel_close(song);
+    /* A song without a message, and one that plays its samples directly. */
+    song = open_song("song.it", 44100, 0, 0);
+    CHECK(strcmp(tarnel_message(song), "") == 0, "message \"%s\"", tarnel_message(song));
+    CHECK(tarnel_instrument_count(song) == 0 && tarnel_instrument_name(song, 0) == NULL, "instruments %d",
+          tarnel_instrument_count(song));
+    CHECK(tarnel_channel_count(song) == 6, "channels %d", tarnel_channel_count(song));
     tarnel_close(song);
 }
 
 static void test_frames_are_the_engines_at_44100(void) {
-    const frames_t expected = expected_frames("song-1.raw");
-    tarnel_song *song = open_song("song.it", 0, 0, 0);
+    const frames_t expected = expected_frames("song-1.raw", 2);
+    tarnel_song *song = open_song("song.it", 44100, 0, 0);
     frames_t rendered = render_all(song, kOneBigCall, 1, expected.frames + 100000);
     CHECK(expected.frames > 0, "no song-1.raw");
     CHECK(same_frames(rendered, expected), "%lu frames against the renderer's %lu", (unsigned long)rendered.frames,
@@ -235,14 +368,13 @@ static void test_frames_are_the_engines_at_44100(void) {
 }
 
 static void test_full_format_plays_compressed_samples(void) {
-    const frames_t expected = expected_frames("compressed-1.raw");
-    const char *error = NULL;
-    tarnel_song *song = tarnel_open_file(path_of("compressed.it"), NULL, &error);
+    const frames_t expected = expected_frames("compressed-1.raw", 2);
+    tarnel_song *song = NULL;
+    const tarnel_status status = tarnel_open_file(path_of("compressed.it"), NULL, &song);
     frames_t rendered;
-    CHECK(song == NULL && error != NULL && strcmp(error, "Stereo samples not supportede") == 0,
-          "stereo samples without the option: %s", error);
-    tarnel_close(song);
-    song = open_song("compressed.it", 0, 0, TARNEL_FULL_FORMAT);
+    CHECK(status == TARNEL_ERROR_STEREO_SAMPLES && song == NULL, "stereo samples without the option: %s",
+          tarnel_status_text(status));
+    song = open_song("compressed.it", 44100, 0, TARNEL_FULL_FORMAT);
     rendered = render_all(song, kOneBigCall, 1, expected.frames + 100000);
     CHECK(expected.frames > 0 && same_frames(rendered, expected), "%lu frames against %lu", (unsigned long)rendered.frames,
           (unsigned long)expected.frames);
@@ -252,9 +384,9 @@ static void test_full_format_plays_compressed_samples(void) {
 }
 
 static void test_repeats(void) {
-    const frames_t one = expected_frames("song-1.raw");
-    const frames_t three = expected_frames("song-3.raw");
-    tarnel_song *song = open_song("song.it", 0, 2, 0);
+    const frames_t one = expected_frames("song-1.raw", 2);
+    const frames_t three = expected_frames("song-3.raw", 2);
+    tarnel_song *song = open_song("song.it", 44100, 2, 0);
     frames_t rendered = render_all(song, kOneBigCall, 1, three.frames + 100000);
     CHECK(three.frames > 2 * one.frames, "song-3.raw holds %lu frames, one pass %lu", (unsigned long)three.frames,
           (unsigned long)one.frames);
@@ -267,7 +399,7 @@ static void test_repeats(void) {
         static const int endless[] = {-1, INT_MAX};
         size_t i;
         for (i = 0; i < 2; ++i) {
-            song = open_song("song.it", 0, endless[i], 0);
+            song = open_song("song.it", 44100, endless[i], 0);
             rendered = render_all(song, kOneBigCall, 1, 4 * three.frames);
             CHECK(rendered.frames == 4 * three.frames, "repeats %d ended after %lu frames", endless[i],
                   (unsigned long)rendered.frames);
@@ -284,7 +416,7 @@ static void test_repeats(void) {
 /* Every rate renders the same ticks: one pass lasts as long in seconds, within a tick (20 ms at the
    song's tempo of 125), and takes exactly the frames the engine's renderer gives at that rate. */
 static void test_rates(void) {
-    const frames_t reference = expected_frames("song-1.raw");
+    const frames_t reference = expected_frames("song-1.raw", 2);
     const double seconds = reference.frames / 44100.0;
     FILE *list = fopen(path_of("rates.txt"), "r");
     int rate = 0;
@@ -311,14 +443,108 @@ static void test_rates(void) {
 
 static void test_odd_call_sizes_give_the_same_stream(void) {
     static const size_t sizes[] = {1, 7, 4096};
-    const frames_t expected = expected_frames("song-1.raw");
-    tarnel_song *song = open_song("song.it", 0, 0, 0);
+    const frames_t expected = expected_frames("song-1.raw", 2);
+    tarnel_song *song = open_song("song.it", 44100, 0, 0);
     frames_t rendered = render_all(song, sizes, 3, expected.frames + 100000);
     CHECK(same_frames(rendered, expected), "%lu frames in odd calls against %lu", (unsigned long)rendered.frames,
           (unsigned long)expected.frames);
     tarnel_close(song);
     free(rendered.samples);
     free(expected.samples);
+}
+
+/* One channel: the mixer's own mono output, frame for frame. */
+static void test_mono(void) {
+    const frames_t expected = expected_frames("song-mono.raw", 1);
+    tarnel_settings settings = settings_of(44100, 0, 0);
+    tarnel_song *song;
+    frames_t rendered;
+    settings.channels = 1;
+    song = open_path_with(path_of("song.it"), &settings);
+    CHECK(tarnel_output_channels(song) == 1, "%d channels", tarnel_output_channels(song));
+    rendered = render_all(song, kOneBigCall, 1, expected.frames + 100000);
+    CHECK(expected.frames > 0 && same_frames(rendered, expected), "mono: %lu frames against %lu",
+          (unsigned long)rendered.frames, (unsigned long)expected.frames);
+    tarnel_close(song);
+    free(rendered.samples);
+    free(expected.samples);
+}
+
+/* Floats are the 16-bit samples / 32768, in stereo and in mono, and calls of both kinds take the same
+   frames in turn. */
+static void test_floats(void) {
+    static const char *const references[] = {"song-1.raw", "song-mono.raw"};
+    int channels;
+    for (channels = 2; channels >= 1; --channels) {
+        const frames_t expected = expected_frames(references[2 - channels], channels);
+        tarnel_settings settings = settings_of(44100, 0, 0);
+        tarnel_song *song;
+        float *floats = malloc((expected.frames + 1000) * sizeof(float) * (size_t)channels);
+        size_t done = 0;
+        size_t mismatches = 0;
+        size_t i;
+        int call = 0;
+        settings.channels = channels;
+        song = open_path_with(path_of("song.it"), &settings);
+        while (floats != NULL && done < expected.frames + 1000) {
+            const size_t wanted = (size_t)(call % 3 == 2 ? 1 : 777);
+            size_t got;
+            if (call++ % 2 == 0) {
+                got = tarnel_render_float(song, floats + done * (size_t)channels, wanted);
+            } else {
+                int16_t block[2 * 777];
+                got = tarnel_render(song, block, wanted);
+                for (i = 0; i < got * (size_t)channels; ++i) floats[done * (size_t)channels + i] = block[i] / 32768.0f;
+            }
+            done += got;
+            if (got < wanted) break;
+        }
+        CHECK(done == expected.frames, "%d channels: %lu float frames against %lu", channels, (unsigned long)done,
+              (unsigned long)expected.frames);
+        for (i = 0; floats != NULL && i < done * (size_t)channels && i < expected.frames * (size_t)channels; ++i)
+            mismatches += floats[i] != expected.samples[i] / 32768.0f;
+        CHECK(mismatches == 0, "%d channels: %lu samples differ", channels, (unsigned long)mismatches);
+        tarnel_close(song);
+        free(floats);
+        free(expected.samples);
+    }
+}
+
+/* A channel muted from the start sounds as the song with its cells taken out, over two passes: the
+   middle pattern's notes, or the jump of channel 5, which changes where the second pass goes. */
+static void test_mutes(void) {
+    static const struct {
+        int channel;
+        const char *reference;
+    } cases[] = {{1, "song-without-channel1.raw"}, {5, "song-without-channel5.raw"}};
+    const frames_t whole = expected_frames("song-2.raw", 2);
+    size_t i;
+    for (i = 0; i < 2; ++i) {
+        const frames_t expected = expected_frames(cases[i].reference, 2);
+        tarnel_song *song = open_song("song.it", 44100, 1, 0);
+        frames_t rendered;
+        CHECK(tarnel_mute_channel(song, cases[i].channel, 1) == TARNEL_OK, "mute %d", cases[i].channel);
+        rendered = render_all(song, kOneBigCall, 1, expected.frames + 100000);
+        CHECK(expected.frames > 0 && !same_frames(expected, whole), "%s is the whole song", cases[i].reference);
+        CHECK(same_frames(rendered, expected), "channel %d muted: %lu frames against %lu", cases[i].channel,
+              (unsigned long)rendered.frames, (unsigned long)expected.frames);
+        tarnel_close(song);
+        free(rendered.samples);
+        free(expected.samples);
+    }
+    {
+        /* Muted and unmuted again before the first tick: the whole song. */
+        tarnel_song *song = open_song("song.it", 44100, 1, 0);
+        frames_t rendered;
+        tarnel_mute_channel(song, 1, 1);
+        tarnel_mute_channel(song, 1, 0);
+        rendered = render_all(song, kOneBigCall, 1, whole.frames + 100000);
+        CHECK(same_frames(rendered, whole), "unmuted: %lu frames against %lu", (unsigned long)rendered.frames,
+              (unsigned long)whole.frames);
+        tarnel_close(song);
+        free(rendered.samples);
+    }
+    free(whole.samples);
 }
 
 typedef struct {
@@ -335,7 +561,7 @@ static void *run_job(void *argument)
 {
     static const size_t sizes[] = {333, 4096, 17};
     render_job *job = (render_job *)argument;
-    tarnel_song *song = open_path(job->path, 0, 1, 0);
+    tarnel_song *song = open_path(job->path, 44100, 1, 0);
     job->rendered = render_all(song, sizes, 3, (size_t)1 << 24);
     tarnel_close(song);
 #ifdef _WIN32
@@ -347,7 +573,7 @@ static void *run_job(void *argument)
 
 /* Two songs at once, each on its own thread, give the frames each gives alone. */
 static void test_two_songs_on_two_threads(void) {
-    render_job jobs[2] = {{"song.it", "", {NULL, 0}}, {"song2.it", "", {NULL, 0}}};
+    render_job jobs[2] = {{"song.it", "", {NULL, 0, 0}}, {"song2.it", "", {NULL, 0, 0}}};
     render_job alone[2];
     int i;
 #ifdef _WIN32
@@ -383,17 +609,21 @@ int main(int argc, char **argv) {
         return 2;
     }
     folder = argv[1];
-    CHECK(strcmp(tarnel_version(), argv[2]) == 0, "version %s, expected %s", tarnel_version(), argv[2]);
+    test_versions(argv[2]);
+    test_every_status_has_its_text();
     test_errors_have_the_systems_texts();
     test_files_that_cannot_be_opened();
-    test_settings_out_of_range_are_refused();
+    test_settings();
     test_null_arguments();
-    test_the_header_as_stored();
+    test_what_a_song_holds();
     test_frames_are_the_engines_at_44100();
     test_full_format_plays_compressed_samples();
     test_repeats();
     test_rates();
     test_odd_call_sizes_give_the_same_stream();
+    test_mono();
+    test_floats();
+    test_mutes();
     test_two_songs_on_two_threads();
     if (failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", failures);

@@ -10,9 +10,11 @@ std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t
                                        std::string* failure, const LoadOptions& options) {
     MemoryStream memory(bytes);
     std::unique_ptr<ItModule> module;
+    LoadOptions printing = options;
+    printing.summary = stdout;
     testing::internal::CaptureStdout();
     try {
-        module = ItLoad(driver, memory.Stream(), options);
+        module = ItLoad(driver, memory.Stream(), printing);
     } catch (const QuovelException& error) {
         if (failure) *failure = error.message;
     }

@@ -12,8 +12,9 @@
 
 class Driver;
 
-// The module built from bytes, or null when ItLoad raised; the summary lines that the load printed go
-// to *printed (when given) instead of the console, and the message of a failure to *failure.
+// The module built from bytes, or null when ItLoad raised; the summary lines that the load prints, as
+// the player's load does, go to *printed (when given) instead of the console, and the message of a
+// failure to *failure.
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes,
                                        std::string* printed = nullptr, std::string* failure = nullptr,
                                        const LoadOptions& options = LoadOptions{});

@@ -28,10 +28,9 @@ int ByteStream::ReadBlock(void* buffer, uint32_t count) {
 
 int64_t ByteStream::Tell() { return int64_t(position); }
 
-TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(kOutputMixRate, pass) {
+TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(kOutputMixRate, format, pass) {
     Init();
     voiceCount = poolSize;
-    outputFormat = format;
     PlayStart();
 }
 

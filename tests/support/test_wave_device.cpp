@@ -85,6 +85,8 @@ bool TestWaveDevice::DeliverDone() {
         header = queue.front();
         queue.erase(queue.begin());
         open = stream;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(header->lpData);
+        record.played.insert(record.played.end(), bytes, bytes + header->dwBufferLength);
     }
     open->HandBack(*header);
     return true;

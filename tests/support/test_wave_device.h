@@ -54,6 +54,8 @@ public:
         int closes = 0;
         bool open = false;
         size_t queued = 0;
+        // The bytes of every buffer handed back by DeliverDone, in order: what the device played.
+        std::vector<uint8_t> played;
     };
     Record Seen();
 

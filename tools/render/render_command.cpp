@@ -25,9 +25,6 @@ constexpr size_t kBlockFrames = 16384;
 // The library's output: interleaved stereo, 16-bit.
 constexpr uint16_t kChannels = 2;
 constexpr uint16_t kBitsPerSample = 16;
-// The texts the library gives for a file it cannot open or read, which the player reports its own way.
-constexpr const char* kCannotOpen = "Can't open the file";
-constexpr const char* kCannotRead = "Can't read the file";
 
 // One error line on standard error, after whatever standard output already holds.
 void PrintError(const std::string& message) {
@@ -45,16 +42,18 @@ using SongHandle = std::unique_ptr<tarnel_song, SongCloser>;
 // open" for a file that cannot be opened, else the "Quovel Error" line. Then the song's summary, on
 // standard error when the WAV goes to standard output.
 SongHandle OpenSong(const RenderOptions& options) {
-    tarnel_settings settings{};
+    tarnel_settings settings;
+    tarnel_settings_init(&settings);
     settings.repeats = options.loops - 1;
     settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
-    const char* error = nullptr;
-    SongHandle song(tarnel_open_file(options.modulePath.c_str(), &settings, &error));
-    if (!song) {
-        if (std::strcmp(error, kCannotOpen) == 0 || std::strcmp(error, kCannotRead) == 0)
+    tarnel_song* opened = nullptr;
+    const tarnel_status status = tarnel_open_file(options.modulePath.c_str(), &settings, &opened);
+    SongHandle song(opened);
+    if (status != TARNEL_OK) {
+        if (status == TARNEL_ERROR_CANNOT_OPEN || status == TARNEL_ERROR_CANNOT_READ)
             std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
         else
-            std::fprintf(stderr, "Quovel Error: %s\n", error);
+            std::fprintf(stderr, "Quovel Error: %s\n", tarnel_status_text(status));
         return song;
     }
     const char* stored = tarnel_song_name(song.get());

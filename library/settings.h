@@ -1,0 +1,8 @@
+#pragma once
+
+#include <tarnel/tarnel.h>
+
+// The caller's settings laid over the defaults, as far as the caller's struct_size reaches (NULL: the
+// defaults alone); false when they are not valid: a struct_size shorter than the first settings or
+// longer than this library knows, or a value out of range.
+bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken);

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the C API's opaque tarnel_song is: the offline renderer of the song (an offline driver and the
+// module played through it), the settings it was opened with, and the song's texts as the API gives
+// them out, made once so that every pointer handed out lives as long as the song.
+
+#include <tarnel/tarnel.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/song_renderer.h"
+
+class Song;
+
+struct tarnel_song {
+    std::unique_ptr<SongRenderer> renderer;
+    tarnel_settings settings;
+    std::string name;
+    std::string message;
+    std::vector<std::string> instrumentNames;
+    std::vector<std::string> sampleNames;
+    int32_t channelsUsed = 0;
+    // The 16-bit frames that tarnel_render_float turns into floats, a block at a time.
+    std::array<int16_t, 2 * 4096> floatBlock{};
+
+    const Song& Records() const;
+};
