@@ -189,32 +189,53 @@ int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) noexcept {
     return FramesToBytes(frames);
 }
 
-int32_t MixerDriver::TickLength() const {
-    const uint32_t tempo = state.bpm != 0 ? state.bpm : kSlowestBpm;
+int32_t TickFrames(uint8_t bpm, int32_t mixRate) {
+    const uint32_t tempo = bpm != 0 ? bpm : kSlowestBpm;
     const uint32_t frames = (uint32_t(mixRate) * 125u) / (tempo * 50u);
     // A tick of no frames would call TickCallback forever without rendering (only a rate near 0 gives it).
     return frames > 0 ? int32_t(frames) : 1;
 }
 
-void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
+int32_t MixerDriver::TickLength() const { return TickFrames(state.bpm, mixRate); }
+
+void MixerDriver::SkipFrames(uint64_t frames) noexcept {
+    // In pieces of what one call can count; each ends where the next begins.
+    while (frames > 0) {
+        const int32_t n = int32_t(std::min<uint64_t>(frames, INT32_MAX));
+        MixFrames(nullptr, n);
+        frames -= uint64_t(n);
+    }
+}
+
+void MixerDriver::StartPendingTick() noexcept {
+    if (state.samplesLeftInTick <= 0) BeginTick();
+}
+
+void MixerDriver::BeginTick() noexcept {
+    if (TickCallback)
+        TickCallback();
+    else if (tickListener)
+        tickListener->OnTick();
+    state.samplesLeftInTick = TickLength();
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    for (int32_t v = 0; v < pool; ++v) PrepareVoice(state.voices[v]);
+}
+
+void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
     // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
     while (frames > 0) {
-        if (state.samplesLeftInTick <= 0) {
-            if (TickCallback)
-                TickCallback();
-            else if (tickListener)
-                tickListener->OnTick();
-            state.samplesLeftInTick = TickLength();
-            for (int32_t v = 0; v < pool; ++v) PrepareVoice(state.voices[v]);
-        }
+        if (state.samplesLeftInTick <= 0) BeginTick();
         const int32_t n = std::min({state.samplesLeftInTick, frames, limit});
-        MixChunk(buffer, n);
+        if (buffer != nullptr) {
+            MixChunk(buffer, n);
+            buffer += FramesToBytes(n);
+        } else {
+            SkipChunk(n);
+        }
         state.framesMixed += uint64_t(n);
         state.samplesLeftInTick -= n;
         frames -= n;
-        buffer += FramesToBytes(n);
     }
 }
 

@@ -56,6 +56,10 @@ struct MixerState {
     uint8_t bpm;
 };
 
+// Output frames of a tick at the tempo bpm and mixRate frames per second: ⌊mixRate·125 / (bpm·50)⌋, a
+// tempo of 0 taken as kSlowestBpm, and at least one frame.
+int32_t TickFrames(uint8_t bpm, int32_t mixRate);
+
 // ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 
@@ -98,6 +102,12 @@ public:
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
     // Runs on the audio thread (see TickFunction).
     int32_t MixBytes(void* buffer, int32_t byteCount) noexcept;
+    // Moves on by so many frames exactly as rendering them would, with every tick and every voice's
+    // step, but mixes nothing: the frames rendered after it are those that would have followed.
+    void SkipFrames(uint64_t frames) noexcept;
+    // At a tick boundary, begins the tick that the next frame belongs to (TickCallback, its length, the
+    // voices' steps) as the next frame rendered or skipped would; elsewhere nothing.
+    void StartPendingTick() noexcept;
     // Writes the output format's silence into every byte; returns byteCount.
     int32_t FillSilence(void* buffer, int32_t byteCount);
     int32_t BytesToFrames(int32_t bytes) const;
@@ -118,7 +128,11 @@ public:
     int32_t outputShift = 0;
 
 protected:
+    // The tick scheduler over frames frames: into buffer, or with a null buffer moving the voices on
+    // without mixing them.
     void MixFrames(uint8_t* buffer, int32_t frames) noexcept;
+    // A tick boundary: TickCallback, the tick's length, each voice's step and multipliers.
+    void BeginTick() noexcept;
     // Output frames of the tick that begins now, from the tempo and mixRate.
     int32_t TickLength() const;
     void PrepareVoice(MixerVoice& voice) noexcept;
@@ -126,6 +140,8 @@ protected:
     void MixChunk(uint8_t* buffer, int32_t frames) noexcept { (this->*mixChunk)(buffer, frames); }
     void MixChunkFast(uint8_t* buffer, int32_t frames) noexcept;
     void MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept;
+    // A pass that mixes nothing: each sounding voice walks its frames as either pass would walk it.
+    void SkipChunk(int32_t frames) noexcept;
     // The plain pass's rendering of one voice.
     void MixVoice(MixerVoice& voice, int32_t frames) noexcept;
     void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;

@@ -269,6 +269,16 @@ void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
         ClipTo8(buffer, values, 24 - outputShift);
 }
 
+void MixerDriver::SkipChunk(int32_t frames) noexcept {
+    const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    for (int32_t v = 0; v < pool; ++v) {
+        if (!state.voices[v].active) continue;
+        VoiceWalk walk(state.voices[v], sampleStore, stereo, frames);
+        while (walk.runLeft > 0 || walk.NextRun()) walk.Advance(walk.runLeft);
+    }
+}
+
 namespace {
 
 int16_t Clip16(int32_t total, int32_t shift) { return int16_t(std::clamp(total >> shift, -32768, 32767)); }

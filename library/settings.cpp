@@ -16,7 +16,7 @@ constexpr size_t kFirstSettingsSize = offsetof(tarnel_settings, channels) + size
 bool Valid(const tarnel_settings& settings) {
     return settings.sample_rate >= kLowestRate && settings.sample_rate <= kHighestRate &&
            settings.repeats >= kLoopForever && (settings.flags & ~kKnownFlags) == 0 &&
-           (settings.channels == 1 || settings.channels == 2);
+           (settings.channels == 1 || settings.channels == 2) && settings.subsong >= 0;
 }
 
 }  // namespace
@@ -29,6 +29,7 @@ extern "C" void tarnel_settings_init(tarnel_settings* settings) noexcept {
     settings->repeats = 0;
     settings->flags = 0;
     settings->channels = 2;
+    settings->subsong = 0;
 }
 
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken) {

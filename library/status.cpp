@@ -30,6 +30,9 @@ constexpr StatusText kStatusTexts[] = {
     {TARNEL_ERROR_INVALID_SETTINGS, "Invalid settings"},
     {TARNEL_ERROR_INVALID_ARGUMENT, "Invalid argument"},
     {TARNEL_ERROR_INTERNAL, "Internal error"},
+    {TARNEL_ERROR_NO_SUCH_SUBSONG, "No such subsong"},
+    {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
+    {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "player/pitch_scale.h"
 #include "player/playback_state.h"
 #include "player/random.h"
+#include "player/song_commands.h"
 #include "player/tables.h"
 #include "player/voice.h"
 #include "player/waveform.h"
@@ -180,17 +181,6 @@ void PanSlide(Channel& channel, uint8_t parameter, bool firstTick) {
     channel.channelPan = channel.pan;
 }
 
-void Tempo(Channel& channel, uint8_t& tempo, uint8_t parameter, bool firstTick) {
-    if (firstTick) {
-        Remember(channel.tempoMemory, parameter);
-        if (channel.tempoMemory >= kMinTempo) tempo = channel.tempoMemory;
-        return;
-    }
-    const uint8_t hi = High(channel.tempoMemory), lo = Low(channel.tempoMemory);
-    if (hi == 0) tempo = lo + kMinTempo < tempo ? static_cast<uint8_t>(tempo - lo) : kMinTempo;
-    else if (hi == 1) tempo = kMaxTempo - lo > tempo ? static_cast<uint8_t>(tempo + lo) : kMaxTempo;
-}
-
 void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, bool firstTick) {
     const uint8_t hi = High(parameter), lo = Low(parameter);
     switch (hi) {
@@ -253,13 +243,10 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
     RandomGenerator& random = targets.random;
     switch (command) {
         case CMD_SET_SPEED:
-            if (firstTick && parameter != 0) sequencer.speed = parameter;
-            break;
         case CMD_POSITION_JUMP:
-            if (firstTick) sequencer.jumpOrder = static_cast<uint16_t>(parameter + 1);
-            break;
         case CMD_PATTERN_BREAK:
-            if (firstTick) sequencer.breakRow = static_cast<uint16_t>(parameter + 1);
+        case CMD_TEMPO:
+            ApplySongCommand(sequencer, channel.tempoMemory, command, parameter, firstTick);
             break;
         case CMD_VOLUME_SLIDE:
             VolumeSlide(channel, parameter, firstTick);
@@ -321,9 +308,6 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             break;
         case CMD_SPECIAL:
             Special(channel, targets.voices, targets.channel, parameter, firstTick);
-            break;
-        case CMD_TEMPO:
-            Tempo(channel, sequencer.tempo, parameter, firstTick);
             break;
         case CMD_SET_GLOBAL_VOLUME:
             if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;

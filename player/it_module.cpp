@@ -39,7 +39,10 @@ void ItModule::HandleTick() noexcept {
     TickContext tick{song, state, *driver, mutedChannels};
     for (int32_t currentChannel = 0; currentChannel < kChannelCount; ++currentChannel)
         StepChannel(tick, currentChannel);
-    for (Voice& voice : state.voices) voice.UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
+    // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
+    // unbound, and its update would send nothing and change nothing that is ever read.
+    for (Voice& voice : state.voices)
+        if (voice.driverVoice >= 0) voice.UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
     driver->SetBpm(state.sequencer.tempo);
 }
 

@@ -36,6 +36,10 @@ public:
     // empty ones, and the notes it still sounds are cut. Mutes are a choice of the listener, not part
     // of the state: a restored state plays on with the mutes in force. Not while a tick runs.
     void MuteChannel(int32_t ch, bool muted);
+    uint64_t MutedChannels() const { return mutedChannels; }
+    // After Start and before the first tick: the song begins at order entry `order` (a subsong), and its
+    // end marker brings it back there.
+    void BeginAtOrder(uint8_t order) { state.sequencer.BeginAtOrder(song, order); }
 
 private:
     Song song;

@@ -38,7 +38,10 @@ void AdvanceOrder(SequencerState& s, const Song& song) {
     for (int steps = 0; steps < kMaxOrderSteps && song.OrderAt(s.currentOrder) == ORDER_SKIP; ++steps)
         ++s.currentOrder;
     // OrderAt gives ORDER_END past the list, so a list without its end marker wraps the same way.
-    if (song.OrderAt(s.currentOrder) == ORDER_END) s.currentOrder = 0;
+    if (song.OrderAt(s.currentOrder) == ORDER_END) {
+        s.currentOrder = s.firstOrder;
+        s.wrappedAtEnd = 1;
+    }
     s.currentPatternIndex = song.OrderAt(s.currentOrder);
     const uint16_t rowCount = PatternForOrder(song, s.currentPatternIndex).rowCount;
     if (s.breakRow != 0) {
@@ -58,13 +61,20 @@ void SequencerState::Start(const Song& song) {
     tick = song.initialSpeed;
     jumpOrder = 0;
     breakRow = 0;
-    currentOrder = 0;
-    currentPatternIndex = song.OrderAt(0);
+    BeginAtOrder(song, 0);
     globalVolume = song.initialGlobalVolume;
     tempo = song.initialTempo == 0 ? kTempoForZero : song.initialTempo;
 }
 
+void SequencerState::BeginAtOrder(const Song& song, uint8_t order) {
+    currentOrder = order;
+    currentPatternIndex = song.OrderAt(order);
+    firstOrder = order;
+    wrappedAtEnd = 0;
+}
+
 void SequencerState::AdvanceTick(const Song& song) noexcept {
+    wrappedAtEnd = 0;
     if (speed == 0) return;
     ++tick;
     if (tick < speed) return;

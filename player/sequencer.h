@@ -22,6 +22,9 @@ struct SequencerState {
     // Start: before the first row of the first order entry, at the header's speed, tempo and global
     // volume (a header tempo of 0 counts as 125).
     void Start(const Song& song);
+    // Before the first tick: the song starts at order entry `order` instead, and its end marker brings it
+    // back there.
+    void BeginAtOrder(const Song& song, uint8_t order);
     // One tick: the tick counter moves, and when a row is due the song position follows the order list,
     // the pending jump and break, and fetches the row into rowCells. On the audio thread.
     void AdvanceTick(const Song& song) noexcept;
@@ -38,4 +41,9 @@ struct SequencerState {
     uint16_t breakRow;
     uint16_t jumpOrder;
     PatternCell rowCells[kChannelCount];
+    // Where an end marker of the order list (or its end) brings the song back: 0, or the first order of
+    // a song that begins later in the list.
+    uint8_t firstOrder;
+    // Set when this tick's move went through an end marker back to firstOrder.
+    uint8_t wrappedAtEnd;
 };

@@ -5,19 +5,25 @@
 
 #include "loaders/it_format.h"
 
-class ItModule;
+class Song;
+struct SequencerState;
 
 // Finds where the song ends: a pass ends when the sequencer is about to play a position (order entry and
 // row) that it has already played in that pass, after a jump back or the wrap at the end of the order
-// list. The tick that begins that row is the first tick of the next pass. A plain value: a copy goes on
-// counting from where the original stood.
+// list; for a song that begins later in the order list also where it goes through an end marker. The
+// tick that begins the row is the first tick of the next pass. A plain value: a copy goes on counting
+// from where the original stood.
 class SongEndWatch {
 public:
     // passes: how many passes the song lasts; 0 or less: it never ends.
-    SongEndWatch(const ItModule& module, int64_t passes);
+    SongEndWatch(const Song& song, int64_t passes, bool endMarkerEndsPass = false);
 
-    // Called right after every HandleTick; true when this tick begins the pass after the last one.
-    bool TickEndsSong(const ItModule& module) noexcept;
+    // Called right after every tick of the sequencer; true when this tick begins the pass after the last.
+    bool TickEndsSong(const SequencerState& sequencer) noexcept;
+    // True when the last tick given began a pass after the first.
+    bool PassBeganThisTick() const { return passBegan; }
+    // The passes that have ended so far.
+    int64_t PassesDone() const { return passesDone; }
 
 private:
     // Order entries are 8-bit, so the sequencer can stand on 256 of them, each of at most
@@ -27,4 +33,7 @@ private:
     std::bitset<kOrderPositions * kMaxPatternRows> played;  // order entry * rowsPerOrder + row
     uint32_t rowsPerOrder;
     int64_t passesLeft;
+    int64_t passesDone = 0;
+    bool endMarkerEndsPass;
+    bool passBegan = false;
 };

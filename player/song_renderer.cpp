@@ -2,51 +2,129 @@
 
 #include <algorithm>
 
+#include "io/quovel_exception.h"
 #include "player/it_module.h"
+#include "player/subsongs.h"
 
 namespace {
 
 // Frames mixed in one MixBytes call, whose byte count is a signed 32-bit number.
 constexpr uint32_t kFramesPerMix = 16384;
+// The spacing of the snapshots of a song of unknown length: about 24 s at 44,100 Hz, doubled whenever
+// they would take more than the index may hold.
+constexpr uint64_t kSpacingOfEndlessSongs = uint64_t(1) << 20;
+// No closer than this, so that a short song keeps few.
+constexpr uint64_t kClosestSpacing = 1 << 16;
+
+uint64_t SpacingFor(uint64_t duration) {
+    if (duration == UINT64_MAX) return kSpacingOfEndlessSongs;
+    const uint64_t most = kSnapshotIndexBytes / sizeof(RenderSnapshot) - 1;
+    return std::max(kClosestSpacing, duration / most + 1);
+}
 
 }  // namespace
 
-SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate,
-                           uint16_t outputFormat)
-    : driver(mixRate, outputFormat), session(driver) {
+SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passesIn, int32_t mixRate,
+                           uint16_t outputFormat, int32_t subsong)
+    : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options);
-    songEnd.emplace(*module, passes);
+    subsongs = FindSubsongs(module->SongRecords(), 0);
+    if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
+    start = subsongs[size_t(subsong)];
+    songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
     driver.tickListener = this;
     session.Play();
+    if (start.firstOrder != 0) module->BeginAtOrder(start.firstOrder);
+    index.emplace(TakeSnapshot(), SpacingFor(Duration()));
 }
 
 SongRenderer::~SongRenderer() { session.Close(); }
 
-uint32_t SongRenderer::Render(void* frames, uint32_t frameCount) noexcept {
-    auto* out = static_cast<uint8_t*>(frames);
+uint64_t SongRenderer::Advance(uint8_t* out, uint64_t frameCount) noexcept {
     const size_t frameBytes = size_t(driver.FramesToBytes(1));
-    uint32_t done = 0;
+    uint64_t done = 0;
     while (done < frameCount && !ended) {
-        const uint32_t n = std::min(kFramesPerMix, frameCount - done);
-        driver.MixBytes(out + done * frameBytes, driver.FramesToBytes(int32_t(n)));
-        const uint32_t kept = ended ? uint32_t(endFrame - framesRendered) : n;
+        uint64_t n = std::min<uint64_t>(kFramesPerMix, frameCount - done);
+        // Stops at the next snapshot's frame, to take it.
+        n = std::min(n, index->NextFrame() - framesRendered);
+        if (out != nullptr)
+            driver.MixBytes(out + done * frameBytes, driver.FramesToBytes(int32_t(n)));
+        else
+            driver.SkipFrames(n);
+        const uint64_t kept = ended ? endFrame - framesRendered : n;
         framesRendered += kept;
         done += kept;
+        if (!ended && framesRendered == index->NextFrame()) index->Add(TakeSnapshot());
     }
     return done;
+}
+
+uint32_t SongRenderer::Render(void* frames, uint32_t frameCount) noexcept {
+    return uint32_t(Advance(static_cast<uint8_t*>(frames), frameCount));
 }
 
 void SongRenderer::OnTick() noexcept {
     if (ended) return;
     module->HandleTick();
-    if (songEnd->TickEndsSong(*module)) {
+    if (songEnd->TickEndsSong(module->State().sequencer)) {
         ended = true;
         endFrame = driver.state.framesMixed;
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
 }
 
-void SongRenderer::MuteChannel(int32_t ch, bool muted) { module->MuteChannel(ch, muted); }
+void SongRenderer::MuteChannel(int32_t ch, bool muted) {
+    module->MuteChannel(ch, muted);
+    // The song's flow may follow the channel's cells: its length and every state after frame 0 change.
+    duration.reset();
+    index->KeepFirst();
+}
+
+uint64_t SongRenderer::Duration() {
+    if (!duration)
+        duration = SongDuration(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, passes);
+    return *duration;
+}
+
+std::optional<SongLoop> SongRenderer::Loop() {
+    return FirstPassLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
+}
+
+std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
+    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, position);
+}
+
+void SongRenderer::SeekTo(uint64_t frame) {
+    const uint64_t length = Duration();
+    if (frame >= length) {
+        // Nothing follows the end: no state needs to be reached.
+        ended = true;
+        endFrame = framesRendered = length;
+        return;
+    }
+    const Snapshot& before = index->Before(frame);
+    // Moving on from where the song stands is the shorter way when it stands between the two.
+    if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
+    Advance(nullptr, frame - framesRendered);
+}
+
+SongRenderer::Position SongRenderer::Now() {
+    // At a tick boundary the next frame belongs to a tick not begun yet: it is begun on a copy of the
+    // state, which is then put back.
+    const bool probe = !ended && driver.state.samplesLeftInTick <= 0;
+    std::optional<Snapshot> saved;
+    if (probe) {
+        saved.emplace(TakeSnapshot());
+        driver.StartPendingTick();
+    }
+    const SequencerState& s = module->State().sequencer;
+    int32_t sounding = 0;
+    for (int32_t v = 0; v < driver.voiceCount; ++v) sounding += driver.state.voices[v].active ? 1 : 0;
+    const Position now{framesRendered, songEnd->PassesDone(), s.currentOrder, s.currentPatternIndex, s.currentRow,
+                       s.tick, s.speed, s.tempo, s.globalVolume, sounding};
+    if (saved) RestoreSnapshot(*saved);
+    return now;
+}
 
 SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
     return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};

@@ -72,7 +72,11 @@ typedef enum tarnel_status {
     TARNEL_ERROR_CANNOT_READ = 13,       /* "Can't read the file": a read error while loading */
     TARNEL_ERROR_INVALID_SETTINGS = 14,  /* "Invalid settings": a value out of range, or an unknown size */
     TARNEL_ERROR_INVALID_ARGUMENT = 15,  /* "Invalid argument": a NULL pointer or an index out of range */
-    TARNEL_ERROR_INTERNAL = 16           /* "Internal error": a fault of the library; please report it */
+    TARNEL_ERROR_INTERNAL = 16,          /* "Internal error": a fault of the library; please report it */
+    TARNEL_ERROR_NO_SUCH_SUBSONG = 17,   /* "No such subsong": settings.subsong past the song's last */
+    TARNEL_ERROR_ROW_NOT_PLAYED = 18,    /* "The row is not played": the song never plays the row sought */
+    TARNEL_ERROR_NO_LOOP = 19            /* "The song does not loop": it never ends a pass, or its second
+                                            pass begins with a row the first did not play */
 } tarnel_status;
 
 /* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
@@ -92,9 +96,12 @@ typedef struct tarnel_settings {
     int repeats;        /* passes after the first: 0 (default) plays the song once, -1 loops forever */
     unsigned flags;     /* TARNEL_FULL_FORMAT; default 0 */
     int channels;       /* 2 (default): interleaved stereo, left first; 1: the mixer's own mono */
+    /* Since 0.3: */
+    int subsong;        /* which song of the order list: 0 (default) is the song as the player plays it
+                           (see tarnel_subsong_count) */
 } tarnel_settings;
 
-/* The defaults: 44100 Hz, one pass, the default format, stereo. */
+/* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong. */
 TARNEL_API void tarnel_settings_init(tarnel_settings *settings) TARNEL_NOEXCEPT;
 
 /* A loaded song and where its rendering stands. */
@@ -125,6 +132,61 @@ TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t f
    start renders as the same song with that channel's cells removed. An index outside 0..63 or a NULL
    song is an invalid argument. */
 TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int muted) TARNEL_NOEXCEPT;
+
+/* Time. Every frame count is counted in output frames from the start of the subsong, across passes.
+
+   The frames tarnel_render delivers from the start, all passes: UINT64_MAX when the song never ends
+   (repeats -1, or a song that never comes back to a row it played, such as one at speed 0) or would last
+   beyond what 64 bits count. It follows from the ticks and the tempo alone: working it out mixes
+   nothing. A NULL song gives 0. */
+TARNEL_API uint64_t tarnel_duration_frames(const tarnel_song *song) TARNEL_NOEXCEPT;
+
+/* The first pass ends at *pass_end, and the row the second pass begins with was first played at frame
+   *loop_start of the first pass: played from loop_start to pass_end over and over, the song loops
+   seamlessly (as far as notes sounding across the end allow). TARNEL_ERROR_NO_LOOP when the song never
+   ends a pass, or its second pass begins with a row the first did not play. */
+TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *loop_start,
+                                            uint64_t *pass_end) TARNEL_NOEXCEPT;
+
+/* Moves to a frame: from there on the frames rendered are, bit for bit, those a render from the start
+   gives from that frame on, in every setting, with the mutes in force now. A frame at or past the end
+   leaves the song at its end (tarnel_render then gives 0). Backward and forward seeks may repeat any
+   number of times. A seek into what has been rendered or sought through costs little: the song keeps
+   snapshots of its state as it goes (at most 1 MiB of them), restores the nearest before the frame and
+   moves on from there without mixing; a seek beyond that costs moving on through the frames between, at
+   a fraction of what rendering them costs. */
+TARNEL_API tarnel_status tarnel_seek_frame(tarnel_song *song, uint64_t frame) TARNEL_NOEXCEPT;
+
+/* Moves to the first time the subsong plays row `row` of order entry `order`, exactly as playing from the
+   start reaches it. TARNEL_ERROR_ROW_NOT_PLAYED for a row it never plays, and nothing changes;
+   TARNEL_ERROR_INVALID_ARGUMENT for an order outside 0..255 or a negative row. */
+TARNEL_API tarnel_status tarnel_seek_order_row(tarnel_song *song, int order, int row) TARNEL_NOEXCEPT;
+
+/* Where the song stands, as of the next frame to be rendered. Set struct_size to
+   sizeof(tarnel_position) before the call: fields are only ever added at the end, and the library
+   fills those the caller knows. */
+typedef struct tarnel_position {
+    size_t struct_size;
+    uint64_t frame;    /* the next frame's, from the start of the subsong */
+    int pass;          /* 0 for the first */
+    int order;         /* the entry of the order list */
+    int pattern;       /* the pattern it names */
+    int row;
+    int tick;          /* within the row: 0 .. speed - 1 */
+    int speed;         /* ticks a row */
+    int tempo;
+    int global_volume; /* 0..128 */
+    int voices;        /* voices sounding */
+} tarnel_position;
+TARNEL_API tarnel_status tarnel_get_position(const tarnel_song *song, tarnel_position *position) TARNEL_NOEXCEPT;
+
+/* The songs the order list holds (at least 1). The first is the song as the player plays it, from order
+   0. Each further one begins at the first order entry that holds a pattern and that no earlier one
+   reaches, as the music of a game's other scenes often stands after the first song's end marker: it
+   starts as a song starts, and its pass ends where it comes back to a row it played or reaches an end
+   marker, after which a loop starts it again at its own first entry. Choose one with
+   settings.subsong; durations, seeks and positions are then its own. A NULL song gives 0. */
+TARNEL_API int tarnel_subsong_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 
 /* What the song holds. Names are as stored, up to their first 0 byte (all 26 bytes when there is none),
    with control bytes shown as '?'; the message has its line ends, stored as CR or CR LF, turned into

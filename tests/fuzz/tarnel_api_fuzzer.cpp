@@ -1,15 +1,18 @@
 // Arbitrary bytes through the C API: opened from memory with settings taken from the bytes themselves
-// (the full format for an odd length; the rate, the output channels, the repeats and a channel to mute
-// chosen by the last two bytes), every text and figure read, then rendered for a bounded number of
-// frames in calls of several sizes, as 16-bit samples and floats in turn, and closed. An internal error
-// or a status of no part of the API is turned into a crash, as is a render that gives more than was
-// asked or a float outside -1..1.
+// (the full format for an odd length; the rate, the output channels, the repeats, the subsong, a channel
+// to mute and the frames and rows to seek to chosen by the last bytes), every text and figure read, then
+// rendered for a bounded number of frames in calls of several sizes, as 16-bit samples and floats in
+// turn, with seeks to frames and rows and position queries between them, and closed. An internal error or
+// a status of no part of the API is turned into a crash, as is a render that gives more than was asked, a
+// float outside -1..1, a length that differs from the frames a render gives, or a seek that lands
+// anywhere but where it was asked.
 
 #include <tarnel/tarnel.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -41,21 +44,38 @@ void ReadEverything(const tarnel_song* song) {
            tarnel_compatible_with(song);
 }
 
+uint8_t ByteFromTheEnd(const uint8_t* data, size_t size, size_t back) { return size > back ? data[size - 1 - back] : 0; }
+
+// Where the position says the song stands, checked to be in range.
+uint64_t FrameNow(const tarnel_song* song) {
+    tarnel_position position;
+    position.struct_size = sizeof position;
+    if (tarnel_get_position(song, &position) != TARNEL_OK) Fail("no position");
+    if (position.order < 0 || position.order > 255 || position.row < -1 || position.row >= 200 || position.tick < 0 ||
+        position.tick > 255 || position.global_volume < 0 || position.global_volume > 255 || position.voices < 0 ||
+        position.voices > 128 || position.pass < 0)
+        Fail("a position out of range");
+    return position.frame;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint8_t last = size > 0 ? data[size - 1] : 0;
-    const uint8_t mute = size > 1 ? data[size - 2] : 0;
+    const uint8_t last = ByteFromTheEnd(data, size, 0);
+    const uint8_t mute = ByteFromTheEnd(data, size, 1);
+    const uint8_t seek = ByteFromTheEnd(data, size, 2);
     tarnel_settings settings;
     tarnel_settings_init(&settings);
     settings.flags = size % 2 == 1 ? TARNEL_FULL_FORMAT : 0u;
     settings.sample_rate = kRates[last % 4];
     settings.channels = (last & 4) ? 1 : 2;
     settings.repeats = (last & 8) ? -1 : 0;
+    settings.subsong = (last >> 4) % 3;
     tarnel_song* song = nullptr;
     const tarnel_status status = tarnel_open_memory(data, size, &settings, &song);
     if (status != TARNEL_OK) {
         if (song != nullptr) Fail("a failed open gave a song");
+        if (status == TARNEL_ERROR_NO_SUCH_SUBSONG && settings.subsong == 0) Fail("no first subsong");
         if (status == TARNEL_ERROR_INTERNAL || std::strcmp(tarnel_status_text(status), "Unknown status") == 0) {
             std::fprintf(stderr, "open failed with '%s'\n", tarnel_status_text(status));
             std::abort();
@@ -63,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     ReadEverything(song);
+    if (tarnel_subsong_count(song) < 1 || settings.subsong >= tarnel_subsong_count(song)) Fail("a subsong not counted");
+    const uint64_t length = tarnel_duration_frames(song);
+    if ((settings.repeats == -1) != (length == UINT64_MAX) && length != UINT64_MAX) Fail("an endless song's length");
+    uint64_t loopStart = 0, passEnd = 0;
+    if (tarnel_loop_frames(song, &loopStart, &passEnd) == TARNEL_OK && (loopStart >= passEnd || passEnd > length))
+        Fail("a loop outside the song");
     // A channel (0..63, or one beyond) muted from the start, and another one muted on the way.
     if (tarnel_mute_channel(song, mute & 0x7F, 1) != ((mute & 0x7F) < 64 ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT))
         Fail("a mute of the wrong status");
@@ -82,8 +108,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (got > wanted) Fail("rendered more than asked");
         rendered += got;
+        if (got < wanted) {
+            if (FrameNow(song) != tarnel_duration_frames(song)) Fail("the song ends elsewhere than its length says");
+            break;
+        }
         if (call == 10) tarnel_mute_channel(song, mute >> 2, 1);
-        if (got < wanted) break;
+        // A seek now and then: to a frame before, around or past the frames rendered, or to a row.
+        if (call % 7 == 3) {
+            const uint64_t target = (uint64_t(seek) * 1009 * (call + 1)) % (kMostFrames + 1000);
+            if (tarnel_seek_frame(song, target) != TARNEL_OK) Fail("a seek refused");
+            if (FrameNow(song) != std::min(target, tarnel_duration_frames(song))) Fail("a seek to elsewhere");
+        } else if (call % 7 == 5) {
+            const tarnel_status moved = tarnel_seek_order_row(song, seek % 8, int(mute % 70));
+            if (moved != TARNEL_OK && moved != TARNEL_ERROR_ROW_NOT_PLAYED) Fail("a row seek of the wrong status");
+        }
+        FrameNow(song);
     }
     tarnel_close(song);
     return 0;

@@ -11,10 +11,12 @@
  *                    song-without-channel5.raw (two passes of song.it with that channel's cells taken out)
  *   compressed.it    a song whose samples are stereo and stored compressed
  *   info.it          a song that sets every field the API tells of
+ *   subsongs.it      three songs in one order list, 32 rows of speed 3 (84,672 frames) a pattern
  *   rates.txt        "<rate> <frames of one pass>" as the engine's renderer gives them
  * Usage: tarnel_api_test <fixtures folder> <version>
  */
 #include <limits.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -172,6 +174,9 @@ static void test_every_status_has_its_text(void) {
         {TARNEL_ERROR_INVALID_SETTINGS, "Invalid settings"},
         {TARNEL_ERROR_INVALID_ARGUMENT, "Invalid argument"},
         {TARNEL_ERROR_INTERNAL, "Internal error"},
+        {TARNEL_ERROR_NO_SUCH_SUBSONG, "No such subsong"},
+        {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
+        {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
     };
     size_t i;
     for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
@@ -246,17 +251,17 @@ static void test_settings(void) {
     memset(&defaults, 0x55, sizeof defaults);
     tarnel_settings_init(&defaults);
     CHECK(defaults.struct_size == sizeof(tarnel_settings) && defaults.sample_rate == 44100 && defaults.repeats == 0 &&
-              defaults.flags == 0 && defaults.channels == 2,
-          "defaults %lu %d %d %u %d", (unsigned long)defaults.struct_size, defaults.sample_rate, defaults.repeats,
-          defaults.flags, defaults.channels);
+              defaults.flags == 0 && defaults.channels == 2 && defaults.subsong == 0,
+          "defaults %lu %d %d %u %d %d", (unsigned long)defaults.struct_size, defaults.sample_rate, defaults.repeats,
+          defaults.flags, defaults.channels, defaults.subsong);
     tarnel_settings_init(NULL);
     CHECK(open_bytes_with(bytes, size, NULL) == TARNEL_OK, "NULL settings are the defaults");
     CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the defaults");
     {
         /* Every int setting at its limits too; a size that does not hold the first settings, or that is
            larger than the library knows. */
-        tarnel_settings refused[14];
-        for (i = 0; i < 14; ++i) refused[i] = defaults;
+        tarnel_settings refused[16];
+        for (i = 0; i < 16; ++i) refused[i] = defaults;
         refused[0].sample_rate = 7999;
         refused[1].sample_rate = 65536;
         refused[2].sample_rate = 0;
@@ -271,7 +276,9 @@ static void test_settings(void) {
         refused[11].channels = INT_MIN;
         refused[12].struct_size = 0;
         refused[13].struct_size = sizeof(tarnel_settings) + 1;
-        for (i = 0; i < 14; ++i)
+        refused[14].subsong = -1;
+        refused[15].subsong = INT_MIN;
+        for (i = 0; i < 16; ++i)
             CHECK(open_bytes_with(bytes, size, &refused[i]) == TARNEL_ERROR_INVALID_SETTINGS, "settings %lu were taken",
                   (unsigned long)i);
     }
@@ -287,6 +294,34 @@ static void test_settings(void) {
         for (i = 0; i < 6; ++i)
             CHECK(open_bytes_with(bytes, size, &taken[i]) == TARNEL_OK, "settings %lu were refused", (unsigned long)i);
     }
+    {
+        /* A program built against 0.2, whose settings end with channels: the later fields take their
+           defaults. */
+        typedef struct {
+            size_t struct_size;
+            int sample_rate;
+            int repeats;
+            unsigned flags;
+            int channels;
+        } settings_0_2;
+        settings_0_2 older;
+        tarnel_song *song = NULL;
+        tarnel_position position;
+        older.struct_size = sizeof older;
+        older.sample_rate = 22050;
+        older.repeats = 0;
+        older.flags = 0;
+        older.channels = 1;
+        CHECK(tarnel_open_memory(bytes, size, (const tarnel_settings *)&older, &song) == TARNEL_OK, "0.2's settings");
+        position.struct_size = sizeof position;
+        CHECK(tarnel_sample_rate(song) == 22050 && tarnel_output_channels(song) == 1 &&
+                  tarnel_get_position(song, &position) == TARNEL_OK && position.order == 0,
+              "0.2's settings as given, the first subsong");
+        tarnel_close(song);
+    }
+    CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the first subsong of a song of one");
+    defaults.subsong = 1;
+    CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_ERROR_NO_SUCH_SUBSONG, "the second subsong of a song of one");
     free(bytes);
 }
 
@@ -308,6 +343,17 @@ static void test_null_arguments(void) {
               tarnel_output_channels(NULL) == 0 && tarnel_created_with(NULL) == 0 && tarnel_compatible_with(NULL) == 0,
           "figures without a song");
     CHECK(tarnel_mute_channel(NULL, 0, 1) == TARNEL_ERROR_INVALID_ARGUMENT, "muted without a song");
+    {
+        uint64_t a = 0, b = 0;
+        tarnel_position position;
+        position.struct_size = sizeof position;
+        CHECK(tarnel_duration_frames(NULL) == 0 && tarnel_subsong_count(NULL) == 0, "time without a song");
+        CHECK(tarnel_loop_frames(NULL, &a, &b) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_seek_frame(NULL, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_seek_order_row(NULL, 0, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_get_position(NULL, &position) == TARNEL_ERROR_INVALID_ARGUMENT,
+              "time calls without a song");
+    }
     tarnel_close(NULL);
     song = open_song("song.it", 44100, 0, 0);
     CHECK(tarnel_render(song, NULL, 10) == 0 && tarnel_render_float(song, NULL, 10) == 0, "rendered into no buffer");
@@ -318,6 +364,22 @@ static void test_null_arguments(void) {
           "a channel outside 0..63 was muted");
     CHECK(tarnel_mute_channel(song, 0, 1) == TARNEL_OK && tarnel_mute_channel(song, 63, 0) == TARNEL_OK,
           "channels 0 and 63");
+    {
+        uint64_t a = 0;
+        tarnel_position position;
+        position.struct_size = offsetof(tarnel_position, voices);
+        CHECK(tarnel_loop_frames(song, NULL, &a) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_loop_frames(song, &a, NULL) == TARNEL_ERROR_INVALID_ARGUMENT,
+              "a loop into nowhere");
+        CHECK(tarnel_get_position(song, NULL) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_get_position(song, &position) == TARNEL_ERROR_INVALID_ARGUMENT,
+              "a position without its size");
+        CHECK(tarnel_seek_order_row(song, -1, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_seek_order_row(song, 256, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_seek_order_row(song, 0, -1) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_seek_order_row(song, INT_MIN, INT_MAX) == TARNEL_ERROR_INVALID_ARGUMENT,
+              "rows outside the order list");
+    }
     tarnel_close(song);
 }
 
@@ -547,6 +609,126 @@ static void test_mutes(void) {
     free(whole.samples);
 }
 
+enum { kPatternFrames = 32 * 3 * 882 }; /* 32 rows at speed 3, ticks of 882 frames at tempo 125 */
+
+static tarnel_position position_of(const tarnel_song *song) {
+    tarnel_position position;
+    memset(&position, 0x55, sizeof position);
+    position.struct_size = sizeof position;
+    CHECK(tarnel_get_position(song, &position) == TARNEL_OK, "no position");
+    return position;
+}
+
+/* The length, the loop and every seek of song.it: its pass plays orders 0, 1 and 2, then jumps back to
+   order 1. */
+static void test_time(void) {
+    const frames_t one = expected_frames("song-1.raw", 2);
+    const frames_t three = expected_frames("song-3.raw", 2);
+    static const uint64_t seeks[] = {0, 1, 200000, 3 * kPatternFrames - 5, 100, 5 * kPatternFrames + 7, 0};
+    tarnel_song *song = open_song("song.it", 44100, 2, 0);
+    uint64_t loop_start = 0, pass_end = 0;
+    size_t i;
+    CHECK(tarnel_duration_frames(song) == three.frames, "three passes: %llu frames, rendered %lu",
+          (unsigned long long)tarnel_duration_frames(song), (unsigned long)three.frames);
+    CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == kPatternFrames &&
+              pass_end == 3 * kPatternFrames && pass_end == one.frames,
+          "loop %llu..%llu", (unsigned long long)loop_start, (unsigned long long)pass_end);
+    for (i = 0; i < sizeof seeks / sizeof seeks[0]; ++i) {
+        int16_t window[2 * 1000];
+        size_t got;
+        CHECK(tarnel_seek_frame(song, seeks[i]) == TARNEL_OK, "seek %lu", (unsigned long)i);
+        CHECK(position_of(song).frame == seeks[i], "seek %lu: at %llu", (unsigned long)i,
+              (unsigned long long)position_of(song).frame);
+        got = tarnel_render(song, window, 1000);
+        CHECK(got == 1000 && memcmp(window, three.samples + 2 * seeks[i], sizeof window) == 0,
+              "seek to %llu: not the frames from there", (unsigned long long)seeks[i]);
+    }
+    {
+        /* At and past the end: nothing more, until a seek back. */
+        int16_t frame[2];
+        CHECK(tarnel_seek_frame(song, three.frames) == TARNEL_OK && tarnel_render(song, frame, 1) == 0, "at the end");
+        CHECK(tarnel_seek_frame(song, UINT64_MAX) == TARNEL_OK && tarnel_render(song, frame, 1) == 0, "past the end");
+        CHECK(tarnel_seek_frame(song, three.frames - 1) == TARNEL_OK && tarnel_render(song, frame, 2) == 1 &&
+                  memcmp(frame, three.samples + 2 * (three.frames - 1), sizeof frame) == 0,
+              "the last frame again");
+    }
+    tarnel_close(song);
+    song = open_song("song.it", 44100, -1, 0);
+    CHECK(tarnel_duration_frames(song) == UINT64_MAX, "an endless song has a length");
+    tarnel_close(song);
+    free(one.samples);
+    free(three.samples);
+}
+
+static void test_positions_and_rows(void) {
+    const frames_t three = expected_frames("song-3.raw", 2);
+    tarnel_song *song = open_song("song.it", 44100, 2, 0);
+    tarnel_position position = position_of(song);
+    int16_t window[2 * 100];
+    CHECK(position.frame == 0 && position.pass == 0 && position.order == 0 && position.pattern == 0 &&
+              position.row == 0 && position.tick == 0 && position.speed == 3 && position.tempo == 125 &&
+              position.global_volume == 128 && position.voices == 1,
+          "at the start: %llu %d %d %d %d %d %d %d %d %d", (unsigned long long)position.frame, position.pass,
+          position.order, position.pattern, position.row, position.tick, position.speed, position.tempo,
+          position.global_volume, position.voices);
+    CHECK(tarnel_seek_order_row(song, 2, 5) == TARNEL_OK, "order 2, row 5");
+    position = position_of(song);
+    CHECK(position.frame == 2 * kPatternFrames + 5 * 3 * 882 && position.order == 2 && position.pattern == 2 &&
+              position.row == 5 && position.tick == 0 && position.pass == 0,
+          "order 2, row 5: %llu %d %d %d", (unsigned long long)position.frame, position.order, position.row,
+          position.tick);
+    CHECK(tarnel_render(song, window, 100) == 100 && memcmp(window, three.samples + 2 * position.frame, sizeof window) == 0,
+          "the frames of order 2, row 5");
+    /* One frame into the row: its first tick. */
+    position = position_of(song);
+    CHECK(position.frame == 2 * kPatternFrames + 5 * 3 * 882 + 100 && position.row == 5 && position.tick == 0,
+          "inside the row: %d/%d", position.row, position.tick);
+    /* The end marker is no row; nothing moves for it. */
+    CHECK(tarnel_seek_order_row(song, 3, 0) == TARNEL_ERROR_ROW_NOT_PLAYED && tarnel_seek_order_row(song, 0, 32) ==
+              TARNEL_ERROR_ROW_NOT_PLAYED, "rows the song does not play");
+    CHECK(position_of(song).frame == position.frame, "moved by a row not played");
+    /* The second pass. */
+    CHECK(tarnel_seek_frame(song, 3 * kPatternFrames + 10) == TARNEL_OK && position_of(song).pass == 1 &&
+              position_of(song).order == 1,
+          "the second pass: %d, order %d", position_of(song).pass, position_of(song).order);
+    tarnel_close(song);
+    free(three.samples);
+}
+
+static void test_subsongs(void) {
+    static const uint64_t lengths[] = {kPatternFrames, 2 * kPatternFrames, 2 * kPatternFrames};
+    static const int first_orders[] = {0, 2, 6};
+    tarnel_settings settings = settings_of(44100, 0, 0);
+    tarnel_song *song = open_path_with(path_of("subsongs.it"), &settings);
+    int k;
+    CHECK(tarnel_subsong_count(song) == 3, "%d subsongs", tarnel_subsong_count(song));
+    tarnel_close(song);
+    for (k = 0; k < 3; ++k) {
+        uint64_t loop_start = 1, pass_end = 0;
+        frames_t rendered;
+        settings.subsong = k;
+        song = open_path_with(path_of("subsongs.it"), &settings);
+        CHECK(position_of(song).order == first_orders[k], "subsong %d starts at order %d", k, position_of(song).order);
+        CHECK(tarnel_duration_frames(song) == lengths[k], "subsong %d lasts %llu frames", k,
+              (unsigned long long)tarnel_duration_frames(song));
+        CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == 0 && pass_end == lengths[k],
+              "subsong %d loops %llu..%llu", k, (unsigned long long)loop_start, (unsigned long long)pass_end);
+        rendered = render_all(song, kOneBigCall, 1, 4 * kPatternFrames);
+        CHECK(rendered.frames == lengths[k], "subsong %d renders %lu frames", k, (unsigned long)rendered.frames);
+        /* The third jumps into the second's part: order 4. */
+        if (k == 2) {
+            CHECK(tarnel_seek_order_row(song, 4, 0) == TARNEL_OK && position_of(song).frame == kPatternFrames,
+                  "order 4 in the third subsong");
+            CHECK(tarnel_seek_order_row(song, 2, 0) == TARNEL_ERROR_ROW_NOT_PLAYED, "order 2 in the third subsong");
+        }
+        tarnel_close(song);
+        free(rendered.samples);
+    }
+    settings.subsong = 3;
+    CHECK(tarnel_open_file(path_of("subsongs.it"), &settings, &song) == TARNEL_ERROR_NO_SUCH_SUBSONG && song == NULL,
+          "a fourth subsong");
+}
+
 typedef struct {
     const char *name;
     char path[4096]; /* made before the thread starts */
@@ -624,6 +806,9 @@ int main(int argc, char **argv) {
     test_mono();
     test_floats();
     test_mutes();
+    test_time();
+    test_positions_and_rows();
+    test_subsongs();
     test_two_songs_on_two_threads();
     if (failures != 0) {
         fprintf(stderr, "%d check(s) failed\n", failures);

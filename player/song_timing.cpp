@@ -1,0 +1,156 @@
+#include "player/song_timing.h"
+
+#include <cstring>
+
+#include "drivers/mixer.h"
+#include "loaders/song.h"
+#include "player/song_commands.h"
+
+namespace {
+
+// Passes followed at most to find ones whose timing repeats: far more than any song needs for its tempo
+// to settle. A song whose passes do not repeat within them counts as too long to tell.
+constexpr uint64_t kMostPassesFollowed = 4096;
+
+uint64_t SaturatingAdd(uint64_t a, uint64_t b) { return a > UINT64_MAX - b ? UINT64_MAX : a + b; }
+uint64_t SaturatingMultiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }
+
+}  // namespace
+
+bool SongTiming::Key::operator==(const Key& other) const {
+    return order == other.order && row == other.row && speed == other.speed && tick == other.tick &&
+           tempo == other.tempo && breakRow == other.breakRow && jumpOrder == other.jumpOrder &&
+           std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0;
+}
+
+SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, uint64_t mutedChannelsIn, SongStart start,
+                       int64_t passes)
+    : song(songIn), mixRate(mixRateIn), mutedChannels(mutedChannelsIn),
+      songEnd(songIn, passes, start.endMarkerEndsPass) {
+    sequencer.Start(song);
+    if (start.firstOrder != 0) sequencer.BeginAtOrder(song, start.firstOrder);
+}
+
+void SongTiming::GatherSongCells() {
+    songCellCount = 0;
+    slidesTempo = false;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const PatternCell& cell = sequencer.rowCells[ch];
+        if ((mutedChannels >> ch) & 1 || !(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
+        songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
+        slidesTempo |= cell.command == CMD_TEMPO;
+    }
+}
+
+bool SongTiming::Tick() {
+    sequencer.AdvanceTick(song);
+    const bool began = sequencer.RowStartedThisTick().has_value();
+    if (began) GatherSongCells();
+    for (int i = 0; i < songCellCount; ++i) {
+        const SongCell& cell = songCells[i];
+        ApplySongCommand(sequencer, tempoMemory[cell.channel], cell.command, cell.parameter, sequencer.tick == 0);
+    }
+    // The tick that begins the pass after the last is where the frames end: it has no length.
+    if (songEnd.TickEndsSong(sequencer)) {
+        ended = true;
+        return began;
+    }
+    frame += uint64_t(TickFrames(sequencer.tempo, mixRate));
+    return began;
+}
+
+void SongTiming::FinishRow() {
+    if (sequencer.currentRow < 0 || sequencer.tick >= sequencer.speed) return;
+    const uint8_t ticksLeft = uint8_t(sequencer.speed - 1 - sequencer.tick);
+    if (slidesTempo) {
+        for (uint8_t t = 0; t < ticksLeft; ++t) Tick();
+        return;
+    }
+    // Without T only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
+    frame += uint64_t(ticksLeft) * uint64_t(TickFrames(sequencer.tempo, mixRate));
+    sequencer.tick = uint8_t(sequencer.tick + ticksLeft);
+}
+
+bool SongTiming::NextRow(RowStart& row) {
+    if (ended) return false;
+    FinishRow();
+    // The speed only ever changes on a row that begins, and never to 0: at 0 the song stands still.
+    while (sequencer.speed != 0) {
+        const uint64_t tickFrame = frame;
+        if (!Tick()) continue;
+        row = RowStart{SongPosition{sequencer.currentOrder, sequencer.currentRow}, sequencer.currentPatternIndex,
+                       tickFrame, songEnd.PassBeganThisTick(), ended};
+        return true;
+    }
+    return false;
+}
+
+SongTiming::Key SongTiming::CurrentKey() const {
+    Key key{sequencer.currentOrder, sequencer.currentRow, sequencer.speed, sequencer.tick, sequencer.tempo,
+            sequencer.breakRow, sequencer.jumpOrder, {}};
+    std::memcpy(key.tempoMemory, tempoMemory, sizeof tempoMemory);
+    return key;
+}
+
+uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes) {
+    if (passes <= 0) return UINT64_MAX;
+    SongTiming timing(song, mixRate, mutedChannels, start, passes);
+    // The timing state at pass boundaries, watched for one that comes again (Brent's way: a checkpoint
+    // that moves on at powers of two, so that nothing is stored but it). Boundary b begins pass b + 2;
+    // the song's frames end at boundary passes - 1.
+    SongTiming::Key checkpoint{};
+    uint64_t checkpointFrame = 0;
+    uint64_t power = 1, sinceCheckpoint = 0;
+    uint64_t boundary = 0;
+    SongTiming::RowStart row;
+    while (timing.NextRow(row)) {
+        if (row.songEnds) return row.frame;
+        if (!row.passBegan) continue;
+        const SongTiming::Key key = timing.CurrentKey();
+        if (boundary > 0 && key == checkpoint) {
+            // The passes since the checkpoint repeat for ever, each cycle of them as long. Whole cycles
+            // are counted; the part of one that is left is followed.
+            const uint64_t period = sinceCheckpoint;
+            const uint64_t cycleFrames = row.frame - checkpointFrame;
+            const uint64_t ahead = uint64_t(passes - 1) - boundary;
+            uint64_t frame = row.frame;
+            for (uint64_t left = ahead % period; left > 0 && timing.NextRow(row);)
+                if (row.passBegan) {
+                    frame = row.frame;
+                    --left;
+                }
+            return SaturatingAdd(frame, SaturatingMultiply(ahead / period, cycleFrames));
+        }
+        if (boundary == kMostPassesFollowed) return UINT64_MAX;
+        if (sinceCheckpoint == power || boundary == 0) {
+            checkpoint = key;
+            checkpointFrame = row.frame;
+            if (boundary > 0) power *= 2;
+            sinceCheckpoint = 0;
+        }
+        ++sinceCheckpoint;
+        ++boundary;
+    }
+    return UINT64_MAX;
+}
+
+std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start) {
+    SongTiming timing(song, mixRate, mutedChannels, start, 2);
+    SongTiming::RowStart row;
+    while (timing.NextRow(row)) {
+        if (!row.passBegan) continue;
+        const std::optional<uint64_t> loopStart = FirstFrameOfRow(song, mixRate, mutedChannels, start, row.position);
+        if (!loopStart) return std::nullopt;
+        return SongLoop{*loopStart, row.frame};
+    }
+    return std::nullopt;
+}
+
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start,
+                                        SongPosition position) {
+    SongTiming timing(song, mixRate, mutedChannels, start, 1);
+    SongTiming::RowStart row;
+    while (timing.NextRow(row) && !row.songEnds)
+        if (row.position == position) return row.frame;
+    return std::nullopt;
+}

@@ -1,0 +1,186 @@
+// A song's time: its length worked out from its timing alone equals the frames a render gives, a seek
+// to any frame gives exactly the frames a render from the start gives from there (forward, backward,
+// again, across a pass, at the start and the end), a seek to a row lands where the render first plays
+// it, and the first pass's loop is where the second pass picks up. Held for songs of the fixture
+// writer's that reach each case, and for every real module, with and without the full format.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "io/quovel_exception.h"
+#include "player/it_module.h"
+#include "player/song_renderer.h"
+#include "support/file_bytes.h"
+#include "support/it_writer.h"
+#include "support/real_modules.h"
+
+namespace {
+
+constexpr uint32_t kWindowFrames = 20000;
+
+struct Opened {
+    std::unique_ptr<SongRenderer> renderer;
+    std::string failure;
+};
+
+Opened Open(const std::vector<uint8_t>& bytes, bool fullFormat, int64_t passes, int32_t subsong = 0) {
+    MemoryStream file(bytes);
+    LoadOptions options;
+    options.fullFormat = fullFormat;
+    Opened opened;
+    try {
+        opened.renderer = std::make_unique<SongRenderer>(file.Stream(), options, passes, 44100, kOutputFormat, subsong);
+    } catch (const QuovelException& error) {
+        opened.failure = error.message;
+    }
+    return opened;
+}
+
+std::vector<int16_t> Render(SongRenderer& renderer, uint64_t frames) {
+    std::vector<int16_t> out(size_t(frames) * 2);
+    out.resize(size_t(renderer.Render(out.data(), uint32_t(frames))) * 2);
+    return out;
+}
+
+std::vector<int16_t> RenderToTheEnd(SongRenderer& renderer) {
+    std::vector<int16_t> all;
+    while (!renderer.Ended()) {
+        const std::vector<int16_t> block = Render(renderer, 1 << 16);
+        all.insert(all.end(), block.begin(), block.end());
+    }
+    return all;
+}
+
+// The frames of the straight render from `frame` on, as many as a window after a seek holds.
+std::vector<int16_t> Tail(const std::vector<int16_t>& straight, uint64_t frame) {
+    const size_t from = std::min(straight.size(), size_t(frame) * 2);
+    const size_t to = std::min(straight.size(), from + size_t(kWindowFrames) * 2);
+    return std::vector<int16_t>(straight.begin() + ptrdiff_t(from), straight.begin() + ptrdiff_t(to));
+}
+
+// Two passes rendered straight; their length as worked out; then seeks all over them, each followed by
+// a window of frames held against the straight render.
+void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat) {
+    Opened straight = Open(bytes, fullFormat, 2);
+    if (!straight.renderer) return;
+    const uint64_t length = straight.renderer->Duration();
+    const std::vector<int16_t> frames = RenderToTheEnd(*straight.renderer);
+    ASSERT_EQ(length, frames.size() / 2) << "the length worked out against the frames rendered";
+    const std::optional<SongLoop> loop = straight.renderer->Loop();
+
+    Opened seeking = Open(bytes, fullFormat, 2);
+    std::mt19937 random{uint32_t(length)};
+    std::vector<uint64_t> targets;
+    for (int i = 0; i < 12; ++i) targets.push_back(random() % length);
+    targets.push_back(targets[3]);         // again
+    targets.push_back(0);                  // the start
+    targets.push_back(length - 1);         // the last frame
+    targets.push_back(length);             // the end
+    targets.push_back(length + 12345);     // past it
+    if (loop) targets.push_back(loop->passEnd - 100);  // across the passes
+    for (uint64_t target : targets) {
+        SCOPED_TRACE("seek to " + std::to_string(target) + " of " + std::to_string(length));
+        seeking.renderer->SeekTo(target);
+        EXPECT_EQ(seeking.renderer->FramesRendered(), std::min(target, length));
+        EXPECT_EQ(Render(*seeking.renderer, kWindowFrames), Tail(frames, target));
+    }
+}
+
+// Every row the first pass plays, a seek to it lands on its first tick.
+void ExpectRowSeeks(const std::vector<uint8_t>& bytes) {
+    Opened opened = Open(bytes, false, 1);
+    ASSERT_TRUE(opened.renderer);
+    const std::vector<int16_t> frames = RenderToTheEnd(*Open(bytes, false, 1).renderer);
+    const SongPosition positions[] = {{0, 0}, {1, 5}, {2, 31}, {0, 63}};
+    for (const SongPosition& position : positions) {
+        const std::optional<uint64_t> at = opened.renderer->FirstFrameOf(position);
+        ASSERT_TRUE(at) << int(position.order) << "/" << position.row;
+        opened.renderer->SeekTo(*at);
+        const SongRenderer::Position now = opened.renderer->Now();
+        EXPECT_EQ(now.frame, *at);
+        EXPECT_EQ(now.order, position.order);
+        EXPECT_EQ(now.row, position.row);
+        EXPECT_EQ(now.tick, 0);
+        EXPECT_EQ(Render(*opened.renderer, kWindowFrames), Tail(frames, *at));
+    }
+    EXPECT_FALSE(opened.renderer->FirstFrameOf({3, 0})) << "order 3 is the end marker";
+    EXPECT_FALSE(opened.renderer->FirstFrameOf({0, 64})) << "past the pattern's rows";
+}
+
+// Three patterns of 64 rows, the last jumping back to order 1: notes on every fourth row, tempo and
+// speed changes, a tempo slide, a break.
+ItSong TimedSong() {
+    ItSong song;
+    ItSample sample;
+    sample.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
+    for (int f = 0; f < 100; ++f) sample.data.push_back(uint8_t(f * 5 % 100 - 50));
+    sample.loopEnd = 100;
+    song.samples = {sample};
+    for (int p = 0; p < 3; ++p) {
+        ItPattern pattern;
+        pattern.rowCount = 64;
+        for (int row = 0; row < 64; row += 4) pattern.cells.push_back({row, p % 2, 48 + row / 4 + p, 1, -1, -1, -1});
+        song.patterns.push_back(pattern);
+    }
+    song.patterns[0].cells.push_back({8, 3, -1, -1, -1, CMD_TEMPO, 150});
+    song.patterns[0].cells.push_back({20, 3, -1, -1, -1, CMD_SET_SPEED, 3});
+    song.patterns[1].cells.push_back({10, 4, -1, -1, -1, CMD_TEMPO, 0x05});  // slides down 5 a tick
+    song.patterns[1].cells.push_back({40, 4, -1, -1, -1, CMD_PATTERN_BREAK, 2});
+    song.patterns[2].cells.push_back({31, 5, -1, -1, -1, CMD_SET_SPEED, 8});
+    song.patterns[2].cells.push_back({63, 5, -1, -1, -1, CMD_POSITION_JUMP, 1});
+    song.orders = {0, 1, 2, 255};
+    return song;
+}
+
+TEST(RenderSeekTest, TheLengthAndEverySeekOfATimedSongAreExact) { ExpectExactTime(BuildItFile(TimedSong()), false); }
+
+TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
+    ItSong song = TimedSong();
+    song.patterns[1].cells.pop_back();  // no break: every row of pattern 1 plays
+    ExpectRowSeeks(BuildItFile(song));
+}
+
+// A song that never comes back to a row it played before its end: it has no end, nor a length.
+TEST(RenderSeekTest, ASongAtSpeedZeroHasNoEnd) {
+    ItSong song = TimedSong();
+    song.speed = 0;
+    Opened opened = Open(BuildItFile(song), false, 1);
+    ASSERT_TRUE(opened.renderer);
+    EXPECT_EQ(opened.renderer->Duration(), UINT64_MAX);
+    EXPECT_FALSE(opened.renderer->Loop());
+}
+
+// Many passes whose timing settles are counted without being followed: a slide of the tempo up by 1 on
+// every tick of one row reaches 255 after a few passes, and each pass after that lasts as long.
+TEST(RenderSeekTest, ManyPassesAreCountedFromTheirRepeatingTiming) {
+    ItSong song = TimedSong();
+    song.patterns[1].cells.push_back({12, 6, -1, -1, -1, CMD_TEMPO, 0x11});
+    const std::vector<uint8_t> bytes = BuildItFile(song);
+    std::vector<uint64_t> lengths;
+    for (int64_t passes : {8, 9, 10}) {
+        Opened opened = Open(bytes, false, passes);
+        lengths.push_back(opened.renderer->Duration());
+        EXPECT_EQ(lengths.back(), RenderToTheEnd(*opened.renderer).size() / 2) << passes << " passes";
+    }
+    const uint64_t pass = lengths[2] - lengths[1];
+    EXPECT_EQ(lengths[1] - lengths[0], pass);
+    Opened many = Open(bytes, false, int64_t(1) << 40);
+    EXPECT_EQ(many.renderer->Duration(), lengths[2] + ((uint64_t(1) << 40) - 10) * pass);
+}
+
+TEST(RenderSeekTest, EveryRealModuleHasAnExactLengthAndExactSeeks) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        for (bool fullFormat : {false, true}) {
+            SCOPED_TRACE(path + (fullFormat ? " with the full format" : ""));
+            ExpectExactTime(ReadFileBytes(path), fullFormat);
+        }
+    }
+}
+
+}  // namespace
