@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -261,9 +262,13 @@ struct ChannelCase {
     bool complete;
 };
 
+// Its byte count, then the bits. Made at its full size: GCC 12 at -O3 takes the growth of a two-byte
+// vector by insert for a copy past its end.
 std::vector<uint8_t> Block(const std::vector<uint8_t>& bits, uint32_t byteCount) {
-    std::vector<uint8_t> block = {uint8_t(byteCount), uint8_t(byteCount >> 8)};
-    block.insert(block.end(), bits.begin(), bits.end());
+    std::vector<uint8_t> block(2 + bits.size());
+    block[0] = uint8_t(byteCount);
+    block[1] = uint8_t(byteCount >> 8);
+    std::copy(bits.begin(), bits.end(), block.begin() + 2);
     return block;
 }
 
