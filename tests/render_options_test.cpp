@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tarnel/tarnel.h>
+
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
@@ -68,9 +70,10 @@ TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
         for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--version"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
+    // The project's version, which the library reports too.
     const RenderRun version = RunRenderProgram({"--version"}, folder.Path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tarnel-render 0.01 Beta\n");
+    EXPECT_EQ(version.out, std::string("tarnel-render ") + tarnel_version() + "\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
 }
 
