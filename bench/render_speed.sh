@@ -43,7 +43,7 @@ for module in "$modules"/*.it; do
     fi
     if [ -z "$best" ] || awk -v a="$cpu" -v b="$best" 'BEGIN { exit !(a < b) }'; then best="$cpu"; fi
   done
-  # "Rendered 2:31.4 (6,681,000 frames) to ..." gives the frames.
+  # "Rendered 2:31.5 (6,681,000 frames) to ..." gives the frames.
   frames="$(sed -n 's/^Rendered .* (\([0-9,]*\) frames).*/\1/p' "$scratch/report" | tr -d ,)"
   awk -v name="$name" -v frames="$frames" -v cpu="$best" 'BEGIN {
     song = frames / 44100

@@ -60,7 +60,7 @@ TEST(RenderOutputTest, DashWritesOnlyTheWavToStandardOutput) {
     EXPECT_EQ(wav.problem, "");  // the sizes agree with the bytes, so nothing else is in the stream
     EXPECT_EQ(wav.Frames(), 11025u);
     // The loader's summary and the report go to standard error instead.
-    EXPECT_EQ(run.err, std::string(kSummaryLines) + "Rendered 0:00.2 (11,025 frames) to standard output\n");
+    EXPECT_EQ(run.err, std::string(kSummaryLines) + "Rendered 0:00.3 (11,025 frames) to standard output\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
 }
 
