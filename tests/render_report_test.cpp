@@ -1,9 +1,11 @@
-// What tarnel-render says about a render: its length to the nearest tenth of a second.
+// What tarnel-render says about a render: its length to the nearest tenth of a second, and why it
+// stopped at the length cap.
 
 #include <gtest/gtest.h>
 
 #include "support/case_name.h"
 #include "tools/render/progress.h"
+#include "tools/render/render_command.h"
 
 namespace {
 
@@ -35,6 +37,31 @@ INSTANTIATE_TEST_SUITE_P(
                     SongTimeCase{"upToTheNextSecond", 6393927, "2:25.0"},
                     SongTimeCase{"upToTheNextMinute", 59 * kFrameRate + 42000, "1:00.0"},
                     SongTimeCase{"theLongestCap", 6 * 3600 * uint64_t(kFrameRate), "360:00.0"}),
+    CaseName());
+
+struct CapCase {
+    const char* name;
+    int32_t loops;
+    const char* note;
+};
+
+void PrintTo(const CapCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CapReachedTest : public testing::TestWithParam<CapCase> {};
+
+TEST_P(CapReachedTest, SaysThatTheCapStoppedTheRender) {
+    EXPECT_EQ(CapReachedNote(GetParam().loops, "60:00.0"), GetParam().note);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Passes, CapReachedTest,
+    testing::Values(
+        // One pass not ended: the song never came back to a row it had played.
+        CapCase{"onePass", 1, "stopped at the length cap of 60:00.0: the song did not come back to a played row before it"},
+        // Many passes asked for: the song may well have come back, the cap came first.
+        CapCase{"manyPasses", 1000, "stopped at the length cap of 60:00.0, before the 1,000 passes asked for had ended"}),
     CaseName());
 
 }  // namespace

@@ -106,6 +106,12 @@ bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& tar
 
 }  // namespace
 
+std::string CapReachedNote(int32_t loops, const std::string& cap) {
+    if (loops == 1) return "stopped at the length cap of " + cap + ": the song did not come back to a played row before it";
+    return "stopped at the length cap of " + cap + ", before the " + FormatCount(uint64_t(loops)) +
+           " passes asked for had ended";
+}
+
 int RunRender(const RenderOptions& options) {
     SongHandle song = OpenSong(options);
     if (!song) return kExitFailed;
@@ -129,7 +135,6 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(report, "Rendered %s (%s frames) to %s\n", FormatSongTime(result.frames, frameRate).c_str(),
                  FormatCount(result.frames).c_str(), target.Describe().c_str());
     if (!result.songEnded && options.capSeconds <= 0)
-        PrintError("the song did not come back to a played row within " +
-                   FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate) + "; stopped there");
+        PrintError(CapReachedNote(options.loops, FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate)));
     return kExitRendered;
 }
