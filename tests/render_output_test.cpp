@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/render_process.h"
@@ -93,6 +94,58 @@ TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
 }
+
+// An output that is the module itself, under whatever name, is refused before anything is written:
+// the WAV would be renamed over the module.
+enum class LinkToSong { None, Hard, Symbolic };
+
+struct SameFileCase {
+    const char* name;
+    const char* songFile;  // where the module is written
+    LinkToSong link;       // "link.it" made to it
+    std::vector<std::string> arguments;
+    const char* output;    // as the error line names it
+};
+
+void PrintTo(const SameFileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RenderSameFileTest : public testing::TestWithParam<SameFileCase> {};
+
+TEST_P(RenderSameFileTest, IsRefusedAndTheModuleStaysAsItWas) {
+    const SameFileCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path song = folder.Path() / c.songFile;
+    WriteShortSong(song);
+    const std::string before = ReadWholeFile(song);
+    std::error_code linkError;
+    if (c.link == LinkToSong::Hard) std::filesystem::create_hard_link(song, folder.Path() / "link.it", linkError);
+    if (c.link == LinkToSong::Symbolic) std::filesystem::create_symlink(c.songFile, folder.Path() / "link.it", linkError);
+    if (linkError) GTEST_SKIP() << "no link can be made here: " << linkError.message();
+    const std::vector<std::string> entries = folder.Entries();
+
+    const RenderRun run = RunRenderProgram(c.arguments, folder.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string("tarnel-render: the output '") + c.output +
+                           "' is the module itself; name another file with -o\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ReadWholeFile(song) == before);
+    EXPECT_EQ(folder.Entries(), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenderSameFileTest,
+    testing::Values(SameFileCase{"SameName", "song.it", LinkToSong::None, {"-o", "song.it", "song.it"}, "song.it"},
+                    SameFileCase{"AnotherPath", "song.it", LinkToSong::None, {"-o", "./song.it", "song.it"}, "./song.it"},
+                    SameFileCase{"HardLink", "song.it", LinkToSong::Hard, {"-o", "link.it", "song.it"}, "link.it"},
+                    SameFileCase{"SymbolicLinkAsOutput", "song.it", LinkToSong::Symbolic, {"-o", "link.it", "song.it"},
+                                 "link.it"},
+                    SameFileCase{"SymbolicLinkAsModule", "song.it", LinkToSong::Symbolic, {"-o", "song.it", "link.it"},
+                                 "song.it"},
+                    // A module named like a WAV: the default output is its own name.
+                    SameFileCase{"DefaultOutput", "song.wav", LinkToSong::None, {"song.wav"}, "song.wav"}),
+    CaseName());
 
 #ifndef _WIN32
 // A pipe or a device named as the output is written into: renaming over it would put a file in its place.

@@ -113,13 +113,20 @@ std::string CapReachedNote(int32_t loops, const std::string& cap) {
 }
 
 int RunRender(const RenderOptions& options) {
+    const std::string outputPath = options.toStandardOutput ? std::string()
+                                   : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
+                                                                : options.outputPath;
+    // Refused before the module is loaded, so that this line is all the program prints: the WAV would be
+    // renamed over the module, however the two names differ.
+    if (!outputPath.empty() && IsSameFile(outputPath, options.modulePath)) {
+        PrintError("the output '" + outputPath + "' is the module itself; name another file with -o");
+        return kExitFailed;
+    }
     SongHandle song = OpenSong(options);
     if (!song) return kExitFailed;
     const uint32_t frameRate = uint32_t(tarnel_sample_rate(song.get()));
 
-    OutputTarget target(options.toStandardOutput ? std::string()
-                        : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
-                                                     : options.outputPath);
+    OutputTarget target(outputPath);
     std::string error;
     RenderResult result;
     bool written = target.Open(&error);
