@@ -8,6 +8,7 @@
 #include "support/it_writer.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
+#include "tools/render/render_options.h"
 
 namespace {
 
@@ -69,6 +70,11 @@ TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
         EXPECT_EQ(run.out.rfind("Usage: tarnel-render [options] <module.it>\n", 0), 0u) << run.out;
         for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--version"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        // The limits the options take, and the variables of the environment.
+        for (const std::string& named :
+             {"at most " + std::to_string(int(kMaxCapSeconds)), "from 1 to " + std::to_string(kMaxLoops),
+              std::string("TARNEL_AUDIO_DEVICE"), std::string("TARNEL_FULL_FORMAT=1"), std::string("TARNEL_MODULES")})
+            EXPECT_NE(run.out.find(named), std::string::npos) << named;
     }
     // The project's version, which the library reports too.
     const RenderRun version = RunRenderProgram({"--version"}, folder.Path());

@@ -12,6 +12,7 @@
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
+#include "support/player_process.h"
 #include "support/render_process.h"
 
 namespace {
@@ -148,6 +149,20 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 #ifndef _WIN32
+// A WAV is binary: standard output on a terminal gets one line on standard error instead, and nothing.
+TEST(RenderOutputTest, DashRefusesATerminal) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    PlayerProcess render({"-o", "-", "--seconds", "0.1", (folder.Path() / "song.it").string()}, {},
+                         PlayerProcess::Console::Terminal, RenderProgramPath().string());
+    const PlayerRun run = render.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "tarnel-render: standard output is a terminal, not a place for a WAV; redirect it or name a file with -o\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
+}
+
 // A pipe or a device named as the output is written into: renaming over it would put a file in its place.
 TEST(RenderOutputTest, NamedPipeReceivesTheWavAndStaysAPipe) {
     ScratchFolder folder;

@@ -113,11 +113,15 @@ std::string CapReachedNote(int32_t loops, const std::string& cap) {
 }
 
 int RunRender(const RenderOptions& options) {
+    // Refused before the module is loaded, so that this line is all the program prints.
+    if (options.toStandardOutput && IsTerminal(stdout)) {
+        PrintError("standard output is a terminal, not a place for a WAV; redirect it or name a file with -o");
+        return kExitFailed;
+    }
     const std::string outputPath = options.toStandardOutput ? std::string()
                                    : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
                                                                 : options.outputPath;
-    // Refused before the module is loaded, so that this line is all the program prints: the WAV would be
-    // renamed over the module, however the two names differ.
+    // The WAV would be renamed over the module, however the two names differ.
     if (!outputPath.empty() && IsSameFile(outputPath, options.modulePath)) {
         PrintError("the output '" + outputPath + "' is the module itself; name another file with -o");
         return kExitFailed;
