@@ -4,6 +4,7 @@
 
 #include <tarnel/tarnel.h>
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"LoopsFraction", {"--loops=1.5", "song.it"}, "('1.5')"},
         RefusedCommandLine{"LoopsSigned", {"--loops", "+2", "song.it"}, "--loops takes"},
         RefusedCommandLine{"LoopsTooMany", {"--loops", "10001", "song.it"}, "--loops takes"}),
-    [](const testing::TestParamInfo<RefusedCommandLine>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
     ScratchFolder folder;

@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure{"OldInstrumentFormat", SongWithOldInstruments(),
                                 "Quovel Error: Can't load old instrument format (yet) - Use Impulse tracker to "
                                 "convert to modern format\n"}),
-    [](const testing::TestParamInfo<LoadFailure>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(RenderOutputTest, MissingModuleFileIsReportedLikeThePlayer) {
     ScratchFolder folder;
