@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -74,25 +75,28 @@ void ExpectAudibleSong(const WavContents& wav) {
     EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
 }
 
-// The real modules whose samples are stored compressed, or the others.
-std::vector<std::filesystem::path> ModulesOfKind(bool compressed) {
+// Runs the check on each real module whose samples are stored compressed, or on each of the others, in
+// a scratch folder of its own, with the module's name on any failure; skips the test, saying why, when
+// the folder is missing or holds no module of the kind.
+void ForEachModuleOfKind(bool compressed,
+                         const std::function<void(const std::filesystem::path&, const ScratchFolder&)>& check) {
+    SKIP_WITHOUT_REAL_MODULES();
     std::vector<std::filesystem::path> modules;
     for (const std::string& path : RealModulePaths()) {
         const std::filesystem::path module = path;
         if (kCompressedModules.count(module.filename().string()) == (compressed ? 1u : 0u)) modules.push_back(module);
     }
-    return modules;
+    if (modules.empty())
+        GTEST_SKIP() << "no module " << (compressed ? "with" : "without") << " compressed samples in "
+                     << RealModulesDir() << "; skipped";
+    for (const std::filesystem::path& module : modules) {
+        SCOPED_TRACE(module.filename().string());
+        const ScratchFolder folder;
+        check(module, folder);
+    }
 }
 
-// Skips the running test, saying why, when the folder is missing or holds no module of the kind.
-#define SKIP_WITHOUT_MODULES_OF_KIND(modules, kind)                                                       \
-    do {                                                                                                 \
-        SKIP_WITHOUT_REAL_MODULES();                                                                     \
-        if ((modules).empty()) GTEST_SKIP() << "no " << (kind) << " in " << RealModulesDir() << "; skipped"; \
-    } while (0)
-
-void ExpectOnePassAndTwo(const std::filesystem::path& module) {
-    ScratchFolder folder;
+void ExpectOnePassAndTwo(const std::filesystem::path& module, const ScratchFolder& folder) {
     const RenderRun one = RunRenderProgram({"-o", "one.wav", module.string()}, folder.Path());
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(one.err, "");  // the pass ended with the song, not at the cap
@@ -114,25 +118,16 @@ void ExpectOnePassAndTwo(const std::filesystem::path& module) {
 }
 
 TEST(RealModuleRenderTest, PlainModulesRenderAudibleMusicThatASecondPassFollows) {
-    const std::vector<std::filesystem::path> modules = ModulesOfKind(false);
-    SKIP_WITHOUT_MODULES_OF_KIND(modules, "module without compressed samples");
-    for (const std::filesystem::path& module : modules) {
-        SCOPED_TRACE(module.filename().string());
-        ExpectOnePassAndTwo(module);
-    }
+    ForEachModuleOfKind(false, ExpectOnePassAndTwo);
 }
 
 TEST(RealModuleRenderTest, CompressedModulesAreRefusedByDefault) {
-    const std::vector<std::filesystem::path> modules = ModulesOfKind(true);
-    SKIP_WITHOUT_MODULES_OF_KIND(modules, "module with compressed samples");
-    for (const std::filesystem::path& module : modules) {
-        SCOPED_TRACE(module.filename().string());
-        ScratchFolder folder;
+    ForEachModuleOfKind(true, [](const std::filesystem::path& module, const ScratchFolder& folder) {
         const RenderRun run = RunRenderProgram({"-o", "one.wav", module.string()}, folder.Path());
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("Quovel Error: Bit 3 samples not supported\n"), std::string::npos) << run.err;
         EXPECT_TRUE(folder.Entries().empty());
-    }
+    });
 }
 
 // Of the energy of the first channel, the part that lies in its changes from frame to frame: about 2 for
@@ -156,31 +151,23 @@ std::string FullFormatPass(const std::filesystem::path& module, const ScratchFol
 }
 
 TEST(RealModuleRenderTest, WithTheFullFormatCompressedModulesRenderMusic) {
-    const std::vector<std::filesystem::path> modules = ModulesOfKind(true);
-    SKIP_WITHOUT_MODULES_OF_KIND(modules, "module with compressed samples");
-    for (const std::filesystem::path& module : modules) {
-        SCOPED_TRACE(module.filename().string());
-        ScratchFolder folder;
+    ForEachModuleOfKind(true, [](const std::filesystem::path& module, const ScratchFolder& folder) {
         const std::string fullBytes = FullFormatPass(module, folder);
         const WavContents wav = ParseWav(fullBytes);
         ExpectAudibleSong(wav);
         ExpectPinned(module, fullBytes, wav);
         // Measured: 0.06 for gd-matth.it, 0.10 for pingus-4.it.
         EXPECT_LT(DifferenceEnergyRatio(wav.samples), 0.5);
-    }
+    });
 }
 
 TEST(RealModuleRenderTest, WithTheFullFormatPlainModulesRenderTheSameFrames) {
-    const std::vector<std::filesystem::path> modules = ModulesOfKind(false);
-    SKIP_WITHOUT_MODULES_OF_KIND(modules, "module without compressed samples");
-    for (const std::filesystem::path& module : modules) {
-        SCOPED_TRACE(module.filename().string());
-        ScratchFolder folder;
+    ForEachModuleOfKind(false, [](const std::filesystem::path& module, const ScratchFolder& folder) {
         const std::string fullBytes = FullFormatPass(module, folder);
         const RenderRun plain = RunRenderProgram({"-o", "plain.wav", module.string()}, folder.Path());
         EXPECT_EQ(plain.exitCode, 0) << plain.err;
         EXPECT_TRUE(ReadWholeFile(folder.Path() / "plain.wav") == fullBytes);
-    }
+    });
 }
 
 }  // namespace
