@@ -11,12 +11,12 @@ inline std::string IdentifierOf(const std::string& text) {
     std::string name;
     bool wordStarts = false;
     for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (!std::isalnum(byte) && c != '_') {
+        const unsigned char code = static_cast<unsigned char>(c);
+        if (!std::isalnum(code) && c != '_') {
             wordStarts = !name.empty();
             continue;
         }
-        name += wordStarts ? char(std::toupper(byte)) : c;
+        name += wordStarts ? char(std::toupper(code)) : c;
         wordStarts = false;
     }
     return name;
