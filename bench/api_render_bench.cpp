@@ -89,7 +89,8 @@ int RegisterModules() {
             ->Unit(benchmark::kMillisecond);
     }
     if (registered == 0)
-        std::fprintf(stderr, "api_render_bench: no module in %s loads without the full format\n", RealModulesDir().c_str());
+        std::fprintf(stderr, "api_render_bench: no module in %s loads without the full format\n",
+                     RealModulesDir().c_str());
     return registered;
 }
 

@@ -120,9 +120,10 @@ TEST_P(RenderSameFileTest, IsRefusedAndTheModuleStaysAsItWas) {
     const std::filesystem::path song = folder.Path() / c.songFile;
     WriteShortSong(song);
     const std::string before = ReadWholeFile(song);
+    const std::filesystem::path link = folder.Path() / "link.it";
     std::error_code linkError;
-    if (c.link == LinkToSong::Hard) std::filesystem::create_hard_link(song, folder.Path() / "link.it", linkError);
-    if (c.link == LinkToSong::Symbolic) std::filesystem::create_symlink(c.songFile, folder.Path() / "link.it", linkError);
+    if (c.link == LinkToSong::Hard) std::filesystem::create_hard_link(song, link, linkError);
+    if (c.link == LinkToSong::Symbolic) std::filesystem::create_symlink(c.songFile, link, linkError);
     if (linkError) GTEST_SKIP() << "no link can be made here: " << linkError.message();
     const std::vector<std::string> entries = folder.Entries();
 
@@ -137,15 +138,14 @@ TEST_P(RenderSameFileTest, IsRefusedAndTheModuleStaysAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, RenderSameFileTest,
-    testing::Values(SameFileCase{"SameName", "song.it", LinkToSong::None, {"-o", "song.it", "song.it"}, "song.it"},
-                    SameFileCase{"AnotherPath", "song.it", LinkToSong::None, {"-o", "./song.it", "song.it"}, "./song.it"},
-                    SameFileCase{"HardLink", "song.it", LinkToSong::Hard, {"-o", "link.it", "song.it"}, "link.it"},
-                    SameFileCase{"SymbolicLinkAsOutput", "song.it", LinkToSong::Symbolic, {"-o", "link.it", "song.it"},
-                                 "link.it"},
-                    SameFileCase{"SymbolicLinkAsModule", "song.it", LinkToSong::Symbolic, {"-o", "song.it", "link.it"},
-                                 "song.it"},
-                    // A module named like a WAV: the default output is its own name.
-                    SameFileCase{"DefaultOutput", "song.wav", LinkToSong::None, {"song.wav"}, "song.wav"}),
+    testing::Values(
+        SameFileCase{"SameName", "song.it", LinkToSong::None, {"-o", "song.it", "song.it"}, "song.it"},
+        SameFileCase{"AnotherPath", "song.it", LinkToSong::None, {"-o", "./song.it", "song.it"}, "./song.it"},
+        SameFileCase{"HardLink", "song.it", LinkToSong::Hard, {"-o", "link.it", "song.it"}, "link.it"},
+        SameFileCase{"SymbolicLinkAsOutput", "song.it", LinkToSong::Symbolic, {"-o", "link.it", "song.it"}, "link.it"},
+        SameFileCase{"SymbolicLinkAsModule", "song.it", LinkToSong::Symbolic, {"-o", "song.it", "link.it"}, "song.it"},
+        // A module named like a WAV: the default output is its own name.
+        SameFileCase{"DefaultOutput", "song.wav", LinkToSong::None, {"song.wav"}, "song.wav"}),
     CaseName());
 
 #ifndef _WIN32
@@ -157,8 +157,8 @@ TEST(RenderOutputTest, DashRefusesATerminal) {
                          PlayerProcess::Console::Terminal, RenderProgramPath().string());
     const PlayerRun run = render.Finish(std::chrono::seconds(20));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "tarnel-render: standard output is a terminal, not a place for a WAV; redirect it or name a file with -o\n");
+    EXPECT_EQ(run.err, "tarnel-render: standard output is a terminal, not a place for a WAV; redirect it or name a "
+                       "file with -o\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
 }

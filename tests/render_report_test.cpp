@@ -59,9 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
     Passes, CapReachedTest,
     testing::Values(
         // One pass not ended: the song never came back to a row it had played.
-        CapCase{"onePass", 1, "stopped at the length cap of 60:00.0: the song did not come back to a played row before it"},
+        CapCase{"onePass", 1,
+                "stopped at the length cap of 60:00.0: the song did not come back to a played row before it"},
         // Many passes asked for: the song may well have come back, the cap came first.
-        CapCase{"manyPasses", 1000, "stopped at the length cap of 60:00.0, before the 1,000 passes asked for had ended"}),
+        CapCase{"manyPasses", 1000,
+                "stopped at the length cap of 60:00.0, before the 1,000 passes asked for had ended"}),
     CaseName());
 
 }  // namespace

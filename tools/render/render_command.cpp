@@ -107,7 +107,8 @@ bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& tar
 }  // namespace
 
 std::string CapReachedNote(int32_t loops, const std::string& cap) {
-    if (loops == 1) return "stopped at the length cap of " + cap + ": the song did not come back to a played row before it";
+    if (loops == 1)
+        return "stopped at the length cap of " + cap + ": the song did not come back to a played row before it";
     return "stopped at the length cap of " + cap + ", before the " + FormatCount(uint64_t(loops)) +
            " passes asked for had ended";
 }
