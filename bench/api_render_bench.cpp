@@ -2,13 +2,14 @@
 // pass through the offline renderer's own loop (SongRenderer::Render), in blocks of 16,384 frames as
 // tarnel-render asks for them. The load is not timed. Each benchmark reports its song seconds per
 // second of CPU ("x realtime"); the two of a module should differ by less than 2 %.
-// Run a Release build: build/bench/api_render_bench (it needs ../shared/modules).
+// Run a Release build: build/bench/api_render_bench (it needs the real modules: ../shared/modules, or
+// the folder TARNEL_MODULES names).
 
 #include <benchmark/benchmark.h>
 
 #include <tarnel/tarnel.h>
 
-#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "io/memory_input.h"
 #include "player/song_renderer.h"
 #include "support/file_bytes.h"
+#include "support/real_modules.h"
 
 namespace {
 
@@ -70,30 +72,29 @@ void ThroughTheRenderer(benchmark::State& state, const std::vector<uint8_t>& byt
     ReportSpeed(state, frames);
 }
 
-// The modules of the folder that load by default.
+// The modules of the folder that load by default; without one, nothing is registered, and the program
+// says why before it fails for having measured nothing.
 int RegisterModules() {
-    std::error_code missing;
-    std::vector<std::filesystem::path> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(TARNEL_MODULES_DIR, missing))
-        if (entry.path().extension() == ".it") paths.push_back(entry.path());
-    std::sort(paths.begin(), paths.end());
-    for (const auto& path : paths) {
+    int registered = 0;
+    for (const std::string& path : RealModulePaths()) {
         auto bytes = std::make_shared<std::vector<uint8_t>>(ReadFileBytes(path));
         tarnel_song* song = nullptr;
         if (tarnel_open_memory(bytes->data(), bytes->size(), nullptr, &song) != TARNEL_OK) continue;
         tarnel_close(song);
-        const std::string name = path.stem().string();
+        ++registered;
+        const std::string name = std::filesystem::path(path).stem().string();
         benchmark::RegisterBenchmark((name + "/api").c_str(), [bytes](benchmark::State& s) { ThroughTheApi(s, *bytes); })
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((name + "/renderer").c_str(),
                                      [bytes](benchmark::State& s) { ThroughTheRenderer(s, *bytes); })
             ->Unit(benchmark::kMillisecond);
     }
-    return 0;
+    if (registered == 0)
+        std::fprintf(stderr, "api_render_bench: no module in %s loads without the full format\n",
+                     RealModulesDir().c_str());
+    return registered;
 }
 
 const int registered = RegisterModules();
 
 }  // namespace
-
-BENCHMARK_MAIN();

@@ -61,5 +61,3 @@ void BM_MixStereo16(benchmark::State& state) {
 BENCHMARK(BM_MixStereo16)->Arg(1)->Arg(8)->Arg(32);
 
 }  // namespace
-
-BENCHMARK_MAIN();

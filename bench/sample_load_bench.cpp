@@ -1,7 +1,8 @@
 // Load speed of compressed samples: the same module loaded with its samples stored compressed and
 // stored plainly, from memory into the offline mixer's sample store, module built and destroyed each
 // time. A module made by the fixture writer (8-bit and 16-bit samples, both variants), and pingus-4.it
-// from the real modules when they are there, its plain twin holding the same frames.
+// from the real modules when they are there (../shared/modules, or the folder TARNEL_MODULES names),
+// its plain twin holding the same frames.
 // Run a Release build: build/bench/sample_load_bench
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include "player/it_module.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
+#include "support/real_modules.h"
 
 namespace {
 
@@ -122,10 +124,6 @@ private:
 };
 
 void LoadRepeatedly(benchmark::State& state, const std::vector<uint8_t>& bytes) {
-    if (bytes.empty()) {
-        state.SkipWithError("real modules not found");
-        return;
-    }
     OfflineDriver driver;
     driver.Init();
     LoadOptions options;
@@ -145,19 +143,27 @@ void BM_LoadFixture(benchmark::State& state) {
     LoadRepeatedly(state, state.range(0) ? compressed : plain);
 }
 
-void BM_LoadPingus4(benchmark::State& state) {
-    static const std::vector<uint8_t> compressed = ReadFileBytes(TARNEL_MODULES_DIR "/pingus-4.it");
-    static const std::vector<uint8_t> plain = compressed.empty() ? compressed : PlainTwin(compressed);
-    LoadRepeatedly(state, state.range(0) ? compressed : plain);
-}
-
 // The fastest of the repetitions (--benchmark_repetitions=N) is the figure least moved by other load
 // on the machine.
 double Fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
 
 BENCHMARK(BM_LoadFixture)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
-BENCHMARK(BM_LoadPingus4)->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+
+// pingus-4.it and its plain twin, when the real modules are there; else left out, saying so.
+int RegisterPingus4() {
+    const std::string path = RealModulesDir() + "/pingus-4.it";
+    auto compressed = std::make_shared<const std::vector<uint8_t>>(ReadFileBytes(path));
+    if (compressed->empty()) {
+        std::fprintf(stderr, "sample_load_bench: %s not found; BM_LoadPingus4 is left out\n", path.c_str());
+        return 0;
+    }
+    auto plain = std::make_shared<const std::vector<uint8_t>>(PlainTwin(*compressed));
+    benchmark::RegisterBenchmark("BM_LoadPingus4", [compressed, plain](benchmark::State& state) {
+        LoadRepeatedly(state, state.range(0) ? *compressed : *plain);
+    })->ArgName("compressed")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", Fastest);
+    return 1;
+}
+
+const int pingus4Registered = RegisterPingus4();
 
 }  // namespace
-
-BENCHMARK_MAIN();

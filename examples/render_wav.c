@@ -6,8 +6,19 @@
  *   cc render_wav.c $(pkg-config --cflags --libs tarnel) -o render_wav
  * or with CMake: find_package(tarnel) and target_link_libraries(render_wav PRIVATE tarnel::tarnel).
  */
+#ifndef _WIN32
+#define _POSIX_C_SOURCE 200809L /* stat() in strict C99 */
+#endif
+
 #include <stdio.h>
 #include <stdlib.h>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
 
 #include <tarnel/tarnel.h>
 
@@ -42,10 +53,40 @@ static int write_header(FILE *out, unsigned long rate, unsigned long data_bytes)
     return fseek(out, 0, SEEK_SET) == 0 && fwrite(header, 1, sizeof header, out) == sizeof header;
 }
 
+/* True when both names reach one existing file, however named (a link, another path): the same device
+   and inode, or on Windows the same volume and file index. */
+#ifdef _WIN32
+static int file_identity(const char *path, BY_HANDLE_FILE_INFORMATION *identity) {
+    HANDLE file = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, NULL, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, NULL);
+    int known;
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    known = GetFileInformationByHandle(file, identity) != 0;
+    CloseHandle(file);
+    return known;
+}
+
+static int same_file(const char *first, const char *second) {
+    BY_HANDLE_FILE_INFORMATION a, b;
+    return file_identity(first, &a) && file_identity(second, &b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+}
+#else
+static int same_file(const char *first, const char *second) {
+    struct stat a, b;
+    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+#endif
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: render_wav <module.it> <output.wav>\n");
         return 2;
+    }
+    /* Opening the output for writing would empty the module. */
+    if (same_file(argv[1], argv[2])) {
+        fprintf(stderr, "render_wav: %s is the module itself; name another output file\n", argv[2]);
+        return 1;
     }
     tarnel_song *song = NULL;
     const tarnel_status status = tarnel_open_file(argv[1], NULL, &song);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "player/random.h"
+#include "support/case_name.h"
 #include "support/effect_song.h"
 #include "support/voice_song.h"
 
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Counters, InstrumentAlone,
                                            CounterCase{"TremoloPosition", 'R', 0x88},
                                            CounterCase{"TremorCounter", 'I', 0x11},
                                            CounterCase{"RetriggerCounter", 'Q', 0x02}),
-                         [](const ::testing::TestParamInfo<CounterCase>& param) { return std::string(param.param.name); });
+                         CaseName());
 
 // Note 62 maps to note 50: G20 glides two semitones a tick down to note 50's pitch (it would rise
 // towards 62's), without restarting; the channel's note stays C-5, which row 2's instrument restarts.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include <random>
 
 #include "io/memory_input.h"
+#include "support/case_name.h"
 #include "support/it_writer.h"
 #include "support/plain_sample_decoder.h"
 
@@ -49,6 +51,10 @@ struct RoundTripCase {
     CompressionCounts expected;  // the width changes that the values need
 };
 
+void PrintTo(const RoundTripCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class CompressedRoundTripTest : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(CompressedRoundTripTest, DecodesTheValuesThatWereCompressed) {
@@ -73,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoundTripCase{"eightBitTwiceSummed", false, true, {1, 3, 6, 10, 15, 15}, {1, 0, 1, 1}},
         // Values 1000 four times, then -4000: 17 -> 11 at the top, 11 -> 13 in the middle.
         RoundTripCase{"sixteenBitTwiceSummed", true, true, {1000, 3000, 6000, 10000, 10000}, {0, 1, 1, 1}}),
-    [](const testing::TestParamInfo<RoundTripCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 // Bit streams written out by hand (bits least significant first), with the values they stand for.
 struct HandWrittenCase {
@@ -84,6 +90,10 @@ struct HandWrittenCase {
     std::vector<int16_t> values;
     uint32_t bitsUsed;
 };
+
+void PrintTo(const HandWrittenCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 // 8-bit: at width 9 the values 5 and -3 (0x0FD); 0x102 changes to width 3; 3; at width 3 the value 4
 // changes, the next 3 bits (5) giving 6, one more since 6 >= 3: width 7; at width 7, 68 is -60, and 61
@@ -124,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandWrittenCase{"eightBitTwiceSummed", false, true, kEightBitStream, {5, 7, 12, -43, -97, -24}, 66},
         HandWrittenCase{"sixteenBit", true, false, kSixteenBitStream, {1000, -1000, 31767, -29673}, 101},
         HandWrittenCase{"sixteenBitTwiceSummed", true, true, kSixteenBitStream, {1000, 0, 31767, 2094}, 101}),
-    [](const testing::TestParamInfo<HandWrittenCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 // Damaged blocks: decoding stops at the damage, keeping the values before it.
 struct DamagedBlockCase {
@@ -134,6 +144,10 @@ struct DamagedBlockCase {
     uint32_t count;
     uint32_t decoded;
 };
+
+void PrintTo(const DamagedBlockCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class CompressedDamagedBlockTest : public testing::TestWithParam<DamagedBlockCase> {};
 
@@ -166,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 5, then 0x10011: the new width is 18, above the limit of 17.
         DamagedBlockCase{"sixteenBitWidthAboveTheLimit", true, {0x05, 0x00, 0x22, 0x00, 0x02, 0xFF, 0xFF}, 4, 1},
         DamagedBlockCase{"noBitsAtAll", true, {}, 3, 0}),
-    [](const testing::TestParamInfo<DamagedBlockCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 // A wave that needs many widths, longer than one block of either sample width.
 std::vector<int16_t> LongWave(size_t frames, int amplitude) {
@@ -261,9 +275,17 @@ struct ChannelCase {
     bool complete;
 };
 
+void PrintTo(const ChannelCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+// Its byte count, then the bits. Made at its full size: GCC 12 at -O3 takes the growth of a two-byte
+// vector by insert for a copy past its end.
 std::vector<uint8_t> Block(const std::vector<uint8_t>& bits, uint32_t byteCount) {
-    std::vector<uint8_t> block = {uint8_t(byteCount), uint8_t(byteCount >> 8)};
-    block.insert(block.end(), bits.begin(), bits.end());
+    std::vector<uint8_t> block(2 + bits.size());
+    block[0] = uint8_t(byteCount);
+    block[1] = uint8_t(byteCount >> 8);
+    std::copy(bits.begin(), bits.end(), block.begin() + 2);
     return block;
 }
 
@@ -299,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A damaged block (0x1FF asks for width 0) ends the decoding, even where a sound block follows.
         ChannelCase{"damagedBlockBeforeASoundOne", Joined(Block({0xFF, 0xFF}, 2), Block(kEightBitStream, 9)),
                     kCompressedBlockValues8 + 6, 0, false}),
-    [](const testing::TestParamInfo<ChannelCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(CompressedChannelTest, WalksOverTheRunToWhatFollowsIt) {
     // Two blocks of 8-bit values, of which only 3 are kept, then one byte that follows the run.

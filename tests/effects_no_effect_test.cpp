@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "support/case_name.h"
 #include "support/effect_channel.h"
 
 namespace {
@@ -61,38 +64,65 @@ void ExpectNothingChanges(const EffectCell& cell, uint8_t firstTick, uint8_t end
     }
 }
 
-class NoEffect : public testing::TestWithParam<std::pair<int, int>> {};
+// A command and its parameter, as the effect column holds them.
+struct CommandCase {
+    int command;
+    int parameter;
+};
 
-TEST_P(NoEffect, LeavesEverythingUnchanged) { ExpectNothingChanges({-1, GetParam().first, GetParam().second}, 0, 3); }
+// "S1F" for a lettered command; "command 27 parameter FF" past the letters, "no command parameter 12"
+// for 0.
+std::string Describe(const CommandCase& c) {
+    char text[32];
+    if (c.command >= CommandLetter('A') && c.command <= CommandLetter('Z'))
+        std::snprintf(text, sizeof text, "%c%02X", char('A' + c.command - CommandLetter('A')), unsigned(c.parameter));
+    else if (c.command == 0)
+        std::snprintf(text, sizeof text, "no command parameter %02X", unsigned(c.parameter));
+    else
+        std::snprintf(text, sizeof text, "command %d parameter %02X", c.command, unsigned(c.parameter));
+    return text;
+}
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << Describe(c);
+}
+
+class NoEffect : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(NoEffect, LeavesEverythingUnchanged) {
+    ExpectNothingChanges({-1, GetParam().command, GetParam().parameter}, 0, 3);
+}
 
 const int S = CommandLetter('S');
 
 INSTANTIATE_TEST_SUITE_P(Effects, NoEffect,
-                         testing::Values(std::make_pair(0, 0x12), std::make_pair(CommandLetter('Y'), 0x44),
-                                         std::make_pair(CommandLetter('Z'), 0x44), std::make_pair(27, 0xFF),
-                                         std::make_pair(255, 0x10), std::make_pair(S, 0x00),
-                                         std::make_pair(S, 0x1F), std::make_pair(S, 0x23),
-                                         std::make_pair(S, 0x34), std::make_pair(S, 0x4F),
-                                         std::make_pair(S, 0x51), std::make_pair(S, 0x61),
-                                         std::make_pair(S, 0x73), std::make_pair(S, 0x76),
-                                         std::make_pair(S, 0x7F), std::make_pair(S, 0x91),
-                                         std::make_pair(S, 0xA2), std::make_pair(S, 0xB3),
-                                         std::make_pair(S, 0xC4), std::make_pair(S, 0xD5),
-                                         std::make_pair(S, 0xE6), std::make_pair(S, 0xFF)));
+                         testing::Values(CommandCase{0, 0x12}, CommandCase{CommandLetter('Y'), 0x44},
+                                         CommandCase{CommandLetter('Z'), 0x44}, CommandCase{27, 0xFF},
+                                         CommandCase{255, 0x10}, CommandCase{S, 0x00},
+                                         CommandCase{S, 0x1F}, CommandCase{S, 0x23},
+                                         CommandCase{S, 0x34}, CommandCase{S, 0x4F},
+                                         CommandCase{S, 0x51}, CommandCase{S, 0x61},
+                                         CommandCase{S, 0x73}, CommandCase{S, 0x76},
+                                         CommandCase{S, 0x7F}, CommandCase{S, 0x91},
+                                         CommandCase{S, 0xA2}, CommandCase{S, 0xB3},
+                                         CommandCase{S, 0xC4}, CommandCase{S, 0xD5},
+                                         CommandCase{S, 0xE6}, CommandCase{S, 0xFF}),
+                         DescribedCaseName());
 
 // The commands that set a value act on a row's first tick only, and do nothing on the ticks after it.
 // Setting the same value again on a later tick would sound the same, so no song tells the two apart:
 // the later ticks run here without the first.
-class SetCommandOnLaterTicks : public testing::TestWithParam<std::pair<int, int>> {};
+class SetCommandOnLaterTicks : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(SetCommandOnLaterTicks, LeavesEverythingUnchanged) {
-    ExpectNothingChanges({-1, GetParam().first, GetParam().second}, 1, 3);
+    ExpectNothingChanges({-1, GetParam().command, GetParam().parameter}, 1, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Effects, SetCommandOnLaterTicks,
-                         testing::Values(std::make_pair(CommandLetter('A'), 3), std::make_pair(CommandLetter('B'), 7),
-                                         std::make_pair(CommandLetter('X'), 255), std::make_pair(S, 0x8F),
-                                         std::make_pair(S, 0x31)));
+                         testing::Values(CommandCase{CommandLetter('A'), 3}, CommandCase{CommandLetter('B'), 7},
+                                         CommandCase{CommandLetter('X'), 255}, CommandCase{S, 0x8F},
+                                         CommandCase{S, 0x31}),
+                         DescribedCaseName());
 
 // Volume-column values that are not effects do nothing in the effect step.
 TEST(NoEffect, VolumeColumnValuesOutsideTheEffectRanges) {

@@ -4,6 +4,7 @@
 
 #include "io/quovel_exception.h"
 #include "loaders/instrument.h"
+#include "support/case_name.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -117,6 +118,15 @@ struct VaryCase {
     int32_t expected;
 };
 
+std::string Describe(const VaryCase& c) {
+    return "base " + std::to_string(c.base) + ", strength " + std::to_string(c.strength) + ", random " +
+           std::to_string(c.r);
+}
+
+void PrintTo(const VaryCase& c, std::ostream* out) {
+    *out << Describe(c);
+}
+
 class VaryVolumeTest : public testing::TestWithParam<VaryCase> {};
 
 TEST_P(VaryVolumeTest, GivesTheVariedVolume) {
@@ -130,7 +140,8 @@ TEST_P(VaryVolumeTest, GivesTheVariedVolume) {
 INSTANTIATE_TEST_SUITE_P(Cases, VaryVolumeTest,
                          testing::Values(VaryCase{128, 100, 0, 0}, VaryCase{128, 100, 128, 128},
                                          VaryCase{128, 100, 255, 128}, VaryCase{100, 50, 0, 51},
-                                         VaryCase{64, 0, 0, 64}, VaryCase{64, 0, 255, 64}));
+                                         VaryCase{64, 0, 0, 64}, VaryCase{64, 0, 255, 64}),
+                         DescribedCaseName());
 
 class VaryPanTest : public testing::TestWithParam<VaryCase> {};
 
@@ -144,7 +155,8 @@ TEST_P(VaryPanTest, GivesTheVariedPan) {
 INSTANTIATE_TEST_SUITE_P(Cases, VaryPanTest,
                          testing::Values(VaryCase{32, 64, 0, 0}, VaryCase{32, 64, 127, 31}, VaryCase{32, 64, 128, 32},
                                          VaryCase{32, 64, 160, 48}, VaryCase{32, 64, 255, 64},
-                                         VaryCase{10, 0, 3, 10}));
+                                         VaryCase{10, 0, 3, 10}),
+                         DescribedCaseName());
 
 TEST(InstrumentTest, NoRandomVolumeLeavesEveryGlobalVolume) {
     Instrument instrument;

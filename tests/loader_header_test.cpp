@@ -4,6 +4,7 @@
 
 #include "io/quovel_exception.h"
 #include "player/it_loader.h"
+#include "support/case_name.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
 #include "support/recording_driver.h"
@@ -61,6 +62,10 @@ struct FailureCase {
     std::vector<uint8_t> (*build)();
     const char* message;
 };
+
+void PrintTo(const FailureCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class LoaderFailureTest : public testing::TestWithParam<FailureCase> {};
 
@@ -188,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return BuildItFile(song);
                     },
                     "Invalid pattern"}),
-    [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(LoaderHeaderTest, PrintsTheFourSummaryLines) {
     RecordingDriver driver;
@@ -214,6 +219,10 @@ struct NameCase {
     std::string printed;
 };
 
+void PrintTo(const NameCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class SongNameTest : public testing::TestWithParam<NameCase> {};
 
 TEST_P(SongNameTest, IsPrintedWithControlBytesAsQuestionMarks) {
@@ -235,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"delete_and_c1", "a\x7f" "b\x9b" "c\x80" "d\x9f", "a?b?c?d?"},
                     NameCase{"high_bytes_kept", "caf\xe9 \xa0\xff", "caf\xe9 \xa0\xff"},
                     NameCase{"first_control_byte", "\x01", "?"}),
-    [](const testing::TestParamInfo<NameCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(LoaderHeaderTest, KeepsTheHeaderFields) {
     RecordingDriver driver;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/it_writer.h"
 
 // QINPUT_MEM as a stream in its own right: each case is a run of operations with the answers that the
@@ -37,6 +38,10 @@ struct StreamCase {
     std::vector<uint8_t> bytes;
     std::vector<Step> steps;
 };
+
+void PrintTo(const StreamCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 void RunSteps(QINPUT& stream, const std::vector<Step>& steps) {
     stream.littleEndian = 1;
@@ -101,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"shortWordGivesZeroForTheMissingByte", kFive, {Seek(4, 0, 0), Word(0x0005), EndIs(1)}},
         StreamCase{"wordsInTheDeclaredOrder", {0x01, 0x02}, {Word(0x0201), EndIs(0)}},
         StreamCase{"noBytes", {}, {SizeIs(0), TellIs(0), EndIs(0), Byte(-1), EndIs(1), Seek(0, 2, 0), EndIs(0), TellIs(0)}}),
-    [](const testing::TestParamInfo<StreamCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(MemoryInputTest, NullBytesAreNoBytes) {
     QINPUT_MEM stream(nullptr, 100);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "drivers/mixer.h"
+#include "support/case_name.h"
 #include "support/mixer_fixture.h"
 
 namespace {
@@ -22,6 +23,10 @@ struct HostileCase {
     int32_t framesHeard;  // output frames that carry the sample, out of 10 ticks
     int playing;          // VoiceIsPlaying after them
 };
+
+void PrintTo(const HostileCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MixerHostileTest : public testing::TestWithParam<HostileCase> {};
 
@@ -72,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"loopEndingAtFrameZero", 1000, 0, 1000, 0, 0, SAMPLE_LOOP, 44100, 0, 0},
         HostileCase{"startPastTheLoop", 1000, 900, 1000, 0, 100, SAMPLE_LOOP, 44100, 0, 0},
         HostileCase{"lengthZero", 0, 0, 0, 0, 0, 0, 44100, 0, 0}),
-    [](const testing::TestParamInfo<HostileCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(MixerHostileTest, CreepingVoiceMovesOneFractionStepPerFrame) {
     TestMixer mixer;

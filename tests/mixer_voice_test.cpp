@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "drivers/mixer.h"
+#include "support/case_name.h"
 #include "support/mixer_fixture.h"
 
 namespace {
@@ -32,6 +33,14 @@ struct PlayStartCase {
     int32_t voiceAmplitude;
 };
 
+std::string Describe(const PlayStartCase& c) {
+    return "voices asked " + std::to_string(c.voicesAsked);
+}
+
+void PrintTo(const PlayStartCase& c, std::ostream* out) {
+    *out << Describe(c);
+}
+
 class MixerPlayStartTest : public testing::TestWithParam<PlayStartCase> {};
 
 TEST_P(MixerPlayStartTest, ChoosesShiftAndAmplitude) {
@@ -50,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(VoiceCounts, MixerPlayStartTest,
                                          PlayStartCase{4, 4, 2, 8422}, PlayStartCase{8, 8, 2, 6038},
                                          PlayStartCase{16, 16, 3, 2164}, PlayStartCase{32, 32, 3, 1552},
                                          PlayStartCase{64, 64, 4, 556}, PlayStartCase{128, 128, 4, 398},
-                                         PlayStartCase{200, 128, 4, 398}, PlayStartCase{0, 1, 0, 65536}));
+                                         PlayStartCase{200, 128, 4, 398}, PlayStartCase{0, 1, 0, 65536}),
+                         DescribedCaseName());
 
 TEST(MixerPlayStartTest, ChunkLimitFollowsTheChannels) {
     EXPECT_EQ(TestMixer(32, OUTPUT_16BIT | OUTPUT_STEREO).chunkLimit, 4096);
@@ -194,6 +204,10 @@ struct KeyCase {
     int32_t backwards;
 };
 
+void PrintTo(const KeyCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class MixerKeyTest : public testing::TestWithParam<KeyCase> {};
 
 // Loop 10..20, sustain loop 30..40 on a 100-frame sample.
@@ -225,7 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                 true, true, 1, 0, 10, 1},
         KeyCase{"keyOffWithoutLoopEndsLoopingForwards", SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG, true, true, 0,
                 0, 0, 0}),
-    [](const testing::TestParamInfo<KeyCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(MixerKeyTest, RepeatedKeyOperationsChangeNothing) {
     TestMixer mixer;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/muldiv.h"
+#include "support/case_name.h"
 
 namespace {
 
@@ -14,6 +15,19 @@ struct MulDivCase {
     int32_t n;
     int32_t expected;
 };
+
+std::string Spelled(int32_t value) {
+    return value < 0 ? "minus " + std::to_string(-int64_t(value)) : std::to_string(value);
+}
+
+// "minus 3 times 1 over 2": the signs spelled out, so that the names of two rows never meet.
+std::string Describe(const MulDivCase& c) {
+    return Spelled(c.a) + " times " + Spelled(c.b) + " over " + Spelled(c.n);
+}
+
+void PrintTo(const MulDivCase& c, std::ostream* out) {
+    *out << Describe(c);
+}
 
 // The quotient -2^31. Windows' MulDiv holds its results to +-(2^31 - 1) and answers -1 there too;
 // pitch scaling never has a negative result, so the two agree wherever the engine asks.
@@ -47,6 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         // No result: a quotient outside 32 bits, or no divisor.
         MulDivCase{INT32_MAX, 2, 1, -1}, MulDivCase{INT32_MIN, -1, 1, -1}, MulDivCase{INT32_MIN, 2, 1, -1},
         MulDivCase{INT32_MAX, 65536, 65535, -1}, MulDivCase{5, 7, 0, -1}, MulDivCase{0, 0, 0, -1},
-        MulDivCase{0, 12345, 7, 0}));
+        MulDivCase{0, 12345, 7, 0}),
+    DescribedCaseName());
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "io/quovel_exception.h"
 #include "loaders/load_limits.h"
 #include "loaders/pattern.h"
+#include "support/case_name.h"
 #include "support/it_writer.h"
 #include "support/pattern_cells.h"
 
@@ -254,6 +255,10 @@ struct TruncationCase {
     int notesInRow0;
 };
 
+void PrintTo(const TruncationCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PatternTruncationTest : public testing::TestWithParam<TruncationCase> {};
 
 TEST_P(PatternTruncationTest, DecodingStaysInsideTheBlock) {
@@ -278,4 +283,4 @@ INSTANTIATE_TEST_SUITE_P(
                     TruncationCase{"length_shorter_than_rows", {0x81, 0x01, 60, 0, 0x81, 0x01, 61, 0}, 3, 1},
                     TruncationCase{"length_past_end_of_file", {0x81, 0x01, 60, 0}, 60000, 1},
                     TruncationCase{"second_entry_cut", {0x81, 0x01, 60, 0x82, 0x03, 61}, std::nullopt, 1}),
-    [](const testing::TestParamInfo<TruncationCase>& param) { return std::string(param.param.name); });
+    CaseName());

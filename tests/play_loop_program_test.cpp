@@ -16,6 +16,7 @@
 
 #include "app/exit_status.h"
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_loading.h"
 #include "support/player_process.h"
@@ -93,6 +94,10 @@ struct ErrorCase {
     const char* line;
 };
 
+void PrintTo(const ErrorCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PlayerProgramErrorTest : public PlayerProgramTest, public testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(PlayerProgramErrorTest, PrintsOneErrorLineAndEnds) {
@@ -109,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, PlayerProgramErrorTest,
     testing::Values(ErrorCase{"not_a_module", "null", false, "Quovel Error: Not an IT file\n"},
                     ErrorCase{"unknown_pcm", "no_such_pcm_here", true, "Quovel Error: Can't open audio device\n"}),
-    [](const testing::TestParamInfo<ErrorCase>& testCase) { return testCase.param.name; });
+    CaseName());
 
 // The player takes no options: TARNEL_FULL_FORMAT=1, and only that value, makes it load compressed and
 // stereo samples. Without it the stereo test, which comes first, refuses the song.
@@ -118,6 +123,10 @@ struct FullFormatCase {
     const char* value;  // "" leaves the variable unset
     bool plays;
 };
+
+void PrintTo(const FullFormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class PlayerFullFormatTest : public PlayerProgramTest, public testing::WithParamInterface<FullFormatCase> {};
 
@@ -138,7 +147,7 @@ TEST_P(PlayerFullFormatTest, TheEnvironmentChoosesTheFullFormat) {
 INSTANTIATE_TEST_SUITE_P(Values, PlayerFullFormatTest,
                          testing::Values(FullFormatCase{"one", "1", true}, FullFormatCase{"unset", "", false},
                                          FullFormatCase{"zero", "0", false}, FullFormatCase{"yes", "yes", false}),
-                         [](const testing::TestParamInfo<FullFormatCase>& row) { return std::string(row.param.name); });
+                         CaseName());
 
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     PlayerProcess player({songPath, "ignored.it"}, kNullDevice);
@@ -213,6 +222,10 @@ struct TerminalKey {
     const char* bytes;
 };
 
+void PrintTo(const TerminalKey& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class PlayerTerminalKeyTest : public PlayerProgramTest, public testing::WithParamInterface<TerminalKey> {};
 
 // Every byte of the key is taken, none is left for the shell, and flow control comes back.
@@ -233,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, PlayerTerminalKeyTest,
                          testing::Values(TerminalKey{"right_arrow", "\x1b[C"}, TerminalKey{"f1", "\x1bOP"},
                                          TerminalKey{"f5", "\x1b[15~"}, TerminalKey{"ctrl_s", "\x13"},
                                          TerminalKey{"ctrl_q", "\x11"}),
-                         [](const testing::TestParamInfo<TerminalKey>& key) { return key.param.name; });
+                         CaseName());
 
 // As after Ctrl-Z and fg: the shell has had the terminal in its own modes meanwhile.
 TEST_F(PlayerProgramTest, KeyModeComesBackWhenTheProgramContinues) {

@@ -8,6 +8,7 @@
 #include "io/memory_input.h"
 #include "loaders/compressed_sample.h"
 #include "loaders/sample.h"
+#include "support/case_name.h"
 #include "support/it_writer.h"
 
 // The frames of compressed and stereo samples as they are handed to the driver: mono, signed, in the
@@ -26,6 +27,10 @@ struct PreparedCase {
     std::vector<int16_t> frames;  // expected, in the sample's width
     uint64_t passedOver;
 };
+
+void PrintTo(const PreparedCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 std::vector<uint8_t> Compressed(const std::vector<int16_t>& values, bool sixteenBit, bool twiceSummed = false) {
     return CompressSampleChannel(values, sixteenBit, twiceSummed);
@@ -111,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
         PreparedCase{"compressedCutToTheLimit", kCompressed, kSigned, 6, Compressed(kLeft8, false), 4, 0,
                      {10, -20, 100, -128}, 0},
         PreparedCase{"plainStereoCutToTheLimit", kStereo, kSigned, 3, {10, 0xEC, 0x7F, 20, 20, 0x7E}, 2, 0, {15, 0}, 0}),
-    [](const testing::TestParamInfo<PreparedCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 // A left channel of two blocks of which only the first frames are stored: its second block is walked
 // over to reach the right channel, and counted; without room to walk, no right channel is found.

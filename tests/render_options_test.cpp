@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <tarnel/tarnel.h>
+
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
+#include "tools/render/render_options.h"
 
 namespace {
 
@@ -56,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"LoopsFraction", {"--loops=1.5", "song.it"}, "('1.5')"},
         RefusedCommandLine{"LoopsSigned", {"--loops", "+2", "song.it"}, "--loops takes"},
         RefusedCommandLine{"LoopsTooMany", {"--loops", "10001", "song.it"}, "--loops takes"}),
-    [](const testing::TestParamInfo<RefusedCommandLine>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
     ScratchFolder folder;
@@ -67,10 +71,16 @@ TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
         EXPECT_EQ(run.out.rfind("Usage: tarnel-render [options] <module.it>\n", 0), 0u) << run.out;
         for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--version"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
+        // The limits the options take, and the variables of the environment.
+        for (const std::string& named :
+             {"at most " + std::to_string(int(kMaxCapSeconds)), "from 1 to " + std::to_string(kMaxLoops),
+              std::string("TARNEL_AUDIO_DEVICE"), std::string("TARNEL_FULL_FORMAT=1"), std::string("TARNEL_MODULES")})
+            EXPECT_NE(run.out.find(named), std::string::npos) << named;
     }
+    // The project's version, which the library reports too.
     const RenderRun version = RunRenderProgram({"--version"}, folder.Path());
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "tarnel-render 0.01 Beta\n");
+    EXPECT_EQ(version.out, std::string("tarnel-render ") + tarnel_version() + "\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
 }
 

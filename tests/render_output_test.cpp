@@ -9,8 +9,10 @@
 #include <unistd.h>
 #endif
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
+#include "support/player_process.h"
 #include "support/render_process.h"
 
 namespace {
@@ -60,7 +62,7 @@ TEST(RenderOutputTest, DashWritesOnlyTheWavToStandardOutput) {
     EXPECT_EQ(wav.problem, "");  // the sizes agree with the bytes, so nothing else is in the stream
     EXPECT_EQ(wav.Frames(), 11025u);
     // The loader's summary and the report go to standard error instead.
-    EXPECT_EQ(run.err, std::string(kSummaryLines) + "Rendered 0:00.2 (11,025 frames) to standard output\n");
+    EXPECT_EQ(run.err, std::string(kSummaryLines) + "Rendered 0:00.3 (11,025 frames) to standard output\n");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
 }
 
@@ -94,7 +96,73 @@ TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
     EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
 }
 
+// An output that is the module itself, under whatever name, is refused before anything is written:
+// the WAV would be renamed over the module.
+enum class LinkToSong { None, Hard, Symbolic };
+
+struct SameFileCase {
+    const char* name;
+    const char* songFile;  // where the module is written
+    LinkToSong link;       // "link.it" made to it
+    std::vector<std::string> arguments;
+    const char* output;    // as the error line names it
+};
+
+void PrintTo(const SameFileCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RenderSameFileTest : public testing::TestWithParam<SameFileCase> {};
+
+TEST_P(RenderSameFileTest, IsRefusedAndTheModuleStaysAsItWas) {
+    const SameFileCase& c = GetParam();
+    ScratchFolder folder;
+    const std::filesystem::path song = folder.Path() / c.songFile;
+    WriteShortSong(song);
+    const std::string before = ReadWholeFile(song);
+    const std::filesystem::path link = folder.Path() / "link.it";
+    std::error_code linkError;
+    if (c.link == LinkToSong::Hard) std::filesystem::create_hard_link(song, link, linkError);
+    if (c.link == LinkToSong::Symbolic) std::filesystem::create_symlink(c.songFile, link, linkError);
+    if (linkError) GTEST_SKIP() << "no link can be made here: " << linkError.message();
+    const std::vector<std::string> entries = folder.Entries();
+
+    const RenderRun run = RunRenderProgram(c.arguments, folder.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, std::string("tarnel-render: the output '") + c.output +
+                           "' is the module itself; name another file with -o\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_TRUE(ReadWholeFile(song) == before);
+    EXPECT_EQ(folder.Entries(), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, RenderSameFileTest,
+    testing::Values(
+        SameFileCase{"SameName", "song.it", LinkToSong::None, {"-o", "song.it", "song.it"}, "song.it"},
+        SameFileCase{"AnotherPath", "song.it", LinkToSong::None, {"-o", "./song.it", "song.it"}, "./song.it"},
+        SameFileCase{"HardLink", "song.it", LinkToSong::Hard, {"-o", "link.it", "song.it"}, "link.it"},
+        SameFileCase{"SymbolicLinkAsOutput", "song.it", LinkToSong::Symbolic, {"-o", "link.it", "song.it"}, "link.it"},
+        SameFileCase{"SymbolicLinkAsModule", "song.it", LinkToSong::Symbolic, {"-o", "song.it", "link.it"}, "song.it"},
+        // A module named like a WAV: the default output is its own name.
+        SameFileCase{"DefaultOutput", "song.wav", LinkToSong::None, {"song.wav"}, "song.wav"}),
+    CaseName());
+
 #ifndef _WIN32
+// A WAV is binary: standard output on a terminal gets one line on standard error instead, and nothing.
+TEST(RenderOutputTest, DashRefusesATerminal) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    PlayerProcess render({"-o", "-", "--seconds", "0.1", (folder.Path() / "song.it").string()}, {},
+                         PlayerProcess::Console::Terminal, RenderProgramPath().string());
+    const PlayerRun run = render.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "tarnel-render: standard output is a terminal, not a place for a WAV; redirect it or name a "
+                       "file with -o\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"song.it"});
+}
+
 // A pipe or a device named as the output is written into: renaming over it would put a file in its place.
 TEST(RenderOutputTest, NamedPipeReceivesTheWavAndStaysAPipe) {
     ScratchFolder folder;
@@ -175,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LoadFailure{"OldInstrumentFormat", SongWithOldInstruments(),
                                 "Quovel Error: Can't load old instrument format (yet) - Use Impulse tracker to "
                                 "convert to modern format\n"}),
-    [](const testing::TestParamInfo<LoadFailure>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(RenderOutputTest, MissingModuleFileIsReportedLikeThePlayer) {
     ScratchFolder folder;

@@ -1,12 +1,12 @@
 // tarnel-render over the real modules: every playable one renders to audible music of a plausible
 // length, exactly the frames pinned for it, and a second pass follows the first without changing it;
 // with --full-format the compressed ones render to music too (pinned as well), and every other one to
-// the same frames as without it.
+// the same frames as without it. The tests have fixed names, one for each kind of module, and go over
+// the modules the folder holds when they run.
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -75,19 +75,29 @@ void ExpectAudibleSong(const WavContents& wav) {
     EXPECT_GE(SoundingFrames(wav.samples), wav.Frames() / 2);
 }
 
-class RealModuleRenderTest : public testing::TestWithParam<std::string> {};
-
-TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
+// Runs the check on each real module whose samples are stored compressed, or on each of the others, in
+// a scratch folder of its own, with the module's name on any failure; skips the test, saying why, when
+// the folder is missing or holds no module of the kind.
+void ForEachModuleOfKind(bool compressed,
+                         const std::function<void(const std::filesystem::path&, const ScratchFolder&)>& check) {
     SKIP_WITHOUT_REAL_MODULES();
-    const std::filesystem::path module = GetParam();
-    ScratchFolder folder;
-    const RenderRun one = RunRenderProgram({"-o", "one.wav", module.string()}, folder.Path());
-    if (kCompressedModules.count(module.filename().string())) {
-        EXPECT_EQ(one.exitCode, 1);
-        EXPECT_NE(one.err.find("Quovel Error: Bit 3 samples not supported\n"), std::string::npos) << one.err;
-        EXPECT_TRUE(folder.Entries().empty());
-        return;
+    std::vector<std::filesystem::path> modules;
+    for (const std::string& path : RealModulePaths()) {
+        const std::filesystem::path module = path;
+        if (kCompressedModules.count(module.filename().string()) == (compressed ? 1u : 0u)) modules.push_back(module);
     }
+    if (modules.empty())
+        GTEST_SKIP() << "no module " << (compressed ? "with" : "without") << " compressed samples in "
+                     << RealModulesDir() << "; skipped";
+    for (const std::filesystem::path& module : modules) {
+        SCOPED_TRACE(module.filename().string());
+        const ScratchFolder folder;
+        check(module, folder);
+    }
+}
+
+void ExpectOnePassAndTwo(const std::filesystem::path& module, const ScratchFolder& folder) {
+    const RenderRun one = RunRenderProgram({"-o", "one.wav", module.string()}, folder.Path());
     ASSERT_EQ(one.exitCode, 0) << one.err;
     EXPECT_EQ(one.err, "");  // the pass ended with the song, not at the cap
     const std::string onePass = ReadWholeFile(folder.Path() / "one.wav");
@@ -107,6 +117,19 @@ TEST_P(RealModuleRenderTest, RendersAudibleMusicOrRefusesCompressedSamples) {
     EXPECT_TRUE(twoPasses.compare(44, wav.dataSize, onePass, 44, wav.dataSize) == 0);
 }
 
+TEST(RealModuleRenderTest, PlainModulesRenderAudibleMusicThatASecondPassFollows) {
+    ForEachModuleOfKind(false, ExpectOnePassAndTwo);
+}
+
+TEST(RealModuleRenderTest, CompressedModulesAreRefusedByDefault) {
+    ForEachModuleOfKind(true, [](const std::filesystem::path& module, const ScratchFolder& folder) {
+        const RenderRun run = RunRenderProgram({"-o", "one.wav", module.string()}, folder.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("Quovel Error: Bit 3 samples not supported\n"), std::string::npos) << run.err;
+        EXPECT_TRUE(folder.Entries().empty());
+    });
+}
+
 // Of the energy of the first channel, the part that lies in its changes from frame to frame: about 2 for
 // noise, far less for music.
 double DifferenceEnergyRatio(const std::vector<int16_t>& samples) {
@@ -119,38 +142,32 @@ double DifferenceEnergyRatio(const std::vector<int16_t>& samples) {
     return energy > 0 ? difference / energy : 0;
 }
 
-TEST_P(RealModuleRenderTest, WithTheFullFormatEveryModuleRendersMusicAndTheOthersTheSameFrames) {
-    SKIP_WITHOUT_REAL_MODULES();
-    const std::filesystem::path module = GetParam();
-    ScratchFolder folder;
+// With the full format, one pass of the module as the default cap allows.
+std::string FullFormatPass(const std::filesystem::path& module, const ScratchFolder& folder) {
     const RenderRun full = RunRenderProgram({"--full-format", "-o", "full.wav", module.string()}, folder.Path());
-    ASSERT_EQ(full.exitCode, 0) << full.err;
+    EXPECT_EQ(full.exitCode, 0) << full.err;
     EXPECT_EQ(full.err, "");
-    const std::string fullBytes = ReadWholeFile(folder.Path() / "full.wav");
-    if (kCompressedModules.count(module.filename().string())) {
+    return ReadWholeFile(folder.Path() / "full.wav");
+}
+
+TEST(RealModuleRenderTest, WithTheFullFormatCompressedModulesRenderMusic) {
+    ForEachModuleOfKind(true, [](const std::filesystem::path& module, const ScratchFolder& folder) {
+        const std::string fullBytes = FullFormatPass(module, folder);
         const WavContents wav = ParseWav(fullBytes);
         ExpectAudibleSong(wav);
         ExpectPinned(module, fullBytes, wav);
         // Measured: 0.06 for gd-matth.it, 0.10 for pingus-4.it.
         EXPECT_LT(DifferenceEnergyRatio(wav.samples), 0.5);
-        return;
-    }
-    const RenderRun plain = RunRenderProgram({"-o", "plain.wav", module.string()}, folder.Path());
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    EXPECT_TRUE(ReadWholeFile(folder.Path() / "plain.wav") == fullBytes);
+    });
 }
 
-std::vector<std::string> ModulesOrPlaceholder() {
-    std::vector<std::string> paths = RealModulePaths();
-    if (paths.empty()) paths.push_back("");
-    return paths;
+TEST(RealModuleRenderTest, WithTheFullFormatPlainModulesRenderTheSameFrames) {
+    ForEachModuleOfKind(false, [](const std::filesystem::path& module, const ScratchFolder& folder) {
+        const std::string fullBytes = FullFormatPass(module, folder);
+        const RenderRun plain = RunRenderProgram({"-o", "plain.wav", module.string()}, folder.Path());
+        EXPECT_EQ(plain.exitCode, 0) << plain.err;
+        EXPECT_TRUE(ReadWholeFile(folder.Path() / "plain.wav") == fullBytes);
+    });
 }
-
-INSTANTIATE_TEST_SUITE_P(Modules, RealModuleRenderTest, testing::ValuesIn(ModulesOrPlaceholder()),
-                         [](const testing::TestParamInfo<std::string>& row) {
-                             std::string name = std::filesystem::path(row.param).stem().string();
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
-                             return name.empty() ? std::string("NoModules") : name;
-                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "drivers/offline_driver.h"
 #include "player/playback_session.h"
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/module_ticks.h"
 #include "support/it_writer.h"
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // B01 at the end: the intro pattern plays once, the later passes loop orders 1 and 2.
         SongLength{"LoopsAfterAnIntro", PatternsInOrder({0, 1, 2, 255}, 3, {{2, Command(63, CMD_POSITION_JUMP, 1)}}), 3,
                    (3 * 64 + 2 * 2 * 64) * kRowFrames}),
-    [](const testing::TestParamInfo<SongLength>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(RenderSongEndTest2, SecondsCapTheLength) {
     ScratchFolder folder;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "io/quovel_exception.h"
 #include "loaders/load_limits.h"
 #include "loaders/sample.h"
+#include "support/case_name.h"
 #include "support/it_writer.h"
 #include "support/recording_driver.h"
 
@@ -109,6 +111,16 @@ struct FormatCase {
     uint16_t format;
 };
 
+std::string Describe(const FormatCase& c) {
+    char text[48];
+    std::snprintf(text, sizeof text, "flags %02X, convert %02X", unsigned(c.storageFlags), unsigned(c.convertFlags));
+    return text;
+}
+
+void PrintTo(const FormatCase& c, std::ostream* out) {
+    *out << Describe(c);
+}
+
 class SampleFormatTest : public SampleHeaderTest, public testing::WithParamInterface<FormatCase> {};
 
 TEST_P(SampleFormatTest, EachFlagComesFromOneHeaderBit) {
@@ -129,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FormatCase{0x10 | 0x40, 0, 0x18}, FormatCase{0x20 | 0x80, 0, 0x60},
                     FormatCase{0x10 | 0x20 | 0x40 | 0x80, 0, 0x78}, FormatCase{0x02, 0, 0x01},
                     FormatCase{0x00, 0x01, 0x02}, FormatCase{0x02 | 0x10, 0x01, 0x0B},
-                    FormatCase{0x00, 0xFE, 0x00}));
+                    FormatCase{0x00, 0xFE, 0x00}),
+    DescribedCaseName());
 
 TEST_F(SampleHeaderTest, WithoutDataTheDriverIsNotTouched) {
     ItSample record = EightBitSample(10);
@@ -265,6 +278,10 @@ struct FullFormatCase {
     uint32_t valuesRead;           // values decoded or read from both channels
 };
 
+void PrintTo(const FullFormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 // The bytes of bit stream in a compressed sample's blocks (their 16-bit byte counts not counted); 0 for a
 // sample stored plainly.
 uint32_t CompressedBlockBytes(const ItSample& record) {
@@ -331,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The loop is kept within the frames decoded: the header claims 10 frames, 3 are there.
         FullFormatCase{"loopCutToTheDecodedFrames", Looped(CompressedItSample({5, 6, 7}, false, false), 1, 10),
                        SAMPLE_SIGNED | SAMPLE_LOOP | SAMPLE_PINGPONG, {5, 6, 7}, 3}),
-    [](const testing::TestParamInfo<FullFormatCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST_F(SampleHeaderTest, CompressedLoopPointsFollowTheDecodedLength) {
     ItSample record = Looped(CompressedItSample({5, 6, 7}, false, false), 1, 10);

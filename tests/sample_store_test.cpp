@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/mixer_fixture.h"
 
 namespace {
@@ -14,6 +15,10 @@ struct ConversionCase {
     std::vector<uint8_t> bytes;  // little-endian for 16-bit data
     std::vector<int8_t> stored;
 };
+
+void PrintTo(const ConversionCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class SampleConversionTest : public testing::TestWithParam<ConversionCase> {};
 
@@ -40,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"delta16", SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_DELTA,
                        {0x00, 0x10, 0x80, 0x00, 0x00, 0xF0}, {16, 16, 0}},
         ConversionCase{"unsignedDeltaFlipsTheSum", SAMPLE_DELTA, {0x10, 0x10}, {-112, -96}}),
-    [](const testing::TestParamInfo<ConversionCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(SampleConverterTest, ReadsInChunksOf1024WithOneRunningDeltaSum) {
     for (const uint16_t width : {uint16_t(0), SAMPLE_16BIT}) {
@@ -90,6 +95,10 @@ struct GuardCase {
     std::vector<int8_t> guard;
 };
 
+void PrintTo(const GuardCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class GuardBytesTest : public testing::TestWithParam<GuardCase> {};
 
 TEST_P(GuardBytesTest, FollowTheLoop) {
@@ -134,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
         GuardCase{"loopBeginPastTheBlockFillsZeros", 40, 1000, 20, SAMPLE_LOOP, 20,
                   std::vector<int8_t>(16, 0)}),
-    [](const testing::TestParamInfo<GuardCase>& row) { return std::string(row.param.name); });
+    CaseName());
 
 TEST(SampleStoreTest, Has256SlotsAndReusesTheLowestFreed) {
     SampleStore store;

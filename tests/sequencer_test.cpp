@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/tables.h"
+#include "support/case_name.h"
 #include "support/effect_song.h"
 #include "support/voice_song.h"
 
@@ -119,8 +120,15 @@ struct JumpCase {
     std::vector<uint8_t> orders = {0, 1, 2, 255};
 };
 
-std::ostream& operator<<(std::ostream& out, const JumpCase& c) {
-    return out << "B " << c.jumpTarget << ", C " << c.breakTarget << ", " << c.orders.size() << " orders";
+// "4 orders, B 2, no C".
+std::string Describe(const JumpCase& c) {
+    const std::string jump = c.jumpTarget < 0 ? "no B" : "B " + std::to_string(c.jumpTarget);
+    const std::string pass = c.breakTarget < 0 ? "no C" : "C " + std::to_string(c.breakTarget);
+    return std::to_string(c.orders.size()) + " orders, " + jump + ", " + pass;
+}
+
+void PrintTo(const JumpCase& c, std::ostream* out) {
+    *out << Describe(c);
 }
 
 class JumpAndBreakTest : public ::testing::TestWithParam<JumpCase> {};
@@ -151,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       JumpCase{-1, 63, {1, 63}, {2, 0}},        // to the last row of the pattern
                       JumpCase{-1, 64, {1, 0}, {1, 1}},         // a row beyond the pattern: row 0
                       JumpCase{-1, 255, {1, 0}, {1, 1}},
-                      JumpCase{2, 5, {2, 5}, {2, 6}}));         // both: the jump's entry at the break's row
+                      JumpCase{2, 5, {2, 5}, {2, 6}}),          // both: the jump's entry at the break's row
+    DescribedCaseName());
 
 // A is taken on the row's first tick, after the song position moved: its own row already lasts the
 // new number of ticks.
@@ -246,6 +255,10 @@ struct BrokenOrders {
     bool plays;  // pattern 0's notes are heard
 };
 
+void PrintTo(const BrokenOrders& row, std::ostream* out) {
+    *out << row.name;
+}
+
 class BrokenOrderListTest : public ::testing::TestWithParam<BrokenOrders> {};
 
 // Whatever the list holds, ticks go on, every row played is one of the song's, and a song with nothing
@@ -273,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenOrders{"all_skip", std::vector<uint8_t>(256, 254), 1, false},
                       BrokenOrders{"missing_pattern", {7, 0, 255}, 1, true},
                       BrokenOrders{"no_patterns", {0, 255}, 0, false}),
-    [](const ::testing::TestParamInfo<BrokenOrders>& param) { return std::string(param.param.name); });
+    CaseName());
 
 // The first entry, a skip marker, is taken as it stands, and pattern 9 does not exist: each plays as
 // 64 silent rows before pattern 0's 32; after the end marker the first entry is again taken as it stands.

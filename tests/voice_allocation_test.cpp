@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/voice_allocation.h"
+#include "support/case_name.h"
 #include "support/effect_song.h"
 #include "support/voice_song.h"
 
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         FallbackCase{"ActiveForegroundVoicesAreNeverTaken",
                      {NoteCell(0, 0, 60), NoteCell(0, 1, 61), NoteCell(0, 2, 62), NoteCell(0, 3, 63), NoteCell(1, 4, 64)},
                      -1}),
-    [](const ::testing::TestParamInfo<FallbackCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 // No song binds a voice that has no driver voice, so this one is set up by hand.
 TEST_F(VoiceAllocationTest, FindFreeVoiceSkipsBackgroundVoicesWithoutDriverVoice) {
@@ -220,7 +221,7 @@ TEST_F(VoiceAllocationTest, The33rdNoteTakesAnInactiveVoiceOrIsDropped) {
 }
 
 struct DuplicateCase {
-    const char* what;
+    const char* name;
     uint8_t type;
     uint8_t action;
     int secondNote;
@@ -228,7 +229,7 @@ struct DuplicateCase {
     uint8_t secondSample = 1;  // the sample the instrument maps the second note to
 };
 
-std::ostream& operator<<(std::ostream& out, const DuplicateCase& c) { return out << c.what; }
+std::ostream& operator<<(std::ostream& out, const DuplicateCase& c) { return out << c.name; }
 
 class DuplicateCheckTest : public VoiceAllocationTest, public ::testing::WithParamInterface<DuplicateCase> {};
 
@@ -243,9 +244,9 @@ TEST_P(DuplicateCheckTest, ActsOnTheChannelsMatchingVoices) {
     Play({NoteCell(0, 0, 60), NoteCell(1, 0, c.secondNote)});
     Tick(2);
     const int other = 1 - c.expectedVoice;
-    EXPECT_EQ(Sent(c.expectedVoice).lastPlay.sampleHandle, c.secondSample - 1) << c.what;
-    EXPECT_EQ(Sent(c.expectedVoice).playCount, c.expectedVoice == 0 ? 2 : 1) << c.what;
-    EXPECT_EQ(Sent(other).playCount, c.expectedVoice == 0 ? 0 : 1) << c.what;
+    EXPECT_EQ(Sent(c.expectedVoice).lastPlay.sampleHandle, c.secondSample - 1) << c.name;
+    EXPECT_EQ(Sent(c.expectedVoice).playCount, c.expectedVoice == 0 ? 2 : 1) << c.name;
+    EXPECT_EQ(Sent(other).playCount, c.expectedVoice == 0 ? 0 : 1) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -258,7 +259,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DuplicateCase{"same instrument, other sample", DUPLICATE_CHECK_INSTRUMENT, 0, 62, 0, 2},
                       DuplicateCase{"note off keeps it sounding", DUPLICATE_CHECK_NOTE, 1, 60, 1},
                       DuplicateCase{"note fade keeps it sounding", DUPLICATE_CHECK_NOTE, 2, 60, 1},
-                      DuplicateCase{"unknown action", DUPLICATE_CHECK_NOTE, 3, 60, 1}));
+                      DuplicateCase{"unknown action", DUPLICATE_CHECK_NOTE, 3, 60, 1}),
+    CaseName());
 
 // The duplicate note off releases the old note, which stays active (the new note takes another voice)
 // and is a background voice (row 2's volume reaches only the new note).
@@ -374,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {NoteCell(0, 0, 60), CommandCell(1, 0, CMD_SPECIAL, 0x73), NoteCell(2, 0, 62)},
                      0,
                      true}),
-    [](const ::testing::TestParamInfo<OverrideCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 // In sample mode the generated instruments cut old notes, and S75 does not change that.
 TEST_F(VoiceAllocationTest, OverrideNeedsInstrumentModeAndAForegroundVoice) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "drivers/waveout.h"
+#include "support/case_name.h"
 #include "support/test_wave_device.h"
 
 namespace {
@@ -23,6 +24,10 @@ struct FormatCase {
     int32_t framesPerBuffer;
     uint8_t silence;
 };
+
+void PrintTo(const FormatCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 const FormatCase kFormatCases[] = {
     {"stereo_16bit", 2, 0x0FFF, MMSYSERR_NOERROR, OUTPUT_16BIT | OUTPUT_STEREO, 2, 16, 4, 176400, 2048, 0},
@@ -84,7 +89,7 @@ TEST_P(WaveOutFormatTest, ChoosesTheFormatAndQueuesEightSilentBuffers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, WaveOutFormatTest, testing::ValuesIn(kFormatCases),
-                         [](const testing::TestParamInfo<FormatCase>& testCase) { return testCase.param.name; });
+                         CaseName());
 
 }  // namespace
 

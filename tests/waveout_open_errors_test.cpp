@@ -9,6 +9,7 @@
 
 #include "drivers/waveout.h"
 #include "io/quovel_exception.h"
+#include "support/case_name.h"
 #include "support/counted_global_memory.h"
 #include "support/test_wave_device.h"
 
@@ -39,9 +40,14 @@ protected:
 };
 
 struct OpenErrorCase {
+    const char* name;
     MMRESULT answer;
     const char* message;
 };
+
+void PrintTo(const OpenErrorCase& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class WaveOutOpenAnswerTest : public WaveOutOpenErrorTest, public testing::WithParamInterface<OpenErrorCase> {};
 
@@ -59,11 +65,13 @@ TEST_P(WaveOutOpenAnswerTest, RaisesTheMessageAndTheDestructorFreesTheBlockOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, WaveOutOpenAnswerTest,
-    testing::Values(OpenErrorCase{WAVERR_BADFORMAT, "This output format is not supported (Try another sampling rate?)"},
-                    OpenErrorCase{MMSYSERR_ALLOCATED, "Audio device already in use"},
-                    OpenErrorCase{MMSYSERR_ERROR, "Can't open audio device"},
-                    OpenErrorCase{MMSYSERR_BADDEVICEID, "Can't open audio device"},
-                    OpenErrorCase{MMSYSERR_NOMEM, "Can't open audio device"}));
+    testing::Values(
+        OpenErrorCase{"badFormat", WAVERR_BADFORMAT, "This output format is not supported (Try another sampling rate?)"},
+        OpenErrorCase{"allocated", MMSYSERR_ALLOCATED, "Audio device already in use"},
+        OpenErrorCase{"error", MMSYSERR_ERROR, "Can't open audio device"},
+        OpenErrorCase{"badDeviceId", MMSYSERR_BADDEVICEID, "Can't open audio device"},
+        OpenErrorCase{"noMemory", MMSYSERR_NOMEM, "Can't open audio device"}),
+    CaseName());
 
 TEST_F(WaveOutOpenErrorTest, NoBlockMeansNoDeviceIsOpened) {
     FailNextGlobalAllocs(1);

@@ -32,7 +32,7 @@ std::string PlayerProgramPath() { return std::string(TARNEL_BINARY_DIR) + "/tarn
 
 PlayerProcess::PlayerProcess(const std::vector<std::string>& arguments,
                              const std::vector<std::pair<std::string, std::string>>& environment,
-                             Console console) {
+                             Console console, const std::string& program) {
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
     int errPipe[2] = {-1, -1};
@@ -44,7 +44,7 @@ PlayerProcess::PlayerProcess(const std::vector<std::string>& arguments,
     }
     if (pipe(errPipe) != 0) return;
 
-    std::vector<std::string> argvStrings = {PlayerProgramPath()};
+    std::vector<std::string> argvStrings = {program};
     argvStrings.insert(argvStrings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argvStrings) argv.push_back(argument.data());

@@ -2,8 +2,9 @@
 
 #ifndef _WIN32  // POSIX processes and pseudo-terminals
 
-// Runs the tarnel program of this build as a child process for tests, with standard input on a pipe
-// (or with a pseudo-terminal as its console), and collects what it prints.
+// Runs a program of this build (the tarnel player unless another is named) as a child process for
+// tests, with standard input on a pipe (or with a pseudo-terminal as its console), and collects what it
+// prints.
 
 #include <termios.h>
 #include <sys/types.h>
@@ -13,6 +14,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The tarnel program of this build.
+std::string PlayerProgramPath();
 
 struct PlayerRun {
     int exitCode = -1;     // -1 when ended by a signal
@@ -27,10 +31,11 @@ public:
     // closed.
     enum class Console { Pipe, Terminal, ClosedInput };
 
-    // Starts the program with the arguments; environment holds variables to set (an empty value unsets).
+    // Starts the program (the player, or another of this build named by its path) with the arguments;
+    // environment holds variables to set (an empty value unsets).
     PlayerProcess(const std::vector<std::string>& arguments,
                   const std::vector<std::pair<std::string, std::string>>& environment,
-                  Console console = Console::Pipe);
+                  Console console = Console::Pipe, const std::string& program = PlayerProgramPath());
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;
@@ -68,8 +73,5 @@ private:
     std::string out;
     std::string err;
 };
-
-// The tarnel program of this build.
-std::string PlayerProgramPath();
 
 #endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 // The few operating-system services the renderer needs beyond standard C++.
 
@@ -10,3 +11,6 @@ long CurrentProcessId();
 bool IsTerminal(FILE* stream);
 // Switches standard output to binary, so that the WAV bytes pass unchanged.
 void SetStandardOutputBinary();
+// True when both names reach one existing file, however named (a link, another path): the same device
+// and inode, or on Windows the same volume and file index.
+bool IsSameFile(const std::string& first, const std::string& second);

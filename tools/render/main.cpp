@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return kExitRendered;
     }
     if (parsed.options.showVersion) {
-        std::puts("tarnel-render 0.01 Beta");
+        std::puts("tarnel-render " TARNEL_PROJECT_VERSION);
         return kExitRendered;
     }
     return RunRender(parsed.options);

@@ -8,7 +8,7 @@ constexpr int kLineWidth = 24;
 }  // namespace
 
 std::string FormatSongTime(uint64_t frames, uint32_t frameRate) {
-    const uint64_t tenths = frameRate == 0 ? 0 : frames * 10 / frameRate;
+    const uint64_t tenths = frameRate == 0 ? 0 : (frames * 10 + frameRate / 2) / frameRate;
     char text[32];
     std::snprintf(text, sizeof text, "%llu:%02llu.%llu", static_cast<unsigned long long>(tenths / 600),
                   static_cast<unsigned long long>(tenths / 10 % 60), static_cast<unsigned long long>(tenths % 10));

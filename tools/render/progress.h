@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-// A song length as minutes, seconds and tenths: "2:31.4" (tenths truncated).
+// A song length as minutes, seconds and tenths, to the nearest tenth: "2:25.0" for 144.987 s.
 std::string FormatSongTime(uint64_t frames, uint32_t frameRate);
 // A count with thousands separators: "6,681,000".
 std::string FormatCount(uint64_t count);

@@ -105,14 +105,32 @@ bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& tar
 
 }  // namespace
 
+std::string CapReachedNote(int32_t loops, const std::string& cap) {
+    if (loops == 1)
+        return "stopped at the length cap of " + cap + ": the song did not come back to a played row before it";
+    return "stopped at the length cap of " + cap + ", before the " + FormatCount(uint64_t(loops)) +
+           " passes asked for had ended";
+}
+
 int RunRender(const RenderOptions& options) {
+    // Refused before the module is loaded, so that this line is all the program prints.
+    if (options.toStandardOutput && IsTerminal(stdout)) {
+        PrintError("standard output is a terminal, not a place for a WAV; redirect it or name a file with -o");
+        return kExitFailed;
+    }
+    const std::string outputPath = options.toStandardOutput ? std::string()
+                                   : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
+                                                                : options.outputPath;
+    // The WAV would be renamed over the module, however the two names differ.
+    if (!outputPath.empty() && IsSameFile(outputPath, options.modulePath)) {
+        PrintError("the output '" + outputPath + "' is the module itself; name another file with -o");
+        return kExitFailed;
+    }
     SongHandle song = OpenSong(options);
     if (!song) return kExitFailed;
     const uint32_t frameRate = uint32_t(tarnel_sample_rate(song.get()));
 
-    OutputTarget target(options.toStandardOutput ? std::string()
-                        : options.outputPath.empty() ? DefaultOutputName(options.modulePath)
-                                                     : options.outputPath);
+    OutputTarget target(outputPath);
     std::string error;
     RenderResult result;
     bool written = target.Open(&error);
@@ -128,7 +146,6 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(report, "Rendered %s (%s frames) to %s\n", FormatSongTime(result.frames, frameRate).c_str(),
                  FormatCount(result.frames).c_str(), target.Describe().c_str());
     if (!result.songEnded && options.capSeconds <= 0)
-        PrintError("the song did not come back to a played row within " +
-                   FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate) + "; stopped there");
+        PrintError(CapReachedNote(options.loops, FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate)));
     return kExitRendered;
 }

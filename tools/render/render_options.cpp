@@ -147,10 +147,12 @@ const char* RenderHelpText() {
            "\n"
            "Options:\n"
            "  -o FILE        write the WAV to FILE (default: the module's name with .wav, in the\n"
-           "                 current folder); -o - writes it to standard output, and the\n"
-           "                 song summary and report to standard error\n"
-           "  --seconds N    render at most N seconds (default cap: 60 minutes)\n"
-           "  --loops N      render N passes through the song (default 1)\n"
+           "                 current folder), never over the module itself; -o - writes it to\n"
+           "                 standard output (not a terminal), and the song summary and report\n"
+           "                 to standard error\n"
+           "  --seconds N    render at most N seconds, N above 0 and at most 21600 (six hours, about\n"
+           "                 the most a WAV file holds); without it, at most 60 minutes\n"
+           "  --loops N      render N passes through the song, N from 1 to 10000 (default 1)\n"
            "  --full-format  also load samples stored compressed and stereo samples (mixed down to\n"
            "                 one channel), which are refused by default\n"
            "  -h, --help     show this help\n"
@@ -158,5 +160,9 @@ const char* RenderHelpText() {
            "\n"
            "A pass ends when the song comes back to a row it has already played. Errors go to standard\n"
            "error; the exit status is 0 when the WAV was written, 1 when the module could not be loaded or\n"
-           "the WAV not written, 2 for a refused command line.\n";
+           "the WAV not written, 2 for a refused command line.\n"
+           "\n"
+           "Environment: tarnel-render reads no variable. The player, tarnel, reads TARNEL_AUDIO_DEVICE\n"
+           "(the ALSA device it plays through, on Linux) and TARNEL_FULL_FORMAT=1 (what --full-format\n"
+           "does here); the tests read TARNEL_MODULES (the folder of real modules).\n";
 }
