@@ -58,5 +58,3 @@ BENCHMARK(BM_TakeSnapshot);
 BENCHMARK(BM_RestoreSnapshot);
 
 }  // namespace
-
-BENCHMARK_MAIN();

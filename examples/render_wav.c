@@ -1,4 +1,5 @@
-/* Renders an IT module to a WAV file with libtarnel: one pass of the song, 44,100 Hz, 16-bit stereo.
+/* Renders an IT module to a WAV file with libtarnel: one pass of the song, 44,100 Hz, 16-bit stereo,
+ * and prints what the song holds.
  *
  *   render_wav song.it song.wav
  *
@@ -78,6 +79,24 @@ static int same_file(const char *first, const char *second) {
 }
 #endif
 
+/* The song's name, message, figures and names, as the library gives them. */
+static void print_song(const tarnel_song *song) {
+    int i;
+    uint64_t loop_start = 0, pass_end = 0;
+    printf("name: %s\n", tarnel_song_name(song));
+    printf("message:\n%s\n", tarnel_message(song));
+    printf("orders %d, patterns %d, channels %d, instruments %d, samples %d, subsongs %d\n", tarnel_order_count(song),
+           tarnel_pattern_count(song), tarnel_channel_count(song), tarnel_instrument_count(song),
+           tarnel_sample_count(song), tarnel_subsong_count(song));
+    printf("written with tracker version %x.%02x\n", tarnel_created_with(song) >> 8, tarnel_created_with(song) & 0xFF);
+    for (i = 0; i < tarnel_instrument_count(song); ++i) printf("instrument %d: %s\n", i + 1, tarnel_instrument_name(song, i));
+    for (i = 0; i < tarnel_sample_count(song); ++i) printf("sample %d: %s\n", i + 1, tarnel_sample_name(song, i));
+    printf("length: %.1f s\n", (double)tarnel_duration_frames(song) / tarnel_sample_rate(song));
+    if (tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK)
+        printf("loop: %.1f s to %.1f s\n", (double)loop_start / tarnel_sample_rate(song),
+               (double)pass_end / tarnel_sample_rate(song));
+}
+
 int main(int argc, char **argv) {
     if (argc != 3) {
         fprintf(stderr, "usage: render_wav <module.it> <output.wav>\n");
@@ -100,6 +119,7 @@ int main(int argc, char **argv) {
         tarnel_close(song);
         return 1;
     }
+    print_song(song);
     const unsigned long rate = (unsigned long)tarnel_sample_rate(song);
     int ok = write_header(out, rate, 0);
     unsigned long data_bytes = 0;

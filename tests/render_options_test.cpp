@@ -59,7 +59,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"LoopsZero", {"--loops", "0", "song.it"}, "--loops takes"},
         RefusedCommandLine{"LoopsFraction", {"--loops=1.5", "song.it"}, "('1.5')"},
         RefusedCommandLine{"LoopsSigned", {"--loops", "+2", "song.it"}, "--loops takes"},
-        RefusedCommandLine{"LoopsTooMany", {"--loops", "10001", "song.it"}, "--loops takes"}),
+        RefusedCommandLine{"LoopsTooMany", {"--loops", "10001", "song.it"}, "--loops takes"},
+        RefusedCommandLine{"MuteChannel64", {"--mute", "64", "song.it"}, "--mute takes a pattern channel from 0 to 63"},
+        RefusedCommandLine{"MuteNegative", {"--mute=-1", "song.it"}, "--mute takes"},
+        RefusedCommandLine{"MuteWithoutValue", {"song.it", "--mute"}, "option '--mute' needs a value"},
+        RefusedCommandLine{"SubsongPastTheList", {"--subsong", "256", "song.it"}, "--subsong takes"},
+        RefusedCommandLine{"StartNegative", {"--start=-1", "song.it"}, "--start takes"},
+        RefusedCommandLine{"StartNotANumber", {"--start", "1:30", "song.it"}, "('1:30')"},
+        RefusedCommandLine{"LoopChunkOfFloats", {"--loop-chunk", "--float", "song.it"}, "--loop-chunk goes with"}),
     CaseName());
 
 TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
@@ -69,7 +76,8 @@ TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {
         const RenderRun run = RunRenderProgram({help, "song.it"}, folder.Path());
         EXPECT_EQ(run.exitCode, 0) << help;
         EXPECT_EQ(run.out.rfind("Usage: tarnel-render [options] <module.it>\n", 0), 0u) << run.out;
-        for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--version"})
+        for (const char* option : {"-o FILE", "--seconds N", "--loops N", "--full-format", "--mono", "--float",
+                                   "--mute N", "--subsong N", "--start TIME", "--loop-chunk", "--info", "--version"})
             EXPECT_NE(run.out.find(option), std::string::npos) << option;
         // The limits the options take, and the variables of the environment.
         for (const std::string& named :

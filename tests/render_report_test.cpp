@@ -42,6 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct CapCase {
     const char* name;
     int32_t loops;
+    int64_t passesEnded;
     const char* note;
 };
 
@@ -52,18 +53,19 @@ void PrintTo(const CapCase& row, std::ostream* out) {
 class CapReachedTest : public testing::TestWithParam<CapCase> {};
 
 TEST_P(CapReachedTest, SaysThatTheCapStoppedTheRender) {
-    EXPECT_EQ(CapReachedNote(GetParam().loops, "60:00.0"), GetParam().note);
+    EXPECT_EQ(CapReachedNote(GetParam().loops, GetParam().passesEnded, "60:00.0"), GetParam().note);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Passes, CapReachedTest,
     testing::Values(
-        // One pass not ended: the song never came back to a row it had played.
-        CapCase{"onePass", 1,
+        // No pass ended: the song never came back to a row it had played.
+        CapCase{"onePass", 1, 0,
                 "stopped at the length cap of 60:00.0: the song did not come back to a played row before it"},
-        // Many passes asked for: the song may well have come back, the cap came first.
-        CapCase{"manyPasses", 1000,
-                "stopped at the length cap of 60:00.0, before the 1,000 passes asked for had ended"}),
+        CapCase{"noneOfMany", 1000, 0,
+                "stopped at the length cap of 60:00.0: the song did not come back to a played row before it"},
+        // Passes ended, and the cap came before the last: a song of 9.8 s a pass asked for 1,000.
+        CapCase{"someOfMany", 1000, 367, "stopped at the length cap of 60:00.0 after 367 of the 1,000 passes asked for"}),
     CaseName());
 
 }  // namespace

@@ -89,26 +89,6 @@ std::vector<uint8_t> InfoSong() {
     return BuildItFile(song);
 }
 
-// Three songs in one order list: order 0 alone, ended by a marker; orders 2 to 4 past a skip marker;
-// order 6, whose pattern jumps into the second song's part (to order 4). Every pattern lasts 32 rows
-// at speed 3.
-std::vector<uint8_t> SubsongsSong() {
-    ItSong song;
-    song.speed = 3;
-    ItSample sample;
-    sample.data.assign(32, 0x30);
-    song.samples = {sample};
-    for (int p = 0; p < 4; ++p) {
-        ItPattern pattern;
-        pattern.rowCount = 32;
-        pattern.cells = {{0, 0, kNoteC5 + p, 1, -1, -1, -1}};
-        song.patterns.push_back(pattern);
-    }
-    song.patterns[3].cells.push_back({31, 1, -1, -1, -1, CMD_POSITION_JUMP, 4});
-    song.orders = {0, 255, 1, 254, 2, 255, 3, 255};
-    return BuildItFile(song);
-}
-
 // The frames of the song as the engine's renderer gives them, and their count.
 std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t passes, int32_t rate, bool fullFormat,
                             uint16_t format = kOutputFormat) {
@@ -157,7 +137,7 @@ int main(int argc, char** argv) {
                          WriteFileBytes(folder + "/song.it", song) &&
                          WriteFileBytes(folder + "/song2.it", song2) &&
                          WriteFileBytes(folder + "/info.it", info) &&
-                         WriteFileBytes(folder + "/subsongs.it", SubsongsSong()) &&
+                         WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
                          WriteFileBytes(folder + "/song-mono.raw", mono.data(), mono.size() * 2) &&
                          WriteFileBytes(folder + "/song-2.raw", twoPasses.data(), twoPasses.size() * 2) &&
                          WriteFileBytes(folder + "/song-without-channel1.raw", withoutChannel1.data(),

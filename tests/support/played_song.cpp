@@ -47,3 +47,20 @@ std::vector<uint8_t> CompressedPlayedSongBytes() {
     const std::vector<int16_t> square = SquareWave();
     return BuildItFile(PlayedSong(Looped(CompressedItSample(square, false, false, &square))));
 }
+
+std::vector<uint8_t> SubsongsSongBytes() {
+    ItSong song;
+    song.speed = 3;
+    ItSample sample;
+    sample.data.assign(32, 0x30);
+    song.samples = {sample};
+    for (int p = 0; p < 4; ++p) {
+        ItPattern pattern;
+        pattern.rowCount = 32;
+        pattern.cells = {{0, 0, kNoteC5 + p, 1, -1, -1, -1}};
+        song.patterns.push_back(pattern);
+    }
+    song.patterns[3].cells.push_back({31, 1, -1, -1, -1, CMD_POSITION_JUMP, 4});
+    song.orders = {0, 255, 1, 254, 2, 255, 3, 255};
+    return BuildItFile(song);
+}

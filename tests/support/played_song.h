@@ -1,6 +1,7 @@
 #pragma once
 
-// A small song that sounds from its first tick on, for tests that play through the whole program.
+// Small songs that sound from their first tick on, for tests that play through the whole program or the
+// library.
 
 #include <cstdint>
 #include <vector>
@@ -11,3 +12,7 @@ std::vector<uint8_t> PlayedSongBytes();
 // The same song with its sample stored compressed, in stereo with the same wave on both sides: loaded
 // with the full format it sounds exactly as the first.
 std::vector<uint8_t> CompressedPlayedSongBytes();
+// Three songs in one order list: order 0 alone, ended by a marker; orders 2 to 4 past a skip marker;
+// order 6, whose pattern jumps into the second song's part (to order 4). Every pattern lasts 32 rows
+// at speed 3, 84,672 frames.
+std::vector<uint8_t> SubsongsSongBytes();

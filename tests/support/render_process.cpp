@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -187,6 +188,54 @@ WavContents ParseWav(const std::string& bytes, bool readSamples) {
     if (!wav.problem.empty() || !readSamples) return wav;
     wav.samples.resize(wav.dataSize / 2);
     for (size_t i = 0; i < wav.samples.size(); ++i) wav.samples[i] = int16_t(Get16(bytes, kWavHeaderBytes + 2 * i));
+    return wav;
+}
+
+WavContents ParseWavChunks(const std::string& bytes) {
+    WavContents wav;
+    if (bytes.size() < 12 || bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) {
+        wav.problem = "not a RIFF WAVE file";
+        return wav;
+    }
+    wav.riffSize = Get32(bytes, 4);
+    if (wav.riffSize != bytes.size() - 8) wav.problem = "RIFF size does not match the file";
+    bool data = false;
+    for (size_t at = 12; wav.problem.empty() && at + 8 <= bytes.size();) {
+        const std::string tag = bytes.substr(at, 4);
+        const uint32_t size = Get32(bytes, at + 4);
+        const size_t body = at + 8;
+        if (body + size > bytes.size()) {
+            wav.problem = "chunk " + tag + " runs past the file";
+            break;
+        }
+        if (tag == "fmt ") {
+            wav.fmtSize = size;
+            wav.formatTag = Get16(bytes, body);
+            wav.channels = Get16(bytes, body + 2);
+            wav.frameRate = Get32(bytes, body + 4);
+            wav.byteRate = Get32(bytes, body + 8);
+            wav.blockAlign = Get16(bytes, body + 12);
+            wav.bitsPerSample = Get16(bytes, body + 14);
+        } else if (tag == "fact") {
+            wav.factFrames = Get32(bytes, body);
+        } else if (tag == "data") {
+            data = true;
+            wav.dataSize = size;
+            if (wav.formatTag == 3) {
+                wav.floats.resize(size / 4);
+                std::memcpy(wav.floats.data(), bytes.data() + body, wav.floats.size() * 4);
+            } else {
+                wav.samples.resize(size / 2);
+                for (size_t i = 0; i < wav.samples.size(); ++i) wav.samples[i] = int16_t(Get16(bytes, body + 2 * i));
+            }
+        } else if (tag == "smpl" && size >= 60 && Get32(bytes, body + 28) == 1) {
+            wav.samplerLoop = true;
+            wav.loopStart = Get32(bytes, body + 36 + 8);
+            wav.loopLast = Get32(bytes, body + 36 + 12);
+        }
+        at = body + size + (size & 1);
+    }
+    if (wav.problem.empty() && !data) wav.problem = "no data chunk";
     return wav;
 }
 

@@ -47,12 +47,22 @@ struct WavContents {
     uint16_t bitsPerSample = 0;
     uint32_t dataSize = 0;
     std::vector<int16_t> samples;  // 16-bit data, left and right alternating
+    std::vector<float> floats;     // the data of format 3
+    uint32_t factFrames = 0;       // the "fact" chunk's count, 0 when there is none
+    bool samplerLoop = false;      // a "smpl" chunk with a loop, over the data's frames:
+    uint32_t loopStart = 0;        //   its first frame
+    uint32_t loopLast = 0;         //   its last frame
     std::string problem;
 
-    uint64_t Frames() const { return channels == 0 ? 0 : samples.size() / channels; }
+    uint64_t Frames() const {
+        return channels == 0 ? 0 : (formatTag == 3 ? floats.size() : samples.size()) / channels;
+    }
 };
-// readSamples false: the header only, for big files whose samples a test does not look at.
+// The canonical 44-byte header of 16-bit PCM and its data. readSamples false: the header only, for big
+// files whose samples a test does not look at.
 WavContents ParseWav(const std::string& bytes, bool readSamples = true);
+// Any WAV the renderer writes, chunk by chunk: "fmt " of PCM or floats, "fact", "data", "smpl".
+WavContents ParseWavChunks(const std::string& bytes);
 
 // The largest absolute sample value.
 int32_t PeakLevel(const std::vector<int16_t>& samples);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include <tarnel/tarnel.h>
@@ -13,6 +12,8 @@
 #include "tools/render/console_platform.h"
 #include "tools/render/output_target.h"
 #include "tools/render/progress.h"
+#include "tools/render/song_handle.h"
+#include "tools/render/song_info.h"
 #include "tools/render/wav_writer.h"
 
 namespace {
@@ -22,9 +23,6 @@ namespace {
 constexpr double kDefaultCapSeconds = 60 * 60;
 // Frames rendered into one block and handed to the WAV writer in one piece.
 constexpr size_t kBlockFrames = 16384;
-// The library's output: interleaved stereo, 16-bit.
-constexpr uint16_t kChannels = 2;
-constexpr uint16_t kBitsPerSample = 16;
 
 // One error line on standard error, after whatever standard output already holds.
 void PrintError(const std::string& message) {
@@ -32,26 +30,39 @@ void PrintError(const std::string& message) {
     std::fprintf(stderr, "tarnel-render: %s\n", message.c_str());
 }
 
-// Closes the song when it goes.
-struct SongCloser {
-    void operator()(tarnel_song* song) const { tarnel_close(song); }
-};
-using SongHandle = std::unique_ptr<tarnel_song, SongCloser>;
+// The settings of the command line, for subsong `subsong`.
+tarnel_settings SettingsOf(const RenderOptions& options, int subsong) {
+    tarnel_settings settings;
+    tarnel_settings_init(&settings);
+    settings.repeats = options.loops - 1;
+    settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
+    settings.channels = options.mono ? 1 : 2;
+    settings.subsong = subsong;
+    return settings;
+}
+
+// The song's subsong `subsong` with the command line's mutes, or null and its status.
+SongHandle OpenSubsong(const RenderOptions& options, int subsong, tarnel_status* status) {
+    const tarnel_settings settings = SettingsOf(options, subsong);
+    tarnel_song* opened = nullptr;
+    *status = tarnel_open_file(options.modulePath.c_str(), &settings, &opened);
+    SongHandle song(opened);
+    for (int channel : options.mutedChannels)
+        if (song) tarnel_mute_channel(song.get(), channel, 1);
+    return song;
+}
 
 // The song opened for rendering, or null after printing the player's line for the failure: "Can't
 // open" for a file that cannot be opened, else the "Quovel Error" line. Then the song's summary, on
 // standard error when the WAV goes to standard output.
 SongHandle OpenSong(const RenderOptions& options) {
-    tarnel_settings settings;
-    tarnel_settings_init(&settings);
-    settings.repeats = options.loops - 1;
-    settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
-    tarnel_song* opened = nullptr;
-    const tarnel_status status = tarnel_open_file(options.modulePath.c_str(), &settings, &opened);
-    SongHandle song(opened);
+    tarnel_status status = TARNEL_OK;
+    SongHandle song = OpenSubsong(options, options.subsong, &status);
     if (status != TARNEL_OK) {
         if (status == TARNEL_ERROR_CANNOT_OPEN || status == TARNEL_ERROR_CANNOT_READ)
             std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
+        else if (status == TARNEL_ERROR_NO_SUCH_SUBSONG)
+            PrintError("the song has no subsong " + std::to_string(options.subsong) + " (see --info)");
         else
             std::fprintf(stderr, "Quovel Error: %s\n", tarnel_status_text(status));
         return song;
@@ -67,33 +78,62 @@ SongHandle OpenSong(const RenderOptions& options) {
 struct RenderResult {
     uint64_t frames = 0;     // frames written
     bool songEnded = false;  // false: stopped by the length cap (or a write failure)
+    int64_t passesEnded = 0;
 };
+
+// The first pass's loop as a "smpl" chunk over the frames written from `first` on, or nothing (with a
+// note) when the song has no loop or the frames written do not hold it.
+std::vector<uint8_t> LoopChunk(tarnel_song& song, uint64_t first, uint64_t written, uint32_t rate) {
+    uint64_t loopStart = 0, passEnd = 0;
+    if (tarnel_loop_frames(&song, &loopStart, &passEnd) != TARNEL_OK) {
+        PrintError("the song does not loop: no \"smpl\" chunk written");
+        return {};
+    }
+    if (loopStart < first || passEnd > first + written) {
+        PrintError("the frames written do not hold the loop (" + FormatSongTime(loopStart, rate) + " to " +
+                   FormatSongTime(passEnd, rate) + "): no \"smpl\" chunk written");
+        return {};
+    }
+    return BuildSamplerChunk(rate, uint32_t(loopStart - first), uint32_t(passEnd - first));
+}
 
 // Renders the song into the target; false after printing why the WAV could not be written.
 bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& target, RenderResult* result) {
     WavFormat format;
     format.frameRate = uint32_t(tarnel_sample_rate(&song));
-    format.channels = kChannels;
-    format.bitsPerSample = kBitsPerSample;
+    format.channels = uint16_t(tarnel_output_channels(&song));
+    format.bitsPerSample = options.floatSamples ? 32 : 16;
+    format.floatSamples = options.floatSamples;
     WavWriter wav(target.File(), format);
     const double capSeconds = options.capSeconds > 0 ? options.capSeconds : kDefaultCapSeconds;
     const uint64_t maxFrames = uint64_t(std::llround(capSeconds * format.frameRate));
+    const uint64_t first = uint64_t(std::llround(options.startSeconds * format.frameRate));
+    if (first > 0) tarnel_seek_frame(&song, first);
     ProgressLine progress(stderr, IsTerminal(stderr), format.frameRate);
 
     std::fflush(stdout);  // the summary lines stand above the progress line
     bool written = wav.Begin();
-    std::vector<int16_t> block(kBlockFrames * kChannels);
+    std::vector<int16_t> block(kBlockFrames * format.channels);
+    std::vector<float> floats(options.floatSamples ? kBlockFrames * format.channels : 0);
     while (written && result->frames < maxFrames && !result->songEnded) {
         const size_t wanted = size_t(std::min<uint64_t>(kBlockFrames, maxFrames - result->frames));
-        const size_t got = tarnel_render(&song, block.data(), wanted);
-        if (got > 0) written = wav.AppendFrames(reinterpret_cast<uint8_t*>(block.data()), uint32_t(got));
+        const size_t got = options.floatSamples ? tarnel_render_float(&song, floats.data(), wanted)
+                                                : tarnel_render(&song, block.data(), wanted);
+        uint8_t* bytes = options.floatSamples ? reinterpret_cast<uint8_t*>(floats.data())
+                                              : reinterpret_cast<uint8_t*>(block.data());
+        if (got > 0) written = wav.AppendFrames(bytes, uint32_t(got));
         // Fewer frames than asked for: the last pass has ended.
         result->songEnded = got < wanted;
         result->frames += got;
         progress.Show(result->frames);
     }
     progress.Clear();
-    if (written) written = wav.Finish();
+    tarnel_position position;
+    position.struct_size = sizeof position;
+    if (tarnel_get_position(&song, &position) == TARNEL_OK) result->passesEnded = position.pass;
+    const std::vector<uint8_t> chunk =
+        written && options.loopChunk ? LoopChunk(song, first, result->frames, format.frameRate) : std::vector<uint8_t>();
+    if (written) written = wav.Finish(chunk);
     std::string error;
     if (!written)
         error = target.CannotWrite(std::strerror(wav.ErrorNumber()));
@@ -105,11 +145,11 @@ bool WriteWav(tarnel_song& song, const RenderOptions& options, OutputTarget& tar
 
 }  // namespace
 
-std::string CapReachedNote(int32_t loops, const std::string& cap) {
-    if (loops == 1)
+std::string CapReachedNote(int32_t loops, int64_t passesEnded, const std::string& cap) {
+    if (passesEnded == 0)
         return "stopped at the length cap of " + cap + ": the song did not come back to a played row before it";
-    return "stopped at the length cap of " + cap + ", before the " + FormatCount(uint64_t(loops)) +
-           " passes asked for had ended";
+    return "stopped at the length cap of " + cap + " after " + FormatCount(uint64_t(passesEnded)) + " of the " +
+           FormatCount(uint64_t(loops)) + " passes asked for";
 }
 
 int RunRender(const RenderOptions& options) {
@@ -129,6 +169,13 @@ int RunRender(const RenderOptions& options) {
     SongHandle song = OpenSong(options);
     if (!song) return kExitFailed;
     const uint32_t frameRate = uint32_t(tarnel_sample_rate(song.get()));
+    if (options.showInfo) {
+        PrintSongInfo(stdout, *song, [&](int subsong) {
+            tarnel_status status = TARNEL_OK;
+            return OpenSubsong(options, subsong, &status);
+        });
+        return kExitRendered;
+    }
 
     OutputTarget target(outputPath);
     std::string error;
@@ -146,6 +193,7 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(report, "Rendered %s (%s frames) to %s\n", FormatSongTime(result.frames, frameRate).c_str(),
                  FormatCount(result.frames).c_str(), target.Describe().c_str());
     if (!result.songEnded && options.capSeconds <= 0)
-        PrintError(CapReachedNote(options.loops, FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate)));
+        PrintError(CapReachedNote(options.loops, result.passesEnded,
+                                  FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate)));
     return kExitRendered;
 }

@@ -48,6 +48,8 @@ public:
         RenderOptions& options = result.options;
         if (result.error.empty() && !options.showHelp && !options.showVersion && options.modulePath.empty())
             result.error = "no module given";
+        if (result.error.empty() && options.loopChunk && options.floatSamples)
+            result.error = "--loop-chunk goes with 16-bit samples only, not --float";
         return result;
     }
 
@@ -77,6 +79,35 @@ private:
             options.showVersion = true;
         } else if (name == "--full-format") {
             options.fullFormat = true;
+        } else if (name == "--mono") {
+            options.mono = true;
+        } else if (name == "--float") {
+            options.floatSamples = true;
+        } else if (name == "--info") {
+            options.showInfo = true;
+        } else if (name == "--loop-chunk") {
+            options.loopChunk = true;
+        } else if (name == "--mute") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            long channel = 0;
+            if (!ParseCount(value, &channel) || channel >= kMutableChannels)
+                result.error = "--mute takes a pattern channel from 0 to 63 ('" + value + "')";
+            else
+                options.mutedChannels.push_back(int(channel));
+        } else if (name == "--subsong") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            long subsong = 0;
+            if (!ParseCount(value, &subsong) || subsong > kMaxSubsong)
+                result.error = "--subsong takes a subsong from 0 to 255 ('" + value + "')";
+            else
+                options.subsong = int32_t(subsong);
+        } else if (name == "--start") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            double seconds = 0;
+            if (!ParseSeconds(value, &seconds) || seconds < 0 || seconds > kMaxCapSeconds)
+                result.error = "--start takes a number of seconds from 0 to 21600 ('" + value + "')";
+            else
+                options.startSeconds = seconds;
         } else if (name == "-o" || name == "--output") {
             if (!TakeValue(name, hasValue, &value)) return;
             if (value.empty()) {
@@ -155,6 +186,18 @@ const char* RenderHelpText() {
            "  --loops N      render N passes through the song, N from 1 to 10000 (default 1)\n"
            "  --full-format  also load samples stored compressed and stereo samples (mixed down to\n"
            "                 one channel), which are refused by default\n"
+           "  --mono         one channel: the mixer's own mono output, as the player plays on a\n"
+           "                 device of one channel\n"
+           "  --float        32-bit float samples (WAV format 3), each the 16-bit one / 32768\n"
+           "  --mute N       leave out pattern channel N, 0 to 63 (its cells); may be given again\n"
+           "  --subsong N    render subsong N of the order list, from 0 (the song as the player plays\n"
+           "                 it; --info lists them)\n"
+           "  --start TIME   render from TIME seconds on, 0 to 21600: exactly the frames a render from\n"
+           "                 the start gives from there\n"
+           "  --loop-chunk   write the first pass's loop (where the second pass picks up, to the\n"
+           "                 pass's end) as a \"smpl\" chunk, for samplers and game engines\n"
+           "  --info         print what the song holds (message, names, subsongs with their lengths\n"
+           "                 and loops) and render nothing\n"
            "  -h, --help     show this help\n"
            "  --version      show the version\n"
            "\n"

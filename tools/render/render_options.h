@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the command line asks of the renderer.
 struct RenderOptions {
@@ -11,6 +12,13 @@ struct RenderOptions {
     double capSeconds = 0;        // 0: no --seconds given, the default cap applies
     int32_t loops = 1;            // passes through the song
     bool fullFormat = false;      // --full-format: compressed and stereo samples are loaded too
+    bool mono = false;            // --mono: one channel, the mixer's own mono
+    bool floatSamples = false;    // --float: 32-bit float samples (WAV format 3)
+    std::vector<int> mutedChannels;  // --mute N, pattern channels 0..63
+    int32_t subsong = 0;          // --subsong N
+    double startSeconds = 0;      // --start TIME: rendered from there on
+    bool loopChunk = false;       // --loop-chunk: the first pass's loop in a "smpl" chunk
+    bool showInfo = false;        // --info: what the song holds, and no render
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -26,6 +34,10 @@ struct ParsedOptions {
 constexpr double kMaxCapSeconds = 6 * 60 * 60;
 // The most passes --loops takes; the length cap bounds the work in any case.
 constexpr int32_t kMaxLoops = 10000;
+// Pattern channels that --mute names, and the subsongs --subsong may name (an order list holds at most
+// one for each of its 256 entries the sequencer reaches).
+constexpr int kMutableChannels = 64;
+constexpr long kMaxSubsong = 255;
 
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv);
 
