@@ -121,7 +121,8 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
 
 /* Fills up to frame_count frames, each of tarnel_output_channels samples (stereo: left first), and
    returns the frames written: fewer than asked only at the end of the last pass, then 0. A pass ends
-   where the song comes back to a row it has already played. NULL song or frames: 0.
+   where the song comes back to a row it has already played. The buffer holds frame_count frames; those
+   past the ones returned may be written too. NULL song or frames: 0.
    tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats, each
    the 16-bit sample / 32768. The two may be mixed in one run: they take the same frames in turn. */
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;

@@ -644,12 +644,12 @@ static void test_time(void) {
               "seek to %llu: not the frames from there", (unsigned long long)seeks[i]);
     }
     {
-        /* At and past the end: nothing more, until a seek back. */
-        int16_t frame[2];
+        /* At and past the end: nothing more, until a seek back. Room for the two frames asked for. */
+        int16_t frame[2 * 2];
         CHECK(tarnel_seek_frame(song, three.frames) == TARNEL_OK && tarnel_render(song, frame, 1) == 0, "at the end");
         CHECK(tarnel_seek_frame(song, UINT64_MAX) == TARNEL_OK && tarnel_render(song, frame, 1) == 0, "past the end");
         CHECK(tarnel_seek_frame(song, three.frames - 1) == TARNEL_OK && tarnel_render(song, frame, 2) == 1 &&
-                  memcmp(frame, three.samples + 2 * (three.frames - 1), sizeof frame) == 0,
+                  memcmp(frame, three.samples + 2 * (three.frames - 1), 2 * sizeof frame[0]) == 0,
               "the last frame again");
     }
     tarnel_close(song);
