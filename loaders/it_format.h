@@ -92,6 +92,8 @@ constexpr uint8_t SAMPLE_CONVERT_TWICE_SUMMED = 0x04;
 
 // Patterns hold 32..200 rows; an offset of 0 stands for an empty pattern of 64 rows.
 constexpr uint16_t kMinPatternRows = 32;
+// Other trackers save shorter patterns; the full format loads them down to a single row.
+constexpr uint16_t kFullFormatMinPatternRows = 1;
 constexpr uint16_t kMaxPatternRows = 200;
 constexpr uint16_t kEmptyPatternRows = 64;
 // The mask of a decoded cell: which fields it carries.

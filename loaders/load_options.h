@@ -6,7 +6,7 @@
 struct LoadOptions {
     // Where the four summary lines of the header go; null (the default): nowhere.
     FILE* summary = nullptr;
-    // Loads the samples that are refused by default: those stored compressed and stereo ones (mixed
-    // down to one channel). A file that loads without it loads the same with it.
+    // Loads what is refused by default: samples stored compressed, stereo ones (mixed down to one
+    // channel), and patterns of fewer than 32 rows. A file that loads without it loads the same with it.
     bool fullFormat = false;
 };

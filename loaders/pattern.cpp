@@ -83,7 +83,7 @@ void AppendEntry(std::vector<uint8_t>& data, int channel, const PatternCell& cel
 
 }  // namespace
 
-void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget) {
+void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint16_t fewestRows) {
     if (fileOffset <= 0) {
         rowCount = kEmptyPatternRows;
         data.assign(kEmptyPatternRows, 0);
@@ -92,7 +92,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget) {
         uint32_t packedLength = stream.ReadWord();
         const uint16_t rows = stream.ReadWord();
         stream.Seek(kPatternReservedBytes, 1);
-        if (rows < kMinPatternRows || rows > kMaxPatternRows) throw QuovelException{"Invalid pattern"};
+        if (rows < fewestRows || rows > kMaxPatternRows) throw QuovelException{"Invalid pattern"};
         rowCount = rows;
 
         // A packed length past the end of the file is cut to the bytes that are there.

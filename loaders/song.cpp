@@ -77,11 +77,12 @@ void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, 
     }
 }
 
-void LoadPatterns(Song& song, QINPUT& stream, LoadBudget& budget) {
+void LoadPatterns(Song& song, QINPUT& stream, LoadBudget& budget, const LoadOptions& options) {
     if (song.patNum == 0) return;
     song.patterns = std::vector<Pattern>(song.patNum);
+    const uint16_t fewestRows = options.fullFormat ? kFullFormatMinPatternRows : kMinPatternRows;
     for (uint16_t i = 0; i < song.patNum; ++i)
-        song.patterns[i].Load(stream, static_cast<int32_t>(song.patternOffsets[i]), budget);
+        song.patterns[i].Load(stream, static_cast<int32_t>(song.patternOffsets[i]), budget, fewestRows);
 }
 
 // Sample mode: one generated instrument per sample replaces whatever instruments were read.
@@ -100,7 +101,7 @@ Song::Song(Driver& driver, QINPUT& stream, const LoadOptions& options) {
         LoadBudget budget(fileSize);
         LoadInstruments(*this, stream, fileSize, budget);
         LoadSamples(*this, driver, stream, fileSize, budget, options);
-        LoadPatterns(*this, stream, budget);
+        LoadPatterns(*this, stream, budget, options);
         if (!UsesInstruments()) MakeSampleInstruments(*this);
     } catch (...) {
         ReleaseSong();

@@ -22,9 +22,9 @@ std::vector<uint8_t> PatternFile(const ItPattern& pattern) {
 }
 
 // Loads with the budget of a file of the stream's size, as the song's loader gives it.
-void LoadAt(Pattern& pattern, MemoryStream& memory, int32_t offset) {
+void LoadAt(Pattern& pattern, MemoryStream& memory, int32_t offset, uint16_t fewestRows = kMinPatternRows) {
     LoadBudget budget(memory.Stream().Size());
-    pattern.Load(memory.Stream(), offset, budget);
+    pattern.Load(memory.Stream(), offset, budget, fewestRows);
 }
 
 Pattern LoadPattern(const ItPattern& record) {
@@ -77,21 +77,44 @@ TEST(PatternTest, OffsetZeroOrNegativeGivesSixtyFourEmptyRows) {
     }
 }
 
-TEST(PatternTest, RowCountsOutside32To200AreInvalid) {
-    for (uint16_t rows : {uint16_t(32), uint16_t(200)}) EXPECT_EQ(LoadPattern(Packed({}, rows)).rowCount, rows);
-    for (uint16_t rows : {uint16_t(0), uint16_t(31), uint16_t(201), uint16_t(65535)}) {
-        MemoryStream memory(PatternFile(Packed({}, rows)));
+struct RowCountCase {
+    const char* name;
+    uint16_t rows;
+    bool loads;          // by default: 32..200 rows
+    bool loadsWithFull;  // with the full format: 1..200 rows
+};
+
+void PrintTo(const RowCountCase& c, std::ostream* out) { *out << c.name; }
+
+class PatternRowCountTest : public testing::TestWithParam<RowCountCase> {};
+
+TEST_P(PatternRowCountTest, LoadsWithinItsBoundsAndIsInvalidOutside) {
+    const RowCountCase& c = GetParam();
+    for (const bool full : {false, true}) {
+        MemoryStream memory(PatternFile(Packed({}, c.rows)));
         Pattern pattern;
         try {
-            LoadAt(pattern, memory, kPatternAt);
-            ADD_FAILURE() << rows << " rows loaded";
+            LoadAt(pattern, memory, kPatternAt, full ? kFullFormatMinPatternRows : kMinPatternRows);
+            EXPECT_TRUE(full ? c.loadsWithFull : c.loads) << c.rows << " rows loaded, full format " << full;
+            EXPECT_EQ(pattern.rowCount, c.rows);
+            EXPECT_EQ(pattern.rowOffsets.size(), c.rows);
         } catch (const QuovelException& error) {
+            EXPECT_FALSE(full ? c.loadsWithFull : c.loads) << c.rows << " rows refused, full format " << full;
             EXPECT_STREQ(error.message, "Invalid pattern");
+            EXPECT_EQ(pattern.rowCount, 0);
+            EXPECT_TRUE(pattern.data.empty());
         }
-        EXPECT_EQ(pattern.rowCount, 0);
-        EXPECT_TRUE(pattern.data.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PatternRowCountTest,
+                         testing::Values(RowCountCase{"None", 0, false, false}, RowCountCase{"One", 1, false, true},
+                                         RowCountCase{"ThirtyOne", 31, false, true},
+                                         RowCountCase{"ThirtyTwo", 32, true, true},
+                                         RowCountCase{"TwoHundred", 200, true, true},
+                                         RowCountCase{"TwoHundredAndOne", 201, false, false},
+                                         RowCountCase{"Most", 65535, false, false}),
+                         CaseName());
 
 TEST(PatternTest, OffsetPastTheEndIsInvalid) {
     MemoryStream memory(PatternFile(Packed({})));
@@ -107,7 +130,7 @@ TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
     Pattern pattern;
     LoadBudget budget(0);
     const uint64_t before = budget.Left();
-    pattern.Load(memory.Stream(), kPatternAt, budget);
+    pattern.Load(memory.Stream(), kPatternAt, budget, kMinPatternRows);
     const uint64_t kept = pattern.data.size() + pattern.rowOffsets.size() * sizeof(uint32_t);
     EXPECT_EQ(before - budget.Left(), rows.size() + kept);
 
@@ -115,7 +138,7 @@ TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
     tooSmall.Spend(tooSmall.Left() - (rows.size() - 1));
     Pattern refused;
     try {
-        refused.Load(memory.Stream(), kPatternAt, tooSmall);
+        refused.Load(memory.Stream(), kPatternAt, tooSmall, kMinPatternRows);
         ADD_FAILURE() << "loaded beyond the budget";
     } catch (const QuovelException& error) {
         EXPECT_STREQ(error.message, "Invalid pattern");
