@@ -4,9 +4,24 @@
 
 #include "app/exit_status.h"
 #include "app/play_module.h"
+#include "drivers/sound.h"
 #include "platform/module_file.h"
 #include "platform/program_arguments.h"
 #include "platform/standard_descriptors.h"
+
+namespace {
+
+// The sound TARNEL_SOUND names: best, or the default when it is unset, empty or "default". Any other
+// value is said on standard error, whose lines are not the player's own, and plays the default.
+Sound SoundFromEnvironment() {
+    const char* name = std::getenv("TARNEL_SOUND");
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "default") == 0) return Sound{};
+    if (std::strcmp(name, "best") == 0) return Sound::Best();
+    std::fprintf(stderr, "tarnel: TARNEL_SOUND names no sound ('%s'; default or best): playing the default\n", name);
+    return Sound{};
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     OpenClosedStandardDescriptors();
@@ -30,7 +45,7 @@ int main(int argc, char** argv) {
     LoadOptions options;
     options.summary = stdout;
     options.fullFormat = fullFormat != nullptr && std::strcmp(fullFormat, "1") == 0;
-    const bool played = PlayModule(file, options);
+    const bool played = PlayModule(file, options, SoundFromEnvironment());
     std::fclose(file);
     return played ? kPlayerExitPlayed : kPlayerExitFailed;
 }

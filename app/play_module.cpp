@@ -18,14 +18,17 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 void TickCurrentModule() noexcept { currentModule.load()->HandleTick(); }
 
-bool PlayModule(FILE* file, const LoadOptions& options) {
+bool PlayModule(FILE* file, const LoadOptions& options, const Sound& sound) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
+        driver.SetSound(sound);
+        LoadOptions loading = options;
+        loading.stereoSamples = sound.stereoSamples;
         PlaybackSession session(driver);
         // Set before the first tick can come, and kept until the module is gone.
-        currentModule.store(&session.Open(input, options));
+        currentModule.store(&session.Open(input, loading));
         session.Play();
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.

@@ -1,4 +1,6 @@
-// Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices.
+// Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices, in
+// the default sound and with each interpolation (linear by the integer mixer, the others in floating
+// point over 16-bit samples).
 // Run a Release build: build/bench/mixer_bench
 
 #include <benchmark/benchmark.h>
@@ -13,12 +15,12 @@
 
 namespace {
 
-constexpr uint32_t kSampleFrames = 20000;
+constexpr uint32_t kSampleFrames = 10000;  // of 16-bit values
 constexpr int32_t kBufferFrames = 4096;
 
 // A noise-like looping sample, the same on every run.
 std::vector<uint8_t> SampleBytes() {
-    std::vector<uint8_t> bytes(kSampleFrames);
+    std::vector<uint8_t> bytes(2 * kSampleFrames);
     uint32_t state = 1;
     for (uint8_t& b : bytes) {
         state = state * 214013u + 2531011u;
@@ -27,13 +29,23 @@ std::vector<uint8_t> SampleBytes() {
     return bytes;
 }
 
+// The sounds of the second argument.
+Sound SoundNumber(int64_t number) {
+    Sound sound;
+    sound.interpolation = Interpolation(number);
+    sound.sixteenBitSamples = number >= int64_t(Interpolation::Cubic);
+    return sound;
+}
+
 void BM_MixStereo16(benchmark::State& state) {
     const int voices = int(state.range(0));
     OfflineDriver mixer;
+    mixer.SetSound(SoundNumber(state.range(1)));
     mixer.Init();
     const std::vector<uint8_t> bytes = SampleBytes();
     QINPUT_MEM stream(bytes.data(), uint32_t(bytes.size()));
-    const int32_t sample = mixer.SampleLoad(stream, kSampleFrames, 1000, kSampleFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
+    const int32_t sample = mixer.SampleLoad(stream, kSampleFrames, 1000, kSampleFrames,
+                                            SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_LOOP);
     mixer.PlayStart();
     mixer.SetBpm(125);
     for (int v = 0; v < voices; ++v) {
@@ -58,6 +70,7 @@ void BM_MixStereo16(benchmark::State& state) {
     state.counters["ns_per_voice_frame"] = benchmark::Counter(elapsed.count() / voiceFrames);
 }
 
-BENCHMARK(BM_MixStereo16)->Arg(1)->Arg(8)->Arg(32);
+// Voices, and the sound: 0 default, 1 linear, 2 cubic, 3 sinc.
+BENCHMARK(BM_MixStereo16)->ArgsProduct({{1, 8, 32}, {0, 1, 2, 3}});
 
 }  // namespace

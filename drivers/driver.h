@@ -17,6 +17,8 @@ constexpr uint16_t SAMPLE_PINGPONG = 0x10;
 constexpr uint16_t SAMPLE_SUSTAIN = 0x20;
 constexpr uint16_t SAMPLE_SUSTAIN_PINGPONG = 0x40;
 constexpr uint16_t SAMPLE_DELTA = 0x80;
+// Two channels: all left values, then all right ones.
+constexpr uint16_t SAMPLE_STEREO = 0x100;
 
 // Most sample slots a driver keeps; sample handles are 0..kSampleSlotCount-1, -1 means none.
 constexpr int32_t kSampleSlotCount = 256;

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "drivers/interpolation_kernels.h"
+#include "drivers/voice_walk.h"
+
 namespace {
 
 constexpr int32_t kFullAmplitude = 65536;  // amplification of a single voice
@@ -39,6 +42,19 @@ MixerDriver::MixerDriver(MixingPass pass)
         amplification[n - 1] = static_cast<int32_t>(std::pow(double(n), kAmplificationExponent) * kFullAmplitude);
 }
 
+void MixerDriver::SetSound(const Sound& soundIn) {
+    sound = soundIn;
+    sound.rampFrames = std::clamp(sound.rampFrames, 0, kMostRampFrames);
+    sound.stereoSeparation = std::clamp(sound.stereoSeparation, 0, kMostStereoSeparation);
+    integerMixing = sound.IntegerMixing();
+    if (integerMixing) {
+        sampleStore.SetForm(SampleForm::Bytes);
+    } else {
+        sampleStore.SetForm(sound.sixteenBitSamples ? SampleForm::WideFloats : SampleForm::Floats);
+        PrepareInterpolationKernel(sound.interpolation);
+    }
+}
+
 MixerVoice* MixerDriver::VoiceAt(int32_t voice) {
     if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceSlots)) return nullptr;
     return &state.voices[voice];
@@ -63,6 +79,10 @@ void MixerDriver::PlayStart() {
         ++outputShift;
     }
     voiceAmplitude = amplitude / voiceCount;
+    // What the integer passes' multiplier and shift make of a voice at full volume, as one gain.
+    fullGain = float(std::ldexp(double(voiceAmplitude), outputShift - 8));
+    for (MixerVoice& voice : state.fading) voice.active = 0;
+    interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0 || sound.interpolation == Interpolation::Linear;
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
     state.samplesLeftInTick = 0;
     state.framesMixed = 0;
@@ -111,6 +131,8 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
                             uint16_t format) {
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
+    // The sound it replaces fades out from here, before the new sample's values take its place.
+    if (Ramping() && v->active) FadeOut(*v);
     // Frames past kMaxSampleFrames have no position; the loader never stores such samples, and a longer
     // length from elsewhere plays its first kMaxSampleFrames frames.
     length = std::min(length, kMaxSampleFrames);
@@ -132,6 +154,7 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
 
 void MixerDriver::VoiceStop(int32_t voice) {
     if (MixerVoice* v = VoiceAt(voice)) {
+        if (Ramping() && v->active) FadeOut(*v);
         v->startPending = 0;
         v->active = 0;
     }
@@ -185,8 +208,12 @@ int32_t MixerDriver::FillSilence(void* buffer, int32_t byteCount) {
 
 int32_t MixerDriver::MixBytes(void* buffer, int32_t byteCount) noexcept {
     const int32_t frames = std::max(0, BytesToFrames(byteCount));
-    MixFrames(static_cast<uint8_t*>(buffer), frames);
+    MixFrames(MixTarget{static_cast<uint8_t*>(buffer), nullptr}, frames);
     return FramesToBytes(frames);
+}
+
+void MixerDriver::MixFloats(float* out, int32_t frames) noexcept {
+    MixFrames(MixTarget{nullptr, out}, std::max(0, frames));
 }
 
 int32_t TickFrames(uint8_t bpm, int32_t mixRate) {
@@ -202,7 +229,7 @@ void MixerDriver::SkipFrames(uint64_t frames) noexcept {
     // In pieces of what one call can count; each ends where the next begins.
     while (frames > 0) {
         const int32_t n = int32_t(std::min<uint64_t>(frames, INT32_MAX));
-        MixFrames(nullptr, n);
+        MixFrames(MixTarget{}, n);
         frames -= uint64_t(n);
     }
 }
@@ -221,15 +248,17 @@ void MixerDriver::BeginTick() noexcept {
     for (int32_t v = 0; v < pool; ++v) PrepareVoice(state.voices[v]);
 }
 
-void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
+void MixerDriver::MixFrames(MixTarget target, int32_t frames) noexcept {
     // Before PlayStart no chunk limit is chosen yet; half the accumulators suit either output.
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
+    const int32_t channels = (outputFormat & OUTPUT_STEREO) ? 2 : 1;
     while (frames > 0) {
         if (state.samplesLeftInTick <= 0) BeginTick();
         const int32_t n = std::min({state.samplesLeftInTick, frames, limit});
-        if (buffer != nullptr) {
-            MixChunk(buffer, n);
-            buffer += FramesToBytes(n);
+        if (target.bytes != nullptr || target.floats != nullptr) {
+            MixChunk(target, n);
+            if (target.bytes != nullptr) target.bytes += FramesToBytes(n);
+            if (target.floats != nullptr) target.floats += n * channels;
         } else {
             SkipChunk(n);
         }
@@ -240,12 +269,18 @@ void MixerDriver::MixFrames(uint8_t* buffer, int32_t frames) noexcept {
 }
 
 void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
+    bool starting = false;
     if (voice.startPending) {
         voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxSampleFrames
         voice.active = 1;
         voice.startPending = 0;
+        voice.wrapped = 0;
+        starting = true;
     }
-    if (voice.frequency == 0) voice.active = 0;
+    if (voice.frequency == 0) {
+        if (Ramping() && voice.active && !starting) FadeOut(voice);
+        voice.active = 0;
+    }
     if (!voice.active) return;
     // The passes bound the step further by the sample's length; here it only has to fit.
     const uint32_t step = std::min<uint32_t>(FrequencyToIncrement(voice.frequency, uint32_t(mixRate)),
@@ -262,4 +297,76 @@ void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
     } else {
         voice.leftVolume = a * v / 255;
     }
+    if (!integerMixing) PrepareGains(voice, starting);
+}
+
+void MixerDriver::PrepareGains(MixerVoice& voice, bool starting) noexcept {
+    if (starting) {
+        voice.leftGain.Set(0);
+        voice.rightGain.Set(0);
+    }
+    const float level = fullGain * float(voice.volume) / 255;
+    float left = level, right = level;
+    if (outputFormat & OUTPUT_STEREO) {
+        // The plain pans: the near side full, the far one (255 - p) / 128 or p / 128 of it; the
+        // separation scales the difference between the sides, 0 leaving both full.
+        const int32_t p = voice.panning;
+        const float leftPan = float(p < kCentrePanning ? 128 : 255 - p) / 128;
+        const float rightPan = float(p < kCentrePanning ? p : 128) / 128;
+        const float spread =
+            std::clamp((rightPan - leftPan) * float(sound.stereoSeparation) / kPlainStereoSeparation, -1.0f, 1.0f);
+        left *= spread > 0 ? 1 - spread : 1;
+        right *= spread < 0 ? 1 + spread : 1;
+    }
+    voice.leftGain.MoveTo(left, sound.rampFrames);
+    voice.rightGain.MoveTo(right, sound.rampFrames);
+}
+
+void MixerDriver::FadeOut(const MixerVoice& voice) noexcept {
+    const bool silent = voice.leftGain.Now() == 0 && voice.leftGain.to == 0 && voice.rightGain.Now() == 0 &&
+                        voice.rightGain.to == 0;
+    if (silent) return;
+    MixerVoice* slot = &state.fading[0];
+    for (MixerVoice& fading : state.fading) {
+        if (!fading.active) {
+            slot = &fading;
+            break;
+        }
+        if (fading.leftGain.FramesLeft() < slot->leftGain.FramesLeft()) slot = &fading;
+    }
+    *slot = voice;
+    slot->active = 1;
+    slot->startPending = 0;
+    slot->leftGain.MoveTo(0, sound.rampFrames);
+    slot->rightGain.MoveTo(0, sound.rampFrames);
+}
+
+void MixerDriver::MixChunk(MixTarget target, int32_t frames) noexcept {
+    if (!integerMixing) return MixChunkFloat(target, frames);
+    uint8_t* out = target.bytes != nullptr ? target.bytes : chunkBytes;
+    (this->*mixChunk)(out, frames);
+    if (target.floats == nullptr) return;
+    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
+    if (outputFormat & OUTPUT_16BIT) {
+        for (int32_t i = 0; i < values; ++i) {
+            int16_t sample;
+            std::memcpy(&sample, out + 2 * i, sizeof sample);
+            target.floats[i] = float(sample) / 32768;
+        }
+    } else {
+        for (int32_t i = 0; i < values; ++i) target.floats[i] = float(int32_t(out[i]) - 128) / 128;
+    }
+}
+
+void MixerDriver::SkipChunk(int32_t frames) noexcept {
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    for (int32_t v = 0; v < pool; ++v) {
+        MixerVoice& voice = state.voices[v];
+        if (!voice.active) continue;
+        if (integerMixing)
+            VoiceWalk(voice, sampleStore, sampleStore.Data(voice.sampleHandle) != nullptr, frames).Skip();
+        else
+            MixFloatVoice(voice, frames, false);
+    }
+    if (!integerMixing) MixFadingVoices(frames, false);
 }

@@ -4,13 +4,19 @@
 #include <mutex>
 
 #include "drivers/driver.h"
+#include "drivers/gain_ramp.h"
 #include "drivers/sample_store.h"
+#include "drivers/sound.h"
 
 // The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
 // drivers offer kOutputVoiceCount of them, and the engine's 64 voices share those.
 constexpr int kMixerVoiceSlots = 128;
 // Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
 constexpr int kMixBufferSize = 8192;
+// Voices that fade out after they were stopped, cut or replaced, with ramps on: as many as the output
+// drivers' voices, all of which may stop on one tick. When more fade at once, a new one takes the place
+// of the one closest to silence.
+constexpr int kFadingVoiceSlots = 32;
 
 // Positions are 21.11 fixed point: 2048 steps per frame.
 constexpr int32_t kFractionBits = 11;
@@ -43,6 +49,10 @@ struct MixerVoice {
     int32_t increment;  // 21.11 fixed point, negative while backwards
     int32_t leftVolume;
     int32_t rightVolume;
+    uint8_t wrapped;  // has wrapped or turned at a point of its loop since it started
+    // The floating-point mixer's gains of the two sides (mono output: left only), ramped to this tick's.
+    GainRamp leftGain;
+    GainRamp rightGain;
 };
 
 // What the mixer carries from one call to the next: its voices with their positions, steps and
@@ -51,6 +61,7 @@ struct MixerVoice {
 // samples and settings.
 struct MixerState {
     MixerVoice voices[kMixerVoiceSlots];
+    MixerVoice fading[kFadingVoiceSlots];  // active while they fade out
     int32_t samplesLeftInTick;
     uint64_t framesMixed;  // since PlayStart; at a TickCallback, the first frame of the tick
     uint8_t bpm;
@@ -67,9 +78,17 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 // increment, >= for a negative one), at most cap. An increment of 0 counts as moving forwards.
 int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);
 
-// How a mixer renders its passes: the fast pass, or the plain one written step by step, which gives the
-// very same frames and is the fast one's reference.
+// How a mixer renders the integer passes of the plain sound: the fast pass, or the plain one written
+// step by step, which gives the very same frames and is the fast one's reference.
 enum class MixingPass { Fast, Plain };
+
+// Where a pass's frames go: bytes in the output format, or floats (the samples of the 16-bit output
+// / 32768, at full precision in a floating-point sound), or nowhere when both are null (the voices only
+// move on).
+struct MixTarget {
+    uint8_t* bytes = nullptr;
+    float* floats = nullptr;
+};
 
 // The software mixer: the voice pool, the sample store and the tick scheduler. Still abstract: an
 // output driver supplies Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's).
@@ -99,9 +118,16 @@ public:
     void VoiceKeyOn(int32_t voice) override;
     void VoiceKeyOff(int32_t voice) override;
 
+    // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
+    // reads. Prepares what the sound needs, away from the audio thread.
+    void SetSound(const Sound& soundIn);
+    const Sound& SoundInUse() const { return sound; }
+
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
     // Runs on the audio thread (see TickFunction).
     int32_t MixBytes(void* buffer, int32_t byteCount) noexcept;
+    // Renders frames frames, each of the output's channels, into out as floats (see MixTarget).
+    void MixFloats(float* out, int32_t frames) noexcept;
     // Moves on by so many frames exactly as rendering them would, with every tick and every voice's
     // step, but mixes nothing: the frames rendered after it are those that would have followed.
     void SkipFrames(uint64_t frames) noexcept;
@@ -119,6 +145,8 @@ public:
     // Accumulators of one pass, a stereo frame taking two, left first. While the voices of a stereo
     // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
     int32_t mixBuffer[kMixBufferSize] = {};
+    // The floating-point pass's accumulators, in the units of the 16-bit output.
+    float floatMix[kMixBufferSize] = {};
     int32_t amplification[kMixerVoiceSlots];  // entry n - 1 for n voices
     MixerState state = {};
     SampleStore sampleStore;
@@ -126,22 +154,30 @@ public:
     int32_t voiceAmplitude = 0;
     int32_t chunkLimit = 0;
     int32_t outputShift = 0;
+    float fullGain = 0;  // the floating-point gain of a voice at full volume, centred
 
 protected:
-    // The tick scheduler over frames frames: into buffer, or with a null buffer moving the voices on
-    // without mixing them.
-    void MixFrames(uint8_t* buffer, int32_t frames) noexcept;
+    // The tick scheduler over frames frames, into the target.
+    void MixFrames(MixTarget target, int32_t frames) noexcept;
     // A tick boundary: TickCallback, the tick's length, each voice's step and multipliers.
     void BeginTick() noexcept;
     // Output frames of the tick that begins now, from the tempo and mixRate.
     int32_t TickLength() const;
     void PrepareVoice(MixerVoice& voice) noexcept;
-    // One pass of at most chunkLimit frames, by the pass chosen at construction.
-    void MixChunk(uint8_t* buffer, int32_t frames) noexcept { (this->*mixChunk)(buffer, frames); }
+    // One pass of at most chunkLimit frames into a target that is not null: the integer pass chosen at
+    // construction for the plain sound, else the floating-point one.
+    void MixChunk(MixTarget target, int32_t frames) noexcept;
     void MixChunkFast(uint8_t* buffer, int32_t frames) noexcept;
     void MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept;
-    // A pass that mixes nothing: each sounding voice walks its frames as either pass would walk it.
+    // The floating-point pass into floatMix, then into the target.
+    void MixChunkFloat(MixTarget target, int32_t frames) noexcept;
+    // A pass that mixes nothing: each sounding voice walks its frames, and its ramps move on, as the
+    // passes would move them.
     void SkipChunk(int32_t frames) noexcept;
+    // The floating-point pass's rendering of one voice, or its walk alone (mix false); its ramps move on.
+    void MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noexcept;
+    // Likewise for every fading voice, ending those that have faded out.
+    void MixFadingVoices(int32_t frames, bool mix) noexcept;
     // The plain pass's rendering of one voice.
     void MixVoice(MixerVoice& voice, int32_t frames) noexcept;
     void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
@@ -152,6 +188,18 @@ protected:
 private:
     // The voice record for a handle, or null for a handle outside the pool.
     MixerVoice* VoiceAt(int32_t voice);
+    // This tick's floating-point gains of a sounding voice, reached over the ramp; a voice that starts
+    // starts from silence.
+    void PrepareGains(MixerVoice& voice, bool starting) noexcept;
+    // With ramps on, a sounding voice that is stopped, cut or replaced goes on in a fading slot, fading
+    // out over the ramp from its gains of now.
+    void FadeOut(const MixerVoice& voice) noexcept;
+    bool Ramping() const { return !integerMixing && sound.rampFrames > 0; }
 
     void (MixerDriver::*mixChunk)(uint8_t* buffer, int32_t frames) noexcept;
+    Sound sound;
+    bool integerMixing = true;
+    bool interpolate = false;  // the integer passes' linear interpolation
+    // The integer passes' output when floats are asked for: 16-bit or 8-bit samples of one chunk.
+    uint8_t chunkBytes[2 * kMixBufferSize] = {};
 };

@@ -25,7 +25,6 @@ void MixerDriver::MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept {
 
 void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
     const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
-    const bool interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0;
     const int8_t* data = sampleStore.Data(voice.sampleHandle);
     const VoiceLimits limits(voice, sampleStore);
     voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);

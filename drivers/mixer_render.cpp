@@ -5,6 +5,7 @@
 
 #include "drivers/mixer.h"
 #include "drivers/voice_limits.h"
+#include "drivers/voice_walk.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -103,9 +104,7 @@ void RenderPairRun(const RunSource& a, const RunSource& b, int32_t* accumulator,
 
 // The run functions of one output format, chosen once per pass.
 struct PassKind {
-    explicit PassKind(uint16_t outputFormat)
-        : stereo(outputFormat & OUTPUT_STEREO), stride(stereo ? 2 : 1) {
-        const bool interpolate = outputFormat & OUTPUT_INTERPOLATE;
+    PassKind(uint16_t outputFormat, bool interpolate) : stereo(outputFormat & OUTPUT_STEREO), stride(stereo ? 2 : 1) {
         if (stereo) {
             run = interpolate ? RenderRun<true, true> : RenderRun<true, false>;
             pairRun = interpolate ? RenderPairRun<true, true> : RenderPairRun<true, false>;
@@ -134,102 +133,56 @@ int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_
 
 namespace {
 
-// Walks one voice through a pass a run at a time: a run is a stretch of frames with no loop point and no
-// end of the sample in it.
-class VoiceWalk {
+// A voice as the integer passes render it: its walk, its bytes and this tick's multipliers.
+class IntegerVoice {
 public:
-    VoiceWalk(MixerVoice& voiceIn, const SampleStore& store, bool stereo, int32_t framesIn)
-        : voice(voiceIn), data(store.Data(voiceIn.sampleHandle)), frames(framesIn), limits(voiceIn, store) {
+    IntegerVoice(MixerVoice& voice, const SampleStore& store, bool stereo, int32_t frames)
+        : data(store.Data(voice.sampleHandle)), walk(voice, store, data != nullptr, frames),
+          position(voice.position), increment(voice.increment) {
         leftMultiplier = voice.leftVolume * kVolumeScale;
         const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
         packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
         // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
         silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
-        voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
     }
 
-    // Begins the next run at the voice's position, after a loop's wrap or turn; false once the pass is
-    // done or the voice has stopped.
-    bool NextRun() {
-        if (stopped || done == frames) return false;
-        const int64_t loopLow = limits.loopLow, loopHigh = limits.loopHigh;
-        int64_t position = voice.position;
-        if (!voice.backwards) {
-            if (voice.loopOn && position > loopHigh) {
-                if (voice.pingPong) {
-                    voice.backwards = 1;
-                    voice.increment = -voice.increment;
-                    position = 2 * loopHigh - position;
-                } else {
-                    position -= loopHigh - loopLow;
-                }
-            }
-        } else if (voice.loopOn && position < loopLow) {
-            if (voice.pingPong) {
-                voice.backwards = 0;
-                voice.increment = -voice.increment;
-                position = 2 * loopLow - position;
-            } else {
-                position += loopHigh - loopLow;
-            }
-        }
-        // Covers running off either end without a loop, an empty slot, and wraps that leave the sample.
-        if (!data || position < 0 || position > limits.sampleHigh) return Stop();
-        voice.position = int32_t(position);
-        const int64_t boundary =
-            voice.backwards ? (voice.loopOn ? loopLow : 0) : (voice.loopOn ? loopHigh : limits.sampleHigh);
-        runLeft = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - done);
-        return runLeft > 0 || Stop();
-    }
-
-    // Moves on by steps frames of the current run.
-    void Advance(int32_t steps) {
-        voice.position += steps * voice.increment;
-        done += steps;
-        runLeft -= steps;
-    }
+    bool NextRun() { return walk.NextRun(); }
+    void Advance(int32_t steps) { walk.Advance(steps); }
 
     RunSource Source() const {
-        return RunSource{data, uint32_t(voice.position), uint32_t(voice.increment), leftMultiplier, packedMultiplier};
+        return RunSource{data, uint32_t(position), uint32_t(increment), leftMultiplier, packedMultiplier};
     }
 
-    int32_t done = 0;     // frames of the pass behind the voice
-    int32_t runLeft = 0;  // frames left in the current run
+    const int8_t* data;
+    VoiceWalk walk;
     bool silent = false;
 
 private:
-    bool Stop() {
-        voice.active = 0;
-        stopped = true;
-        return false;
-    }
-
-    MixerVoice& voice;
-    const int8_t* data;
-    int32_t frames;
-    VoiceLimits limits;
+    const int32_t& position;   // the voice's, as the walk moves it
+    const int32_t& increment;  // likewise, turned by ping-pong loops
     int32_t leftMultiplier;
     uint64_t packedMultiplier;
-    bool stopped = false;
 };
 
 // Renders what is left of a voice's pass on its own (a silent voice only moves on).
-void RenderAlone(VoiceWalk& walk, const PassKind& kind, int32_t* accumulators) {
+void RenderAlone(IntegerVoice& voice, const PassKind& kind, int32_t* accumulators) {
+    VoiceWalk& walk = voice.walk;
     while (walk.runLeft > 0 || walk.NextRun()) {
-        if (!walk.silent) kind.run(walk.Source(), accumulators + walk.done * kind.stride, walk.runLeft);
+        if (!voice.silent) kind.run(voice.Source(), accumulators + walk.done * kind.stride, walk.runLeft);
         walk.Advance(walk.runLeft);
     }
 }
 
 // Renders two sounding voices together while both play, each step as far as the shorter of their runs.
-void RenderPair(VoiceWalk& a, VoiceWalk& b, const PassKind& kind, int32_t* accumulators) {
-    bool bothPlay = a.NextRun() && b.NextRun();
+void RenderPair(IntegerVoice& a, IntegerVoice& b, const PassKind& kind, int32_t* accumulators) {
+    VoiceWalk &first = a.walk, &second = b.walk;
+    bool bothPlay = first.NextRun() && second.NextRun();
     while (bothPlay) {
-        const int32_t steps = std::min(a.runLeft, b.runLeft);
-        kind.pairRun(a.Source(), b.Source(), accumulators + a.done * kind.stride, steps);
-        a.Advance(steps);
-        b.Advance(steps);
-        bothPlay = (a.runLeft > 0 || a.NextRun()) && (b.runLeft > 0 || b.NextRun());
+        const int32_t steps = std::min(first.runLeft, second.runLeft);
+        kind.pairRun(a.Source(), b.Source(), accumulators + first.done * kind.stride, steps);
+        first.Advance(steps);
+        second.Advance(steps);
+        bothPlay = (first.runLeft > 0 || first.NextRun()) && (second.runLeft > 0 || second.NextRun());
     }
     RenderAlone(a, kind, accumulators);
     RenderAlone(b, kind, accumulators);
@@ -240,20 +193,20 @@ void RenderPair(VoiceWalk& a, VoiceWalk& b, const PassKind& kind, int32_t* accum
 // The fast pass: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed
 // in one 64-bit accumulator, 16-bit stereo clipped four frames a step. Integer work only.
 void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
-    const PassKind kind(outputFormat);
+    const PassKind kind(outputFormat, interpolate);
     const int32_t values = kind.stereo ? frames * 2 : frames;
     std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
-    std::optional<VoiceWalk> waiting;  // a sounding voice not yet paired
+    std::optional<IntegerVoice> waiting;  // a sounding voice not yet paired
     for (int32_t v = 0; v < pool; ++v) {
         if (!state.voices[v].active) continue;
-        VoiceWalk walk(state.voices[v], sampleStore, kind.stereo, frames);
-        if (walk.silent) {
-            RenderAlone(walk, kind, mixBuffer);
+        IntegerVoice voice(state.voices[v], sampleStore, kind.stereo, frames);
+        if (voice.silent) {
+            RenderAlone(voice, kind, mixBuffer);
         } else if (!waiting) {
-            waiting.emplace(walk);
+            waiting.emplace(voice);
         } else {
-            RenderPair(*waiting, walk, kind, mixBuffer);
+            RenderPair(*waiting, voice, kind, mixBuffer);
             waiting.reset();
         }
     }
@@ -267,16 +220,6 @@ void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
         ClipTo16(buffer, values, 16 - outputShift);
     else
         ClipTo8(buffer, values, 24 - outputShift);
-}
-
-void MixerDriver::SkipChunk(int32_t frames) noexcept {
-    const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
-    for (int32_t v = 0; v < pool; ++v) {
-        if (!state.voices[v].active) continue;
-        VoiceWalk walk(state.voices[v], sampleStore, stereo, frames);
-        while (walk.runLeft > 0 || walk.NextRun()) walk.Advance(walk.runLeft);
-    }
 }
 
 namespace {

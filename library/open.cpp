@@ -82,8 +82,8 @@ tarnel_status Open(SongSource& source, const tarnel_settings& settings, tarnel_s
     try {
         auto song = std::make_unique<tarnel_song>();
         song->settings = settings;
-        song->renderer =
-            std::make_unique<SongRenderer>(source.Stream(), options, passes, settings.sample_rate, format, settings.subsong);
+        song->renderer = std::make_unique<SongRenderer>(source.Stream(), options, passes, settings.sample_rate, format,
+                                                        settings.subsong, SoundOf(settings));
         MakeTexts(*song);
         *opened = song.release();
         return TARNEL_OK;

@@ -7,14 +7,13 @@
 
 namespace {
 
-constexpr float kFloatPerSample = 1.0f / 32768.0f;
-
-// The renderer takes 32-bit counts: larger asks are served in pieces.
-size_t RenderInPieces(SongRenderer& renderer, int16_t* frames, size_t frameCount, int channels) noexcept {
+// The renderer takes 32-bit counts: larger asks are served in pieces, through render(at, count).
+template <class Sample, class Render>
+size_t RenderInPieces(Sample* frames, size_t frameCount, int channels, Render render) noexcept {
     size_t done = 0;
     while (done < frameCount) {
         const uint32_t wanted = uint32_t(std::min<size_t>(frameCount - done, UINT32_MAX));
-        const uint32_t got = renderer.Render(frames + size_t(channels) * done, wanted);
+        const uint32_t got = render(frames + size_t(channels) * done, wanted);
         done += got;
         if (got < wanted) break;
     }
@@ -27,24 +26,16 @@ extern "C" {
 
 size_t tarnel_render(tarnel_song* song, int16_t* frames, size_t frame_count) noexcept {
     if (song == nullptr || frames == nullptr) return 0;
-    return RenderInPieces(*song->renderer, frames, frame_count, song->settings.channels);
+    SongRenderer& renderer = *song->renderer;
+    return RenderInPieces(frames, frame_count, song->settings.channels,
+                          [&](int16_t* at, uint32_t count) { return renderer.Render(at, count); });
 }
 
 size_t tarnel_render_float(tarnel_song* song, float* frames, size_t frame_count) noexcept {
     if (song == nullptr || frames == nullptr) return 0;
-    const int channels = song->settings.channels;
-    const size_t blockFrames = song->floatBlock.size() / 2;
-    size_t done = 0;
-    while (done < frame_count) {
-        const size_t wanted = std::min(frame_count - done, blockFrames);
-        const size_t got = RenderInPieces(*song->renderer, song->floatBlock.data(), wanted, channels);
-        const size_t samples = got * size_t(channels);
-        for (size_t i = 0; i < samples; ++i)
-            frames[done * size_t(channels) + i] = float(song->floatBlock[i]) * kFloatPerSample;
-        done += got;
-        if (got < wanted) break;
-    }
-    return done;
+    SongRenderer& renderer = *song->renderer;
+    return RenderInPieces(frames, frame_count, song->settings.channels,
+                          [&](float* at, uint32_t count) { return renderer.RenderFloats(at, count); });
 }
 
 tarnel_status tarnel_mute_channel(tarnel_song* song, int channel, int muted) noexcept {

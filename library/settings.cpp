@@ -9,14 +9,38 @@ constexpr int kDefaultRate = 44100;
 constexpr int kLowestRate = 8000;
 constexpr int kHighestRate = 65535;  // the mixer takes the rate as a 16-bit number
 constexpr int kLoopForever = -1;
-constexpr unsigned kKnownFlags = TARNEL_FULL_FORMAT;
+constexpr unsigned kKnownFlags = TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
+constexpr unsigned kSoundFlags = TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
 // The settings of the first library whose struct carried its size: a caller's struct holds them all.
 constexpr size_t kFirstSettingsSize = offsetof(tarnel_settings, channels) + sizeof(int);
 
 bool Valid(const tarnel_settings& settings) {
     return settings.sample_rate >= kLowestRate && settings.sample_rate <= kHighestRate &&
            settings.repeats >= kLoopForever && (settings.flags & ~kKnownFlags) == 0 &&
-           (settings.channels == 1 || settings.channels == 2) && settings.subsong >= 0;
+           (settings.channels == 1 || settings.channels == 2) && settings.subsong >= 0 &&
+           settings.interpolation >= TARNEL_INTERPOLATION_NONE && settings.interpolation <= TARNEL_INTERPOLATION_SINC &&
+           settings.ramping >= 0 && settings.ramping <= kMostRampFrames && settings.stereo_separation >= 0 &&
+           settings.stereo_separation <= kMostStereoSeparation;
+}
+
+// The library's names of the mixer's interpolations, in the same order.
+Interpolation InterpolationOf(int interpolation) {
+    switch (interpolation) {
+        case TARNEL_INTERPOLATION_LINEAR: return Interpolation::Linear;
+        case TARNEL_INTERPOLATION_CUBIC: return Interpolation::Cubic;
+        case TARNEL_INTERPOLATION_SINC: return Interpolation::Sinc;
+        default: return Interpolation::Nearest;
+    }
+}
+
+int InterpolationNumber(Interpolation interpolation) {
+    switch (interpolation) {
+        case Interpolation::Linear: return TARNEL_INTERPOLATION_LINEAR;
+        case Interpolation::Cubic: return TARNEL_INTERPOLATION_CUBIC;
+        case Interpolation::Sinc: return TARNEL_INTERPOLATION_SINC;
+        case Interpolation::Nearest: break;
+    }
+    return TARNEL_INTERPOLATION_NONE;
 }
 
 }  // namespace
@@ -30,6 +54,30 @@ extern "C" void tarnel_settings_init(tarnel_settings* settings) noexcept {
     settings->flags = 0;
     settings->channels = 2;
     settings->subsong = 0;
+    tarnel_settings_sound(settings, TARNEL_SOUND_DEFAULT);
+}
+
+extern "C" tarnel_status tarnel_settings_sound(tarnel_settings* settings, tarnel_sound name) noexcept {
+    if (settings == nullptr || (name != TARNEL_SOUND_DEFAULT && name != TARNEL_SOUND_BEST))
+        return TARNEL_ERROR_INVALID_ARGUMENT;
+    const Sound sound = name == TARNEL_SOUND_BEST ? Sound::Best() : Sound{};
+    settings->interpolation = InterpolationNumber(sound.interpolation);
+    settings->ramping = sound.rampFrames;
+    settings->stereo_separation = sound.stereoSeparation;
+    settings->flags &= ~kSoundFlags;
+    if (sound.sixteenBitSamples) settings->flags |= TARNEL_16BIT_SAMPLES;
+    if (sound.stereoSamples) settings->flags |= TARNEL_STEREO_SAMPLES;
+    return TARNEL_OK;
+}
+
+Sound SoundOf(const tarnel_settings& settings) {
+    Sound sound;
+    sound.interpolation = InterpolationOf(settings.interpolation);
+    sound.sixteenBitSamples = (settings.flags & TARNEL_16BIT_SAMPLES) != 0;
+    sound.stereoSamples = (settings.flags & TARNEL_STEREO_SAMPLES) != 0;
+    sound.rampFrames = settings.ramping;
+    sound.stereoSeparation = settings.stereo_separation;
+    return sound;
 }
 
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken) {

@@ -2,7 +2,12 @@
 
 #include <tarnel/tarnel.h>
 
+#include "drivers/sound.h"
+
 // The caller's settings laid over the defaults, as far as the caller's struct_size reaches (NULL: the
 // defaults alone); false when they are not valid: a struct_size shorter than the first settings or
 // longer than this library knows, or a value out of range.
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken);
+
+// The sound that valid settings ask for.
+Sound SoundOf(const tarnel_settings& settings);

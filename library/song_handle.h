@@ -6,7 +6,6 @@
 
 #include <tarnel/tarnel.h>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +22,6 @@ struct tarnel_song {
     std::vector<std::string> instrumentNames;
     std::vector<std::string> sampleNames;
     int32_t channelsUsed = 0;
-    // The 16-bit frames that tarnel_render_float turns into floats, a block at a time.
-    std::array<int16_t, 2 * 4096> floatBlock{};
 
     const Song& Records() const;
 };

@@ -9,4 +9,7 @@ struct LoadOptions {
     // Loads what is refused by default: samples stored compressed, stereo ones (mixed down to one
     // channel), and patterns of fewer than 32 rows. A file that loads without it loads the same with it.
     bool fullFormat = false;
+    // With fullFormat, stereo samples are handed to the driver with both channels (SAMPLE_STEREO)
+    // instead of mixed down.
+    bool stereoSamples = false;
 };

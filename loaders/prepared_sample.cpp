@@ -31,24 +31,24 @@ void MixDown(std::vector<Value>& left, const std::vector<Value>& right) {
 }  // namespace
 
 PreparedFrames::PreparedFrames(QINPUT& source, uint32_t fileSize, uint8_t storageFlags, uint8_t convertFlags,
-                               uint32_t length, uint32_t frameLimit, uint32_t walkLimit) {
+                               uint32_t length, uint32_t frameLimit, uint32_t walkLimit, bool keepStereo)
+    : stereo(keepStereo && (storageFlags & SAMPLE_HEADER_STEREO)) {
     if (storageFlags & SAMPLE_HEADER_16BIT) {
-        Prepare(source, fileSize, storageFlags, convertFlags, length, frameLimit, walkLimit, frames16);
-        frames = uint32_t(frames16.size());
-        stream.emplace(frames16.data(), frames * uint32_t(sizeof(int16_t)));
-        if (!stream->hostLittleEndian) QINPUT::SwapWords(reinterpret_cast<uint16_t*>(frames16.data()), frames);
+        frames = Prepare(source, fileSize, storageFlags, convertFlags, length, frameLimit, walkLimit, frames16);
+        const uint32_t values = uint32_t(frames16.size());
+        stream.emplace(frames16.data(), values * uint32_t(sizeof(int16_t)));
+        if (!stream->hostLittleEndian) QINPUT::SwapWords(reinterpret_cast<uint16_t*>(frames16.data()), values);
     } else {
-        Prepare(source, fileSize, storageFlags, convertFlags, length, frameLimit, walkLimit, frames8);
-        frames = uint32_t(frames8.size());
-        stream.emplace(frames8.data(), frames);
+        frames = Prepare(source, fileSize, storageFlags, convertFlags, length, frameLimit, walkLimit, frames8);
+        stream.emplace(frames8.data(), uint32_t(frames8.size()));
     }
     stream->littleEndian = 1;
 }
 
 template <typename Value>
-void PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageFlags, uint8_t convertFlags,
-                             uint32_t length, uint32_t frameLimit, uint32_t walkLimit, std::vector<Value>& mono) {
-    const bool stereo = (storageFlags & SAMPLE_HEADER_STEREO) != 0;
+uint32_t PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageFlags, uint8_t convertFlags,
+                                 uint32_t length, uint32_t frameLimit, uint32_t walkLimit, std::vector<Value>& mono) {
+    const bool twoChannels = (storageFlags & SAMPLE_HEADER_STEREO) != 0;
     const uint32_t keep = std::min(length, frameLimit);
     std::vector<Value> right;
     if (storageFlags & SAMPLE_HEADER_COMPRESSED) {
@@ -56,10 +56,10 @@ void PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageF
         const bool twiceSummed = (convertFlags & SAMPLE_CONVERT_TWICE_SUMMED) != 0;
         // The right channel's blocks follow the whole run of the left's, which is walked over to them.
         const CompressedChannel left =
-            DecodeCompressedChannel(source, fileSize, twiceSummed, length, keep, stereo ? walkLimit : 0, mono);
+            DecodeCompressedChannel(source, fileSize, twiceSummed, length, keep, twoChannels ? walkLimit : 0, mono);
         passedOver = left.passedOver;
         CompressedChannel rightChannel;
-        if (stereo && left.complete)
+        if (twoChannels && left.complete)
             rightChannel =
                 DecodeCompressedChannel(source, fileSize, twiceSummed, length, uint32_t(mono.size()), 0, right);
         work = left.decoded + left.passedOver + left.bytesRead + rightChannel.decoded + rightChannel.bytesRead;
@@ -81,5 +81,14 @@ void PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageF
         }
         work = uint64_t(whole) * 2;
     }
-    if (stereo) MixDown(mono, right);
+    if (!twoChannels) return uint32_t(mono.size());
+    if (!stereo) {
+        MixDown(mono, right);
+        return uint32_t(mono.size());
+    }
+    // Both channels as far as both reach, the right one's values after the left one's.
+    const size_t both = std::min(mono.size(), right.size());
+    mono.resize(both);
+    mono.insert(mono.end(), right.begin(), right.begin() + std::ptrdiff_t(both));
+    return uint32_t(both);
 }

@@ -80,9 +80,10 @@ uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, con
         // walked over to a compressed right channel count against the limit too: samples sharing a
         // long run of blocks would otherwise walk it again and again.
         const uint32_t kept = std::min({length, kMaxSampleFrames, storeLimit});
-        prepared.emplace(stream, fileSize, flags, convertFlags, length, kept, storeLimit - kept);
+        prepared.emplace(stream, fileSize, flags, convertFlags, length, kept, storeLimit - kept, options.stereoSamples);
         length = prepared->Frames();
         format |= SAMPLE_SIGNED;  // the prepared frames are signed whatever the stored ones were
+        if (prepared->Stereo()) format |= SAMPLE_STEREO;
         source = &prepared->Stream();
     } else {
         const uint32_t frameBytes = (format & SAMPLE_16BIT) ? 2 : 1;

@@ -25,9 +25,12 @@ uint64_t SpacingFor(uint64_t duration) {
 }  // namespace
 
 SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passesIn, int32_t mixRate,
-                           uint16_t outputFormat, int32_t subsong)
+                           uint16_t outputFormat, int32_t subsong, const Sound& sound)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
-    module = &session.Open(input, options);
+    driver.SetSound(sound);
+    LoadOptions loading = options;
+    loading.stereoSamples = sound.stereoSamples;
+    module = &session.Open(input, loading);
     subsongs = FindSubsongs(module->SongRecords(), 0);
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
     start = subsongs[size_t(subsong)];
@@ -40,15 +43,18 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
 
 SongRenderer::~SongRenderer() { session.Close(); }
 
-uint64_t SongRenderer::Advance(uint8_t* out, uint64_t frameCount) noexcept {
+uint64_t SongRenderer::Advance(MixTarget target, uint64_t frameCount) noexcept {
     const size_t frameBytes = size_t(driver.FramesToBytes(1));
+    const size_t channels = (driver.outputFormat & OUTPUT_STEREO) ? 2 : 1;
     uint64_t done = 0;
     while (done < frameCount && !ended) {
         uint64_t n = std::min<uint64_t>(kFramesPerMix, frameCount - done);
         // Stops at the next snapshot's frame, to take it.
         n = std::min(n, index->NextFrame() - framesRendered);
-        if (out != nullptr)
-            driver.MixBytes(out + done * frameBytes, driver.FramesToBytes(int32_t(n)));
+        if (target.bytes != nullptr)
+            driver.MixBytes(target.bytes + done * frameBytes, driver.FramesToBytes(int32_t(n)));
+        else if (target.floats != nullptr)
+            driver.MixFloats(target.floats + done * channels, int32_t(n));
         else
             driver.SkipFrames(n);
         const uint64_t kept = ended ? endFrame - framesRendered : n;
@@ -60,7 +66,11 @@ uint64_t SongRenderer::Advance(uint8_t* out, uint64_t frameCount) noexcept {
 }
 
 uint32_t SongRenderer::Render(void* frames, uint32_t frameCount) noexcept {
-    return uint32_t(Advance(static_cast<uint8_t*>(frames), frameCount));
+    return uint32_t(Advance(MixTarget{static_cast<uint8_t*>(frames), nullptr}, frameCount));
+}
+
+uint32_t SongRenderer::RenderFloats(float* frames, uint32_t frameCount) noexcept {
+    return uint32_t(Advance(MixTarget{nullptr, frames}, frameCount));
 }
 
 void SongRenderer::OnTick() noexcept {
@@ -105,7 +115,7 @@ void SongRenderer::SeekTo(uint64_t frame) {
     const Snapshot& before = index->Before(frame);
     // Moving on from where the song stands is the shorter way when it stands between the two.
     if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
-    Advance(nullptr, frame - framesRendered);
+    Advance(MixTarget{}, frame - framesRendered);
 }
 
 SongRenderer::Position SongRenderer::Now() {

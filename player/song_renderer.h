@@ -23,9 +23,10 @@ class SongRenderer final : private TickListener {
 public:
     // Loads the song (raising QuovelException) and starts its subsong `subsong` (see FindSubsongs; 0 is
     // the song as the player plays it; one it does not hold raises "No such subsong"), to be rendered at
-    // mixRate frames per second in outputFormat (OUTPUT_* flags). passes 0 or less: it never ends.
+    // mixRate frames per second in outputFormat (OUTPUT_* flags) with the sound asked for (whose stereo
+    // samples the load keeps too). passes 0 or less: it never ends.
     SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate = kOutputMixRate,
-                 uint16_t outputFormat = kOutputFormat, int32_t subsong = 0);
+                 uint16_t outputFormat = kOutputFormat, int32_t subsong = 0, const Sound& sound = Sound{});
     ~SongRenderer();
     SongRenderer(const SongRenderer&) = delete;
     SongRenderer& operator=(const SongRenderer&) = delete;
@@ -33,6 +34,8 @@ public:
     // Renders up to frameCount frames into frames, in the driver's output layout; fewer only where the
     // song ends, and 0 from then on.
     uint32_t Render(void* frames, uint32_t frameCount) noexcept;
+    // Likewise as floats, each channel's sample of a frame in turn (see MixTarget).
+    uint32_t RenderFloats(float* frames, uint32_t frameCount) noexcept;
     bool Ended() const { return ended; }
     // The songs the order list holds, found without mutes.
     int32_t SubsongCount() const { return int32_t(subsongs.size()); }
@@ -83,8 +86,8 @@ public:
 private:
     // The end of the song stops every voice and the ticks: the rest of the frames mixed is left out.
     void OnTick() noexcept override;
-    // Renders (into out) or skips (out null) up to frameCount frames; the frames given.
-    uint64_t Advance(uint8_t* out, uint64_t frameCount) noexcept;
+    // Renders into the target, or skips (a null target), up to frameCount frames; the frames given.
+    uint64_t Advance(MixTarget target, uint64_t frameCount) noexcept;
 
     OfflineDriver driver;
     PlaybackSession session;

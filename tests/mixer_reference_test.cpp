@@ -212,8 +212,8 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
             }
         }
         const int32_t n = scenario.ChunkFrames(fast.chunkLimit);
-        fast.MixChunk(fastOut.data(), n);
-        plain.MixChunk(plainOut.data(), n);
+        fast.MixChunk(MixTarget{fastOut.data(), nullptr}, n);
+        plain.MixChunk(MixTarget{plainOut.data(), nullptr}, n);
         const size_t bytes = size_t(fast.FramesToBytes(n));
         ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
             << n << " frames";

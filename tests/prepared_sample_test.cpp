@@ -11,8 +11,8 @@
 #include "support/case_name.h"
 #include "support/it_writer.h"
 
-// The frames of compressed and stereo samples as they are handed to the driver: mono, signed, in the
-// sample's width, little-endian.
+// The frames of compressed and stereo samples as they are handed to the driver: signed, in the
+// sample's width, little-endian; mono, or stereo ones with both channels when asked.
 
 namespace {
 
@@ -26,6 +26,7 @@ struct PreparedCase {
     uint32_t walkLimit;
     std::vector<int16_t> frames;  // expected, in the sample's width
     uint64_t passedOver;
+    std::vector<int16_t> bothChannels = {};  // expected of a stereo sample kept stereo
 };
 
 void PrintTo(const PreparedCase& row, std::ostream* out) {
@@ -41,6 +42,11 @@ std::vector<uint8_t> Joined(std::vector<uint8_t> first, const std::vector<uint8_
     return first;
 }
 
+std::vector<int16_t> Joined16(std::vector<int16_t> first, const std::vector<int16_t>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 std::vector<uint8_t> LittleEndianWords(const std::vector<uint16_t>& words) {
     std::vector<uint8_t> bytes;
     for (const uint16_t word : words) bytes.insert(bytes.end(), {uint8_t(word), uint8_t(word >> 8)});
@@ -49,28 +55,35 @@ std::vector<uint8_t> LittleEndianWords(const std::vector<uint16_t>& words) {
 
 class PreparedFramesTest : public testing::TestWithParam<PreparedCase> {};
 
-TEST_P(PreparedFramesTest, HandsOverMonoSignedFrames) {
+TEST_P(PreparedFramesTest, HandsOverSignedFramesMonoOrBothChannels) {
     const PreparedCase& c = GetParam();
-    QINPUT_MEM source(c.data.data(), uint32_t(c.data.size()));
-    source.littleEndian = 1;
     const uint8_t storage = SAMPLE_HEADER_HAS_DATA | c.storageFlags;
-    PreparedFrames prepared(source, uint32_t(c.data.size()), storage, c.convertFlags, c.length, c.frameLimit,
-                            c.walkLimit);
-    ASSERT_EQ(prepared.Frames(), c.frames.size());
-    EXPECT_EQ(prepared.PassedOver(), c.passedOver);
+    const bool stereo = (storage & SAMPLE_HEADER_STEREO) != 0;
+    for (const bool keepStereo : {false, true}) {
+        SCOPED_TRACE(keepStereo ? "kept stereo" : "mixed down");
+        QINPUT_MEM source(c.data.data(), uint32_t(c.data.size()));
+        source.littleEndian = 1;
+        PreparedFrames prepared(source, uint32_t(c.data.size()), storage, c.convertFlags, c.length, c.frameLimit,
+                                c.walkLimit, keepStereo);
+        const bool both = keepStereo && stereo;
+        const std::vector<int16_t>& values = both ? c.bothChannels : c.frames;
+        EXPECT_EQ(prepared.Stereo(), both);
+        ASSERT_EQ(prepared.Frames(), values.size() / (both ? 2 : 1));
+        EXPECT_EQ(prepared.PassedOver(), c.passedOver);
 
-    const bool sixteenBit = (storage & SAMPLE_HEADER_16BIT) != 0;
-    std::vector<uint8_t> expected;
-    for (const int16_t frame : c.frames) {
-        expected.push_back(uint8_t(frame));
-        if (sixteenBit) expected.push_back(uint8_t(uint16_t(frame) >> 8));
+        const bool sixteenBit = (storage & SAMPLE_HEADER_16BIT) != 0;
+        std::vector<uint8_t> expected;
+        for (const int16_t value : values) {
+            expected.push_back(uint8_t(value));
+            if (sixteenBit) expected.push_back(uint8_t(uint16_t(value) >> 8));
+        }
+        QINPUT& frames = prepared.Stream();
+        EXPECT_EQ(frames.Size(), expected.size());
+        std::vector<uint8_t> got(expected.size());
+        EXPECT_EQ(frames.ReadBlock(got.data(), uint32_t(got.size())), 1);
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(frames.ReadByte(), -1) << "nothing after the frames";
     }
-    QINPUT& frames = prepared.Stream();
-    EXPECT_EQ(frames.Size(), expected.size());
-    std::vector<uint8_t> got(expected.size());
-    EXPECT_EQ(frames.ReadBlock(got.data(), uint32_t(got.size())), 1);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(frames.ReadByte(), -1) << "nothing after the frames";
 }
 
 const std::vector<int16_t> kLeft8 = {10, -20, 100, -128, 127, -3};
@@ -95,27 +108,34 @@ INSTANTIATE_TEST_SUITE_P(
         // Decoded values are signed whatever the conversion flags say.
         PreparedCase{"compressedMarkedUnsigned", kCompressed, 0, 6, Compressed(kLeft8, false), kNoLimit, 0, kLeft8, 0},
         PreparedCase{"compressed8BitStereo", kCompressed | kStereo, kSigned, 6,
-                     Joined(Compressed(kLeft8, false), Compressed(kRight8, false)), kNoLimit, kNoLimit, kMixed8, 0},
+                     Joined(Compressed(kLeft8, false), Compressed(kRight8, false)), kNoLimit, kNoLimit, kMixed8, 0,
+                     Joined16(kLeft8, kRight8)},
         PreparedCase{"compressed16BitStereo", kCompressed | kStereo | k16, kSigned, 5,
-                     Joined(Compressed(kLeft16, true), Compressed(kRight16, true)), kNoLimit, kNoLimit, kMixed16, 0},
-        PreparedCase{"plain8BitStereo", kStereo, kSigned, 3, {10, 0xEC, 0x7F, 20, 20, 0x7E}, kNoLimit, 0, {15, 0, 126}, 0},
-        PreparedCase{"plain8BitStereoUnsigned", kStereo, 0, 2, {0x00, 0xFF, 0x80, 0xFF}, kNoLimit, 0, {-64, 127}, 0},
+                     Joined(Compressed(kLeft16, true), Compressed(kRight16, true)), kNoLimit, kNoLimit, kMixed16, 0,
+                     Joined16(kLeft16, kRight16)},
+        PreparedCase{"plain8BitStereo", kStereo, kSigned, 3, {10, 0xEC, 0x7F, 20, 20, 0x7E}, kNoLimit, 0, {15, 0, 126}, 0,
+                     {10, -20, 127, 20, 20, 126}},
+        PreparedCase{"plain8BitStereoUnsigned", kStereo, 0, 2, {0x00, 0xFF, 0x80, 0xFF}, kNoLimit, 0, {-64, 127}, 0,
+                     {-128, 127, 0, 127}},
         PreparedCase{"plain16BitStereoUnsigned", kStereo | k16, 0, 2, LittleEndianWords({0x0000, 0xFFFF, 0x8000, 0xFFFF}),
-                     kNoLimit, 0, {-16384, 32767}, 0},
+                     kNoLimit, 0, {-16384, 32767}, 0, {-32768, 32767, 0, 32767}},
         // Cut by the end of the file: a frame is there when its right value is.
-        PreparedCase{"plainStereoRightChannelCut", kStereo, kSigned, 4, {1, 2, 3, 4, 10, 20}, kNoLimit, 0, {5, 11}, 0},
-        PreparedCase{"plainStereoRightChannelMissing", kStereo, kSigned, 4, {1, 2, 3, 4}, kNoLimit, 0, {}, 0},
+        PreparedCase{"plainStereoRightChannelCut", kStereo, kSigned, 4, {1, 2, 3, 4, 10, 20}, kNoLimit, 0, {5, 11}, 0,
+                     {1, 2, 10, 20}},
+        PreparedCase{"plainStereoRightChannelMissing", kStereo, kSigned, 4, {1, 2, 3, 4}, kNoLimit, 0, {}, 0, {}},
         // The right channel's block holds two values (the second one wide, so that the bits left in
         // its last byte make no third).
         PreparedCase{"compressedStereoRightChannelShort", kCompressed | kStereo, kSigned, 6,
-                     Joined(Compressed(kLeft8, false), Compressed({20, 120}, false)), kNoLimit, kNoLimit, {15, 50}, 0},
+                     Joined(Compressed(kLeft8, false), Compressed({20, 120}, false)), kNoLimit, kNoLimit, {15, 50}, 0,
+                     {10, -20, 20, 120}},
         PreparedCase{"compressedStereoRightChannelMissing", kCompressed | kStereo, kSigned, 6, Compressed(kLeft8, false),
-                     kNoLimit, kNoLimit, {}, 0},
+                     kNoLimit, kNoLimit, {}, 0, {}},
         // At most frameLimit frames; the rest of a left channel is walked over to the right one, within
         // walkLimit.
         PreparedCase{"compressedCutToTheLimit", kCompressed, kSigned, 6, Compressed(kLeft8, false), 4, 0,
                      {10, -20, 100, -128}, 0},
-        PreparedCase{"plainStereoCutToTheLimit", kStereo, kSigned, 3, {10, 0xEC, 0x7F, 20, 20, 0x7E}, 2, 0, {15, 0}, 0}),
+        PreparedCase{"plainStereoCutToTheLimit", kStereo, kSigned, 3, {10, 0xEC, 0x7F, 20, 20, 0x7E}, 2, 0, {15, 0}, 0,
+                     {10, -20, 20, 20}}),
     CaseName());
 
 // A left channel of two blocks of which only the first frames are stored: its second block is walked
@@ -134,7 +154,7 @@ TEST(PreparedFramesLimitTest, TheLeftChannelIsWalkedOverWithinTheLimit) {
         QINPUT_MEM source(data.data(), uint32_t(data.size()));
         source.littleEndian = 1;
         PreparedFrames prepared(source, uint32_t(data.size()), SAMPLE_HEADER_HAS_DATA | kCompressed | kStereo, kSigned,
-                                length, kCompressedBlockValues8, walkLimit);
+                                length, kCompressedBlockValues8, walkLimit, false);
         if (walkLimit == 100) {
             EXPECT_EQ(prepared.PassedOver(), 100u);
             ASSERT_EQ(prepared.Frames(), kCompressedBlockValues8);

@@ -82,9 +82,24 @@ typedef enum tarnel_status {
 /* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
 TARNEL_API const char *tarnel_status_text(tarnel_status status) TARNEL_NOEXCEPT;
 
-/* tarnel_settings.flags: compressed and stereo samples are loaded too (by default such a song is
-   refused, as the player refuses it). */
+/* tarnel_settings.flags: compressed and stereo samples and patterns of fewer than 32 rows are loaded
+   too (by default such a song is refused, as the player refuses it). */
 #define TARNEL_FULL_FORMAT 1u
+/* Since 0.4: 16-bit sample data are kept at 16 bits through the mix (by default they are stored as 8
+   bits, as the player stores them). */
+#define TARNEL_16BIT_SAMPLES 2u
+/* Since 0.4: with TARNEL_FULL_FORMAT, stereo samples keep both channels, each panned as the voice is
+   (by default they are mixed down to one). */
+#define TARNEL_STEREO_SAMPLES 4u
+
+/* Since 0.4, tarnel_settings.interpolation: how a sample's stored frames are read between them. */
+typedef enum tarnel_interpolation {
+    TARNEL_INTERPOLATION_NONE = 0,   /* the stored frame at or before the position: the player's sound */
+    TARNEL_INTERPOLATION_LINEAR = 1, /* a straight line between the two frames around it */
+    TARNEL_INTERPOLATION_CUBIC = 2,  /* a 4-point cubic (Catmull-Rom) through the four frames around it */
+    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 16 taps and more, whose cutoff follows the step:
+                                        a sample played above the output rate is band-limited */
+} tarnel_interpolation;
 
 /* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
    Fields are only ever added at the end: struct_size tells the library which ones the caller knows, so
@@ -99,10 +114,32 @@ typedef struct tarnel_settings {
     /* Since 0.3: */
     int subsong;        /* which song of the order list: 0 (default) is the song as the player plays it
                            (see tarnel_subsong_count) */
+    /* Since 0.4; any of them away from its default mixes the song in floating point, and the floats of
+       tarnel_render_float then keep their full precision (see there): */
+    int interpolation;     /* a tarnel_interpolation; default TARNEL_INTERPOLATION_NONE */
+    int ramping;           /* 0..4096 frames (default 0: none) over which every change of a voice's volume
+                              or pan is reached, and over which a voice that starts, stops, is cut or is
+                              replaced fades in or out (a replaced voice sounds on while the new one fades
+                              in), so that no event steps the output */
+    int stereo_separation; /* 0..200 percent of the pans' spread: 100 (default) the song's pans, 0 mono,
+                              200 twice as wide */
 } tarnel_settings;
 
-/* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong. */
+/* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong, the player's sound. */
 TARNEL_API void tarnel_settings_init(tarnel_settings *settings) TARNEL_NOEXCEPT;
+
+/* Since 0.4: sounds that can be named. */
+typedef enum tarnel_sound {
+    TARNEL_SOUND_DEFAULT = 0, /* the player's own: no interpolation, 8-bit samples, no ramps, the pans */
+    TARNEL_SOUND_BEST = 1     /* the best of each: sinc, 16-bit and stereo samples, 64-frame ramps (about
+                                 1.5 ms at 44100 Hz), the song's pans */
+} tarnel_sound;
+
+/* Since 0.4: sets the settings' interpolation, ramping, stereo_separation, TARNEL_16BIT_SAMPLES and
+   TARNEL_STEREO_SAMPLES to those of the sound named, and leaves the rest as it is (stereo samples still
+   need TARNEL_FULL_FORMAT). A value that names no sound changes nothing and gives
+   TARNEL_ERROR_INVALID_ARGUMENT, as does NULL settings. */
+TARNEL_API tarnel_status tarnel_settings_sound(tarnel_settings *settings, tarnel_sound sound) TARNEL_NOEXCEPT;
 
 /* A loaded song and where its rendering stands. */
 typedef struct tarnel_song tarnel_song;
@@ -124,7 +161,9 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
    where the song comes back to a row it has already played. The buffer holds frame_count frames; those
    past the ones returned may be written too. NULL song or frames: 0.
    tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats, each
-   the 16-bit sample / 32768. The two may be mixed in one run: they take the same frames in turn. */
+   the 16-bit sample / 32768 in the player's sound, and in any other sound the mix itself at that scale,
+   neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
+   one run: they take the same frames in turn. */
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
 TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t frame_count) TARNEL_NOEXCEPT;
 

@@ -1,6 +1,7 @@
 // Arbitrary bytes as the data of a compressed or stereo sample, prepared for the driver as the loader
 // prepares them. The first byte chooses the form (bit 0: 16-bit; bit 1: stereo; bit 2: stored plainly,
-// which is then stereo; bit 3: unsigned; bit 4: the second variant of compression), the next three the
+// which is then stereo; bit 3: unsigned; bit 4: the second variant of compression; bit 5: stereo kept
+// with both channels), the next three the
 // header's length and three more the frames that may be stored or walked over; the rest are the data.
 // The data's first kComparedBytes are also decoded as one block, by the loader's decoder and by the
 // plain one of the tests.
@@ -54,12 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     source.littleEndian = 1;
 
     const uint32_t kept = std::min({length, kMaxSampleFrames, limit});
-    PreparedFrames prepared(source, dataSize, storage, convert, length, kept, limit - kept);
+    const bool keepStereo = (form & 0x20) != 0;
+    PreparedFrames prepared(source, dataSize, storage, convert, length, kept, limit - kept, keepStereo);
     Require(prepared.Frames() <= kept, "more frames prepared than asked for");
     Require(prepared.PassedOver() <= limit - kept, "walked over more values than allowed");
     Require(source.Eof() == 0, "the data were read past their end");
 
-    const uint32_t frameBytes = (storage & SAMPLE_HEADER_16BIT) ? 2 : 1;
+    const uint32_t frameBytes = ((storage & SAMPLE_HEADER_16BIT) ? 2 : 1) * (prepared.Stereo() ? 2 : 1);
     QINPUT& frames = prepared.Stream();
     Require(frames.Size() == prepared.Frames() * frameBytes, "the prepared stream is not the frames' size");
     std::vector<uint8_t> bytes(prepared.Frames() * frameBytes);

@@ -251,17 +251,20 @@ static void test_settings(void) {
     memset(&defaults, 0x55, sizeof defaults);
     tarnel_settings_init(&defaults);
     CHECK(defaults.struct_size == sizeof(tarnel_settings) && defaults.sample_rate == 44100 && defaults.repeats == 0 &&
-              defaults.flags == 0 && defaults.channels == 2 && defaults.subsong == 0,
-          "defaults %lu %d %d %u %d %d", (unsigned long)defaults.struct_size, defaults.sample_rate, defaults.repeats,
-          defaults.flags, defaults.channels, defaults.subsong);
+              defaults.flags == 0 && defaults.channels == 2 && defaults.subsong == 0 &&
+              defaults.interpolation == TARNEL_INTERPOLATION_NONE && defaults.ramping == 0 &&
+              defaults.stereo_separation == 100,
+          "defaults %lu %d %d %u %d %d %d %d %d", (unsigned long)defaults.struct_size, defaults.sample_rate,
+          defaults.repeats, defaults.flags, defaults.channels, defaults.subsong, defaults.interpolation,
+          defaults.ramping, defaults.stereo_separation);
     tarnel_settings_init(NULL);
     CHECK(open_bytes_with(bytes, size, NULL) == TARNEL_OK, "NULL settings are the defaults");
     CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the defaults");
     {
         /* Every int setting at its limits too; a size that does not hold the first settings, or that is
            larger than the library knows. */
-        tarnel_settings refused[16];
-        for (i = 0; i < 16; ++i) refused[i] = defaults;
+        tarnel_settings refused[22];
+        for (i = 0; i < 22; ++i) refused[i] = defaults;
         refused[0].sample_rate = 7999;
         refused[1].sample_rate = 65536;
         refused[2].sample_rate = 0;
@@ -269,7 +272,7 @@ static void test_settings(void) {
         refused[4].sample_rate = INT_MAX;
         refused[5].repeats = -2;
         refused[6].repeats = INT_MIN;
-        refused[7].flags = 2u;
+        refused[7].flags = 8u;
         refused[8].flags = UINT_MAX;
         refused[9].channels = 0;
         refused[10].channels = 3;
@@ -278,20 +281,32 @@ static void test_settings(void) {
         refused[13].struct_size = sizeof(tarnel_settings) + 1;
         refused[14].subsong = -1;
         refused[15].subsong = INT_MIN;
-        for (i = 0; i < 16; ++i)
+        refused[16].interpolation = -1;
+        refused[17].interpolation = TARNEL_INTERPOLATION_SINC + 1;
+        refused[18].ramping = -1;
+        refused[19].ramping = 4097;
+        refused[20].stereo_separation = -1;
+        refused[21].stereo_separation = 201;
+        for (i = 0; i < 22; ++i)
             CHECK(open_bytes_with(bytes, size, &refused[i]) == TARNEL_ERROR_INVALID_SETTINGS, "settings %lu were taken",
                   (unsigned long)i);
     }
     {
-        tarnel_settings taken[6];
-        for (i = 0; i < 6; ++i) taken[i] = defaults;
+        tarnel_settings taken[12];
+        for (i = 0; i < 12; ++i) taken[i] = defaults;
         taken[0].sample_rate = 8000;
         taken[1].sample_rate = 65535;
         taken[2].repeats = -1;
         taken[3].repeats = INT_MAX;
-        taken[4].flags = TARNEL_FULL_FORMAT;
+        taken[4].flags = TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
         taken[5].channels = 1;
-        for (i = 0; i < 6; ++i)
+        taken[6].interpolation = TARNEL_INTERPOLATION_LINEAR;
+        taken[7].interpolation = TARNEL_INTERPOLATION_SINC;
+        taken[8].ramping = 4096;
+        taken[9].stereo_separation = 0;
+        taken[10].stereo_separation = 200;
+        tarnel_settings_sound(&taken[11], TARNEL_SOUND_BEST);
+        for (i = 0; i < 12; ++i)
             CHECK(open_bytes_with(bytes, size, &taken[i]) == TARNEL_OK, "settings %lu were refused", (unsigned long)i);
     }
     {
@@ -317,6 +332,48 @@ static void test_settings(void) {
         CHECK(tarnel_sample_rate(song) == 22050 && tarnel_output_channels(song) == 1 &&
                   tarnel_get_position(song, &position) == TARNEL_OK && position.order == 0,
               "0.2's settings as given, the first subsong");
+        tarnel_close(song);
+    }
+    {
+        /* The named sounds set the sound and nothing else; a name of none changes nothing. */
+        tarnel_settings named = defaults;
+        named.flags = TARNEL_FULL_FORMAT;
+        named.sample_rate = 22050;
+        CHECK(tarnel_settings_sound(&named, TARNEL_SOUND_BEST) == TARNEL_OK &&
+                  named.interpolation == TARNEL_INTERPOLATION_SINC && named.ramping == 64 &&
+                  named.stereo_separation == 100 &&
+                  named.flags == (TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES) &&
+                  named.sample_rate == 22050,
+              "the best sound: %d %d %d %u", named.interpolation, named.ramping, named.stereo_separation, named.flags);
+        CHECK(tarnel_settings_sound(&named, (tarnel_sound)2) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  named.interpolation == TARNEL_INTERPOLATION_SINC && tarnel_settings_sound(NULL, TARNEL_SOUND_BEST) ==
+                  TARNEL_ERROR_INVALID_ARGUMENT,
+              "a sound of no name");
+        CHECK(tarnel_settings_sound(&named, TARNEL_SOUND_DEFAULT) == TARNEL_OK &&
+                  named.interpolation == TARNEL_INTERPOLATION_NONE && named.ramping == 0 &&
+                  named.stereo_separation == 100 && named.flags == TARNEL_FULL_FORMAT,
+              "the default sound again");
+    }
+    {
+        /* A program built against 0.3, whose settings end with subsong: the sound is the default. */
+        tarnel_settings older = defaults;
+        tarnel_song *song = NULL;
+        int16_t frames[2 * 256], plain[2 * 256];
+        older.interpolation = TARNEL_INTERPOLATION_SINC;
+        older.ramping = -5; /* not read: past the size given */
+        older.struct_size = offsetof(tarnel_settings, subsong) + sizeof(int);
+        CHECK(tarnel_open_memory(bytes, size, &older, &song) == TARNEL_OK, "0.3's settings");
+        CHECK(tarnel_render(song, frames, 256) == 256, "0.3's settings render");
+        tarnel_close(song);
+        CHECK(tarnel_open_memory(bytes, size, NULL, &song) == TARNEL_OK && tarnel_render(song, plain, 256) == 256 &&
+                  memcmp(frames, plain, sizeof frames) == 0,
+              "0.3's settings render the default sound");
+        tarnel_close(song);
+        older.struct_size = sizeof older;
+        older.ramping = 0;
+        CHECK(tarnel_open_memory(bytes, size, &older, &song) == TARNEL_OK && tarnel_render(song, frames, 256) == 256 &&
+                  memcmp(frames, plain, sizeof frames) != 0,
+              "the sinc sounds otherwise in those frames");
         tarnel_close(song);
     }
     CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the first subsong of a song of one");

@@ -38,6 +38,13 @@ tarnel_settings SettingsOf(const RenderOptions& options, int subsong) {
     settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
     settings.channels = options.mono ? 1 : 2;
     settings.subsong = subsong;
+    tarnel_settings_sound(&settings, options.sound);
+    if (options.interpolation != kNotGiven) settings.interpolation = options.interpolation;
+    if (options.rampFrames != kNotGiven) settings.ramping = options.rampFrames;
+    if (options.separation != kNotGiven) settings.stereo_separation = options.separation;
+    if (options.sampleBits == 8) settings.flags &= ~TARNEL_16BIT_SAMPLES;
+    if (options.sampleBits == 16) settings.flags |= TARNEL_16BIT_SAMPLES;
+    if (options.stereoSamples) settings.flags |= TARNEL_STEREO_SAMPLES;
     return settings;
 }
 

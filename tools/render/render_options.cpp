@@ -18,6 +18,18 @@ bool ParseSeconds(const std::string& text, double* seconds) {
     return true;
 }
 
+// The index of text in names, or -1.
+template <size_t kCount>
+int IndexOf(const std::string& text, const char* const (&names)[kCount]) {
+    for (size_t i = 0; i < kCount; ++i)
+        if (text == names[i]) return int(i);
+    return -1;
+}
+
+// In the order of the library's values.
+constexpr const char* kSoundNames[] = {"default", "best"};
+constexpr const char* kInterpolationNames[] = {"none", "linear", "cubic", "sinc"};
+
 bool ParseCount(const std::string& text, long* count) {
     if (text.empty() || text[0] == '-' || text[0] == '+') return false;
     char* end = nullptr;
@@ -50,6 +62,8 @@ public:
             result.error = "no module given";
         if (result.error.empty() && options.loopChunk && options.floatSamples)
             result.error = "--loop-chunk goes with 16-bit samples only, not --float";
+        if (result.error.empty() && options.stereoSamples && !options.fullFormat)
+            result.error = "--stereo-samples goes with --full-format, which loads stereo samples";
         return result;
     }
 
@@ -108,6 +122,40 @@ private:
                 result.error = "--start takes a number of seconds from 0 to 21600 ('" + value + "')";
             else
                 options.startSeconds = seconds;
+        } else if (name == "--sound") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            const int sound = IndexOf(value, kSoundNames);
+            if (sound < 0)
+                result.error = "--sound takes default or best ('" + value + "')";
+            else
+                options.sound = tarnel_sound(sound);
+        } else if (name == "--interpolation") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            options.interpolation = IndexOf(value, kInterpolationNames);
+            if (options.interpolation < 0)
+                result.error = "--interpolation takes none, linear, cubic or sinc ('" + value + "')";
+        } else if (name == "--ramp") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            long frames = 0;
+            if (!ParseCount(value, &frames) || frames > kMaxRampFrames)
+                result.error = "--ramp takes a number of frames from 0 to 4096 ('" + value + "')";
+            else
+                options.rampFrames = int(frames);
+        } else if (name == "--separation") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            long percent = 0;
+            if (!ParseCount(value, &percent) || percent > kMaxSeparation)
+                result.error = "--separation takes a percentage from 0 to 200 ('" + value + "')";
+            else
+                options.separation = int(percent);
+        } else if (name == "--sample-bits") {
+            if (!TakeValue(name, hasValue, &value)) return;
+            if (value != "8" && value != "16")
+                result.error = "--sample-bits takes 8 or 16 ('" + value + "')";
+            else
+                options.sampleBits = value == "8" ? 8 : 16;
+        } else if (name == "--stereo-samples") {
+            options.stereoSamples = true;
         } else if (name == "-o" || name == "--output") {
             if (!TakeValue(name, hasValue, &value)) return;
             if (value.empty()) {
@@ -188,7 +236,8 @@ const char* RenderHelpText() {
            "                 one channel), which are refused by default\n"
            "  --mono         one channel: the mixer's own mono output, as the player plays on a\n"
            "                 device of one channel\n"
-           "  --float        32-bit float samples (WAV format 3), each the 16-bit one / 32768\n"
+           "  --float        32-bit float samples (WAV format 3): each the 16-bit one / 32768 in the\n"
+           "                 default sound, the mix itself at that scale in any other\n"
            "  --mute N       leave out pattern channel N, 0 to 63 (its cells); may be given again\n"
            "  --subsong N    render subsong N of the order list, from 0 (the song as the player plays\n"
            "                 it; --info lists them)\n"
@@ -198,6 +247,21 @@ const char* RenderHelpText() {
            "                 pass's end) as a \"smpl\" chunk, for samplers and game engines\n"
            "  --info         print what the song holds (message, names, subsongs with their lengths\n"
            "                 and loops) and render nothing\n"
+           "\n"
+           "Sound (the default is the player's own; the options after --sound change it further):\n"
+           "  --sound NAME   default, or best: sinc, 16-bit and stereo samples, 64-frame ramps\n"
+           "  --interpolation none|linear|cubic|sinc\n"
+           "                 how samples are read between their frames: the nearest lower frame,\n"
+           "                 a line, a 4-point cubic, or a windowed sinc that band-limits samples\n"
+           "                 played above the output rate\n"
+           "  --ramp FRAMES  0 to 4096: reach each volume and pan over FRAMES frames, and fade voices\n"
+           "                 in and out as they start and stop, so that no event clicks (0: none)\n"
+           "  --separation PCT\n"
+           "                 0 to 200 percent of the song's stereo spread (100; 0 is mono)\n"
+           "  --sample-bits 8|16\n"
+           "                 keep 16-bit samples at 16 bits, or store them as 8 bits (the default)\n"
+           "  --stereo-samples\n"
+           "                 with --full-format, keep stereo samples stereo\n"
            "  -h, --help     show this help\n"
            "  --version      show the version\n"
            "\n"
@@ -206,6 +270,7 @@ const char* RenderHelpText() {
            "the WAV not written, 2 for a refused command line.\n"
            "\n"
            "Environment: tarnel-render reads no variable. The player, tarnel, reads TARNEL_AUDIO_DEVICE\n"
-           "(the ALSA device it plays through, on Linux) and TARNEL_FULL_FORMAT=1 (what --full-format\n"
-           "does here); the tests read TARNEL_MODULES (the folder of real modules).\n";
+           "(the ALSA device it plays through, on Linux), TARNEL_FULL_FORMAT=1 (what --full-format\n"
+           "does here) and TARNEL_SOUND=best (what --sound best does here); the tests read\n"
+           "TARNEL_MODULES (the folder of real modules).\n";
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <tarnel/tarnel.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// An option of the sound that the command line leaves out.
+constexpr int kNotGiven = -1;
 
 // What the command line asks of the renderer.
 struct RenderOptions {
@@ -19,6 +24,13 @@ struct RenderOptions {
     double startSeconds = 0;      // --start TIME: rendered from there on
     bool loopChunk = false;       // --loop-chunk: the first pass's loop in a "smpl" chunk
     bool showInfo = false;        // --info: what the song holds, and no render
+    // The sound: --sound names the one the others start from, each of which overrides it.
+    tarnel_sound sound = TARNEL_SOUND_DEFAULT;  // --sound default|best
+    int interpolation = kNotGiven;              // --interpolation none|linear|cubic|sinc
+    int rampFrames = kNotGiven;                 // --ramp FRAMES
+    int separation = kNotGiven;                 // --separation PCT
+    int sampleBits = kNotGiven;                 // --sample-bits 8|16
+    bool stereoSamples = false;                 // --stereo-samples
     bool showHelp = false;
     bool showVersion = false;
 };
@@ -38,6 +50,9 @@ constexpr int32_t kMaxLoops = 10000;
 // one for each of its 256 entries the sequencer reaches).
 constexpr int kMutableChannels = 64;
 constexpr long kMaxSubsong = 255;
+// The ramps and separations the library takes.
+constexpr long kMaxRampFrames = 4096;
+constexpr long kMaxSeparation = 200;
 
 ParsedOptions ParseRenderOptions(int argc, const char* const* argv);
 

@@ -1,0 +1,372 @@
+// The floating-point pass: every sound but the plain one. Each sounding voice, then each fading one,
+// adds its frames to float accumulators in the units of the 16-bit output, run by run as the integer
+// passes walk it (VoiceWalk): every frame is its stored floats around the position weighted by the
+// interpolation's kernel row for the position's fraction, times the voice's gains of that frame. Then
+// the accumulators are rounded and clipped to the output's samples, or scaled to floats as they are.
+// Voices are summed in one fixed order, and gains and positions depend on frame numbers alone, so any
+// split of the frames into passes, or a skip over some of them, gives the very same values.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "drivers/interpolation_kernels.h"
+#include "drivers/mixer.h"
+#include "drivers/voice_walk.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr float kFloatPerSample = 1.0f / 32768;
+// A loop this short is read through a window of its frames with its continuation on both sides, so
+// that taps that run past its ends need no mapping one by one; longer loops only map the taps of the
+// few frames around their points.
+constexpr int64_t kShortLoopFrames = 256;
+constexpr int64_t kWindowMargin = kMostKernelTaps;
+constexpr int32_t kWindowValues = int32_t(kShortLoopFrames + 2 * kWindowMargin);
+
+// Σ x[k]·w[k] over the taps (kTaps, or taps when kTaps is 0; a multiple of 4), summed in four lanes
+// (lane l takes taps l, l + 4, ...) added as (l0 + l1) + (l2 + l3): the same sums with the vector
+// instructions as without, and for four frames at once as for one.
+#if defined(__SSE2__)
+template <int kTaps>
+__m128 LaneSums(const float* x, const float* w, int32_t taps) {
+    const int32_t n = kTaps > 0 ? kTaps : taps;
+    __m128 sum = _mm_mul_ps(_mm_loadu_ps(x), _mm_loadu_ps(w));
+    for (int32_t k = 4; k < n; k += 4) sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(x + k), _mm_loadu_ps(w + k)));
+    return sum;
+}
+
+template <int kTaps>
+float Dot(const float* x, const float* w, int32_t taps) {
+    const __m128 lanes = LaneSums<kTaps>(x, w, taps);
+    const __m128 pairs = _mm_add_ps(lanes, _mm_shuffle_ps(lanes, lanes, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_movehl_ps(pairs, pairs)));
+}
+
+// The dot products of four frames from their lane sums, each added as Dot adds them.
+__m128 FourDots(__m128 a, __m128 b, __m128 c, __m128 d) {
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    return _mm_add_ps(_mm_add_ps(a, b), _mm_add_ps(c, d));
+}
+#else
+template <int kTaps>
+float Dot(const float* x, const float* w, int32_t taps) {
+    const int32_t n = kTaps > 0 ? kTaps : taps;
+    float lane[4] = {x[0] * w[0], x[1] * w[1], x[2] * w[2], x[3] * w[3]};
+    for (int32_t k = 4; k < n; k += 4)
+        for (int32_t l = 0; l < 4; ++l) lane[l] += x[k + l] * w[k + l];
+    return (lane[0] + lane[1]) + (lane[2] + lane[3]);
+}
+#endif
+
+// The value a kernel of kTaps taps (0: a multiple of 4 known at run time) reads at the taps x.
+template <int kTaps>
+float Interpolate(const float* x, const float* w, int32_t taps) {
+    if constexpr (kTaps == 1) {
+        return x[0];  // its one weight is 1
+    } else if constexpr (kTaps == 2) {
+        return x[0] * w[0] + x[1] * w[1];
+    } else {
+        return Dot<kTaps>(x, w, taps);
+    }
+}
+
+// Frames whose taps lie together in one block of values: tap frame k of channel c is channel[c][k -
+// origin], for the frames whose first tap is from lowFirst to highFirst.
+struct TapRegion {
+    const float* channel[2];
+    int64_t origin;
+    int64_t lowFirst;
+    int64_t highFirst;
+
+    // Frames from `position` on, at most count, whose taps all lie here: none when the first one's do
+    // not. Positions move one way within a run, so these frames are a stretch.
+    int32_t Frames(int32_t kernelFirst, uint32_t position, int32_t increment, int32_t count) const {
+        const int64_t first = int64_t(position >> kFractionBits) + kernelFirst;
+        if (first < lowFirst || first > highFirst) return 0;
+        // The last position going forwards, or the first going backwards, whose taps still lie here.
+        const int64_t bound = increment > 0 ? ((highFirst - kernelFirst + 1) << kFractionBits) - 1
+                                            : (lowFirst - kernelFirst) << kFractionBits;
+        const int64_t distance = increment > 0 ? bound - int64_t(position) : int64_t(position) - bound;
+        return int32_t(std::min<int64_t>(count, distance / std::abs(int64_t(increment)) + 1));
+    }
+};
+
+// Where a voice's taps read its stored frames in this pass. Tap frames are counted as the voice counts
+// its positions; frame k reads the stored frame that the loop in force puts there (past the loop's end
+// its start again, or its frames backwards for ping-pong; before its start likewise once the voice has
+// wrapped), and silence outside the sample. Taps read straight from the store where that is the frame
+// itself; a short loop is laid out once, with its continuation on both sides, in a window; the few
+// frames left map their taps one by one.
+class TapReader {
+public:
+    TapReader(const MixerVoice& voice, const VoiceLimits& limits, FloatFrames stored, int32_t taps)
+        : length((limits.sampleHigh + 1) >> kFractionBits), loopFirst(limits.loopLow >> kFractionBits),
+          loopLast(((limits.loopHigh + 1) >> kFractionBits) - 1), tapCount(taps) {
+        looping = voice.loopOn && loopLast >= loopFirst;
+        loopLength = loopLast - loopFirst + 1;
+        period = voice.pingPong ? 2 * loopLength : loopLength;
+        stereo = stored.right != stored.left;
+        store = TapRegion{{stored.left, stored.right}, 0, 0, -1};
+        hasWindow = looping && loopLength <= kShortLoopFrames;
+        if (hasWindow) {
+            const int64_t origin = loopFirst - kWindowMargin;
+            window = TapRegion{{windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin,
+                               loopLast + kWindowMargin - taps + 1};
+        }
+        Follow(voice);
+    }
+
+    // After a wrap or a turn: from the first one on, the frames before the loop read as its own.
+    void Follow(const MixerVoice& voice) {
+        const bool behind = voice.wrapped || voice.backwards;
+        if (built && behind == behindLoop) return;
+        behindLoop = behind;
+        store.lowFirst = looping && behindLoop ? loopFirst : 0;
+        store.highFirst = (looping ? loopLast : length - 1) - tapCount + 1;
+        if (hasWindow)
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+                for (int64_t j = 0; j < loopLength + 2 * kWindowMargin; ++j)
+                    windowValues[c][j] = Value(c, window.origin + j);
+        built = true;
+    }
+
+    const TapRegion& Store() const { return store; }
+    // The window of a short loop, or null.
+    const TapRegion* Window() const { return hasWindow ? &window : nullptr; }
+
+    // The taps of channel c from tap frame `first`, mapped one by one into `gathered`.
+    const float* Gather(int c, int64_t first, float* gathered) const {
+        for (int32_t k = 0; k < tapCount; ++k) gathered[k] = Value(c, first + k);
+        return gathered;
+    }
+
+private:
+    float Value(int c, int64_t k) const {
+        if (looping && (k > loopLast || (k < loopFirst && behindLoop))) {
+            int64_t t = (k - loopFirst) % period;
+            if (t < 0) t += period;
+            k = loopFirst + (t < loopLength ? t : period - 1 - t);
+        }
+        return k >= 0 && k < length ? store.channel[c][k] : 0.0f;
+    }
+
+    int64_t length, loopFirst, loopLast;
+    int32_t tapCount;
+    bool looping = false, stereo = false, hasWindow = false, behindLoop = false, built = false;
+    int64_t loopLength = 0, period = 1;
+    TapRegion store{}, window{};
+    float windowValues[2][kWindowValues];
+};
+
+// The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps) ...
+struct RampGains {
+    static constexpr bool kConstant = false;
+    std::pair<float, float> operator()(int32_t j) const { return {left.At(offset + j), right.At(offset + j)}; }
+    const GainRamp& left;
+    const GainRamp& right;
+    int32_t offset;
+};
+
+// ... and once they have reached their targets, those.
+struct ConstantGains {
+    static constexpr bool kConstant = true;
+    std::pair<float, float> operator()(int32_t) const { return {left, right}; }
+    float left;
+    float right;
+};
+
+// Frames of a run from the position on, each read through the kernel and added to the accumulators
+// (two a frame for stereo output) with the gains that gains(j) gives frame j. A stereo sample gives each
+// side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
+// window of a short loop, are read there in a loop of their own; the frames left gather their taps.
+template <int kTaps, bool kStereoOutput, bool kStereoSample, class Gains>
+void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
+                  int32_t count, float* accumulator, Gains gains) {
+    const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
+    const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint32_t at) {
+        const float* weights = kernel.weights + (at & (kPositionOne - 1)) * uint32_t(taps);
+        float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
+        float rightValue = leftValue;
+        if constexpr (kStereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
+        const auto [leftGain, rightGain] = gains(j);
+        if constexpr (kStereoOutput) {
+            accumulator[2 * j] += leftGain * leftValue;
+            accumulator[2 * j + 1] += rightGain * rightValue;
+        } else {
+            if constexpr (kStereoSample) leftValue = (leftValue + rightValue) * 0.5f;
+            accumulator[j] += leftGain * leftValue;
+        }
+    };
+    // A stretch of frames read from one region.
+    const auto stretch = [&](const TapRegion& region, int32_t& j, int32_t frames) {
+        const float* const left = region.channel[0] - region.origin + kernel.first;
+        const float* const right = region.channel[1] - region.origin + kernel.first;
+        const int32_t end = j + frames;
+#if defined(__SSE2__)
+        // Four frames at a time, their sums added across the lanes together.
+        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2) {
+            const auto [leftGain, rightGain] = gains(0);
+            const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
+            for (; j + 4 <= end; j += 4) {
+                __m128 lanes[2][4];
+                for (int q = 0; q < 4; ++q, position += uint32_t(increment)) {
+                    const int64_t frame = int64_t(position >> kFractionBits);
+                    const float* weights = kernel.weights + (position & (kPositionOne - 1)) * uint32_t(taps);
+                    lanes[0][q] = LaneSums<kTaps>(left + frame, weights, taps);
+                    if constexpr (kStereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
+                }
+                const __m128 leftValues = FourDots(lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]);
+                __m128 rightValues = leftValues;
+                if constexpr (kStereoSample) rightValues = FourDots(lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]);
+                float* out = accumulator + (kStereoOutput ? 2 : 1) * j;
+                if constexpr (kStereoOutput) {
+                    const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(leftValues, rightValues), pairGains);
+                    const __m128 high = _mm_mul_ps(_mm_unpackhi_ps(leftValues, rightValues), pairGains);
+                    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), low));
+                    _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), high));
+                } else {
+                    __m128 values = leftValues;
+                    if constexpr (kStereoSample)
+                        values = _mm_mul_ps(_mm_add_ps(leftValues, rightValues), _mm_set1_ps(0.5f));
+                    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(values, _mm_set1_ps(leftGain))));
+                }
+            }
+        }
+#endif
+        for (; j < end; ++j, position += uint32_t(increment)) {
+            const int64_t frame = int64_t(position >> kFractionBits);
+            add(j, left + frame, right + frame, position);
+        }
+    };
+    // Positions of a run lie in the sample, so they are taken unsigned; a negative step wraps to them.
+    for (int32_t j = 0; j < count;) {
+        int32_t frames = reader.Store().Frames(kernel.first, position, increment, count - j);
+        if (frames > 0) {
+            stretch(reader.Store(), j, frames);
+            continue;
+        }
+        const TapRegion* window = reader.Window();
+        frames = window != nullptr ? window->Frames(kernel.first, position, increment, count - j) : 0;
+        if (frames > 0) {
+            stretch(*window, j, frames);
+            continue;
+        }
+        float gathered[2][kMostKernelTaps];
+        const int64_t first = int64_t(position >> kFractionBits) + kernel.first;
+        add(j, reader.Gather(0, first, gathered[0]), kStereoSample ? reader.Gather(1, first, gathered[1]) : nullptr,
+            position);
+        ++j;
+        position += uint32_t(increment);
+    }
+}
+
+// One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
+// each its own gains, the rest the ramps' targets.
+template <int kTaps, bool kStereoOutput, bool kStereoSample>
+void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
+               const GainRamp& leftGain, const GainRamp& rightGain, int32_t offset, int32_t count, float* accumulator) {
+    const int32_t moving = std::clamp(std::max(leftGain.FramesLeft(), rightGain.FramesLeft()) - offset, 0, count);
+    RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
+                                                      RampGains{leftGain, rightGain, offset});
+    RenderFrames<kTaps, kStereoOutput, kStereoSample>(
+        reader, kernel, position + uint32_t(moving) * uint32_t(increment), increment, count - moving,
+        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{leftGain.to, rightGain.to});
+}
+
+using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const GainRamp&,
+                             const GainRamp&, int32_t, int32_t, float*);
+
+template <int kTaps>
+RunFunction RunFor(bool stereoOutput, bool stereoSample) {
+    if (stereoOutput) return stereoSample ? RenderRun<kTaps, true, true> : RenderRun<kTaps, true, false>;
+    return stereoSample ? RenderRun<kTaps, false, true> : RenderRun<kTaps, false, false>;
+}
+
+// The widths most played have runs of their own; the sinc's widest bands share one.
+RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample) {
+    switch (kernel.taps) {
+        case 1: return RunFor<1>(stereoOutput, stereoSample);
+        case 2: return RunFor<2>(stereoOutput, stereoSample);
+        case 4: return RunFor<4>(stereoOutput, stereoSample);
+        case 8: return RunFor<8>(stereoOutput, stereoSample);
+        case 12: return RunFor<12>(stereoOutput, stereoSample);
+        case 16: return RunFor<16>(stereoOutput, stereoSample);
+        default: return RunFor<0>(stereoOutput, stereoSample);
+    }
+}
+
+bool Silent(const GainRamp& gain) { return gain.Now() == 0 && gain.FramesLeft() == 0; }
+
+// The accumulators rounded to the nearest 16-bit sample and clipped.
+void StoreSixteenBits(const float* mix, int32_t values, uint8_t* out) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Clipped in floats first: the conversion rounds to nearest as lrint does, and would give the
+    // value for overflow on samples far out of range.
+    const __m128 low = _mm_set1_ps(-32768.0f), high = _mm_set1_ps(32767.0f);
+    for (; i + 8 <= values; i += 8) {
+        const __m128i a = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i), low), high));
+        const __m128i b = _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(mix + i + 4), low), high));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * i), _mm_packs_epi32(a, b));
+    }
+#endif
+    for (; i < values; ++i) {
+        const int16_t sample = int16_t(std::lrint(std::clamp(mix[i], -32768.0f, 32767.0f)));
+        std::memcpy(out + 2 * i, &sample, sizeof sample);
+    }
+}
+
+}  // namespace
+
+void MixerDriver::MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noexcept {
+    const FloatFrames stored = sampleStore.Floats(voice.sampleHandle);
+    VoiceWalk walk(voice, sampleStore, stored.left != nullptr, frames);
+    if (!mix || (Silent(voice.leftGain) && Silent(voice.rightGain))) {
+        walk.Skip();
+    } else {
+        const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
+        const InterpolationKernel& kernel = KernelFor(sound.interpolation, uint32_t(std::abs(voice.increment)));
+        const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left);
+        TapReader reader(voice, walk.limits, stored, kernel.taps);
+        while (walk.runLeft > 0 || walk.NextRun()) {
+            reader.Follow(voice);
+            run(reader, kernel, uint32_t(voice.position), voice.increment, voice.leftGain, voice.rightGain,
+                walk.done, walk.runLeft, floatMix + (stereoOutput ? 2 : 1) * walk.done);
+            walk.Advance(walk.runLeft);
+        }
+    }
+    voice.leftGain.Advance(frames);
+    voice.rightGain.Advance(frames);
+}
+
+void MixerDriver::MixFadingVoices(int32_t frames, bool mix) noexcept {
+    for (MixerVoice& voice : state.fading) {
+        if (!voice.active) continue;
+        MixFloatVoice(voice, frames, mix);
+        if (voice.leftGain.FramesLeft() == 0 && voice.rightGain.FramesLeft() == 0) voice.active = 0;
+    }
+}
+
+void MixerDriver::MixChunkFloat(MixTarget target, int32_t frames) noexcept {
+    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
+    std::fill(floatMix, floatMix + values, 0.0f);
+    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    for (int32_t v = 0; v < pool; ++v)
+        if (state.voices[v].active) MixFloatVoice(state.voices[v], frames, true);
+    MixFadingVoices(frames, true);
+    if (target.floats != nullptr) {
+        for (int32_t i = 0; i < values; ++i) target.floats[i] = floatMix[i] * kFloatPerSample;
+    } else if (outputFormat & OUTPUT_16BIT) {
+        StoreSixteenBits(floatMix, values, target.bytes);
+    } else {
+        for (int32_t i = 0; i < values; ++i)
+            target.bytes[i] = uint8_t(std::lrint(std::clamp(floatMix[i] / 256, -128.0f, 127.0f)) + 128);
+    }
+}
