@@ -4,13 +4,13 @@ from __future__ import annotations
 
 import ctypes
 import os
-from pathlib import Path
+import re
 
 import numpy as np
 import pytest
 
 import tarnel
-from support import song
+from support import CHECKOUT, song
 from tarnel import _capi
 from tarnel import settings as settings_table
 
@@ -70,9 +70,9 @@ def test_every_source_gives_the_same_song(source, tarnel_render) -> None:
 
 
 def test_versions_are_the_projects() -> None:
-    assert tarnel.library_version() == os.environ["TARNEL_PROJECT_VERSION"] == tarnel.__version__
-    pyproject = (Path(tarnel.__file__).parents[1] / "pyproject.toml").read_text()
-    assert f'version = "{tarnel.__version__}"' in pyproject
+    project = re.search(r"project\(tarnel VERSION ([0-9.]+)", (CHECKOUT / "CMakeLists.txt").read_text())
+    assert project and tarnel.library_version() == project.group(1) == tarnel.__version__
+    assert f'version = "{tarnel.__version__}"' in (CHECKOUT / "python" / "pyproject.toml").read_text()
 
 
 def test_a_sound_setting_is_one_line_of_the_table(monkeypatch) -> None:
