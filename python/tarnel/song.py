@@ -208,5 +208,8 @@ def open(source: Source, sample_rate: int = 44100, repeats: int = 0, channels: i
         data = bytes(source)
         check(lib.tarnel_open_memory(data, len(data), ctypes.byref(settings), ctypes.byref(handle)))
     else:
-        check(lib.tarnel_open_file(os.fsencode(source), ctypes.byref(settings), ctypes.byref(handle)))
+        path = os.fsencode(source)
+        if b"\0" in path:  # the C string would end there, naming another file
+            raise ValueError("embedded null byte in the path")
+        check(lib.tarnel_open_file(path, ctypes.byref(settings), ctypes.byref(handle)))
     return Song(handle)

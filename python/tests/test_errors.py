@@ -130,6 +130,7 @@ def read_only(array: np.ndarray) -> np.ndarray:
 MISUSES = {
     "unknown-sound-setting": (lambda: tarnel.open(song("tune.it"), interpolation="cubic"), TypeError,
                               "unexpected keyword argument 'interpolation'"),
+    "path-with-a-null-byte": (lambda: tarnel.open(str(song("tune.it")) + "\0.wav"), ValueError, "null byte"),
     "rate-not-a-whole-number": (lambda: tarnel.open(song("tune.it"), sample_rate=44100.0), TypeError, "integer"),
     "frames-of-a-song-without-end": (with_song("endless.it", lambda s: s.render()), ValueError, "never ends"),
     "negative-frames": (with_song("tune.it", lambda s: s.render(-1)), ValueError, "negative"),
