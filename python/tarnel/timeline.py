@@ -1,0 +1,39 @@
+"""Where a song stands, and where its first pass loops: frames counted from the start of the subsong,
+across passes."""
+
+from __future__ import annotations
+
+import math
+from dataclasses import dataclass
+
+
+def nearest_frame(seconds: float, rate: int) -> int:
+    """The frame nearest a time of at least 0 (halves rounded up, as tarnel-render rounds); a time beyond
+    any frame gives one past every frame a song can have."""
+    frames = seconds * rate
+    return math.floor(frames + 0.5) if frames < 2**64 else 2**64
+
+
+@dataclass(frozen=True)
+class Position:
+    """Where the song stands, as of the next frame to be rendered."""
+
+    frame: int
+    pass_index: int  # 0 for the first pass
+    order: int  # the entry of the order list
+    pattern: int  # the pattern it names
+    row: int
+    tick: int  # within the row: 0 .. speed - 1
+    speed: int  # ticks a row
+    tempo: int
+    global_volume: int  # 0..128
+    voices: int  # voices sounding
+
+
+@dataclass(frozen=True)
+class Loop:
+    """The first pass ends at frame ``end``, and the row the second pass begins with was first played at
+    frame ``start``: played from start to end over and over, the song loops seamlessly."""
+
+    start: int
+    end: int
