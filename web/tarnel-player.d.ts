@@ -56,8 +56,8 @@ export declare class TarnelPlayer extends EventTarget {
   /** The gain of the output, 1 by default. */
   volume: number;
 
-  /** Opens a song at the context's rate (settings.sampleRate is the context's); rejects with a
-      TarnelError when it is refused. */
+  /** Opens a song at the context's rate (settings.sampleRate is the context's), in place of the one
+      open before, which is closed even when the new one is refused (rejected with a TarnelError). */
   open(bytes: ArrayBuffer | ArrayBufferView, settings?: Settings): Promise<SongInfo>;
   /** Resumes the context and plays from where the song stands (from the start after its end). */
   play(): Promise<void>;

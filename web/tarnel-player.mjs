@@ -47,13 +47,14 @@ export class TarnelPlayer extends EventTarget {
     node.port.onmessage = ({ data }) => this.receive(data);
   }
 
-  // Opens a song from the bytes of an IT file at the context's rate, and tells what it holds (as Song
-  // of tarnel.mjs does, without the calls); rejects with a TarnelError when it is refused.
+  // Opens a song from the bytes of an IT file at the context's rate, in place of the one open before,
+  // and tells what it holds (as Song of tarnel.mjs does, without the calls); rejects with a
+  // TarnelError when it is refused, and then no song is open.
   async open(bytes, settings = {}) {
     const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : bytes.slice().buffer;
-    const song = await this.request('open', { bytes: copy, settings: { ...settings, sampleRate: this.context.sampleRate } }, [copy]);
-    this.song = song;
-    return song;
+    this.song = null;
+    this.song = await this.request('open', { bytes: copy, settings: { ...settings, sampleRate: this.context.sampleRate } }, [copy]);
+    return this.song;
   }
 
   async play() {

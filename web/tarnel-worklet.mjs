@@ -78,12 +78,14 @@ class TarnelProcessor extends AudioWorkletProcessor {
     return undefined;
   }
 
+  // The song open before is closed first: after a refused file there is none.
   open(tarnel, bytes, settings) {
-    const song = tarnel.open(bytes, settings);
     this.song?.close();
+    this.song = null;
+    this.setState('stopped');
+    const song = tarnel.open(bytes, settings);
     this.song = song;
     this.block = new Float32Array(kQuantumFrames * song.outputChannels);
-    this.setState('stopped');
     this.showRow(true);
     return {
       name: song.name, message: song.message, orderCount: song.orderCount, patternCount: song.patternCount,
