@@ -91,7 +91,7 @@ class TarnelProcessor extends AudioWorkletProcessor {
       name: song.name, message: song.message, orderCount: song.orderCount, patternCount: song.patternCount,
       channelCount: song.channelCount, subsongCount: song.subsongCount, instrumentNames: song.instrumentNames,
       sampleNames: song.sampleNames, createdWith: song.createdWith, compatibleWith: song.compatibleWith,
-      sampleRate: song.sampleRate, outputChannels: song.outputChannels, duration: { ...song.duration },
+      sampleRate: song.sampleRate, outputChannels: song.outputChannels, duration: song.duration,
     };
   }
 

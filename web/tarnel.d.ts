@@ -104,7 +104,8 @@ export declare class Song {
   readonly sampleRate: number;
   /** Samples per frame: 2 (stereo, left first) or 1. */
   readonly outputChannels: number;
-  readonly duration: Readonly<Duration>;
+  /** With the mutes in force now: a muted jump changes the song's course. */
+  readonly duration: Duration;
 
   /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
       last pass, then empty. */

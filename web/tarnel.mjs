@@ -156,9 +156,6 @@ export class Song {
     this.compatibleWith = wasm.tarnel_compatible_with(pointer) >>> 0;
     this.sampleRate = wasm.tarnel_sample_rate(pointer);
     this.outputChannels = wasm.tarnel_output_channels(pointer);
-    const frames = wasm.tarnel_duration_frames(pointer);
-    const durationFrames = frames === kNoEnd ? Infinity : Number(frames);
-    this.duration = Object.freeze({ frames: durationFrames, seconds: durationFrames / this.sampleRate });
     this.renderBlock = tarnel.allocate(() => wasm.malloc(kRenderBlockFrames * this.outputChannels * 4));
     this.blockBuffer = null;
     this.positionPointer = tarnel.allocate(() => wasm.tarnel_web_new_position());
@@ -166,6 +163,15 @@ export class Song {
 
   get instrumentCount() { return this.instrumentNames.length; }
   get sampleCount() { return this.sampleNames.length; }
+
+  // The frames render delivers from the start, all passes, with the mutes in force now (a muted jump
+  // changes the song's course); Infinity when it never ends.
+  get duration() {
+    // A uint64_t comes out of the wasm as a signed 64-bit BigInt.
+    const frames = BigInt.asUintN(64, this.tarnel.wasm.tarnel_duration_frames(this.pointer));
+    const durationFrames = frames === kNoEnd ? Infinity : Number(frames);
+    return { frames: durationFrames, seconds: durationFrames / this.sampleRate };
+  }
 
   // Up to `frames` frames as floats (each the 16-bit sample / 32768), interleaved; shorter only at the
   // end of the last pass, then empty.
