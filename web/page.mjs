@@ -64,9 +64,9 @@ function showSong(song) {
   page.song = song;
   element('song-name').textContent = song === null ? 'No song' : song.name || '(no name)';
   element('song-facts').textContent = song === null ? '' : [
-    `${song.orderCount} orders`, `${song.patternCount} patterns`, `${song.channelCount} channels`,
-    `${song.instrumentNames.length} instruments`, `${song.sampleNames.length} samples`,
-    `${song.subsongCount} subsong${song.subsongCount === 1 ? '' : 's'}`, `made with ${trackerVersion(song.createdWith)}`,
+    counted(song.orderCount, 'order'), counted(song.patternCount, 'pattern'), counted(song.channelCount, 'channel'),
+    counted(song.instrumentNames.length, 'instrument'), counted(song.sampleNames.length, 'sample'),
+    counted(song.subsongCount, 'subsong'), `made with ${trackerVersion(song.createdWith)}`,
   ].join(' · ');
   element('message').textContent = song?.message ?? '';
   showNames(element('instruments'), song?.instrumentNames ?? []);
@@ -105,6 +105,10 @@ function showState(state) {
   element('pause').disabled = state !== 'playing';
   element('stop').disabled = false;
   document.body.dataset.state = state;
+}
+
+function counted(count, thing) {
+  return `${count} ${thing}${count === 1 ? '' : 's'}`;
 }
 
 // 0x0214 as "IT 2.14".
