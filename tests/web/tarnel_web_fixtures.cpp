@@ -7,23 +7,16 @@
 #include <cstdio>
 #include <string>
 
+#include "support/engine_song.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 
 namespace {
 
 std::vector<uint8_t> SpeedZeroSong() {
-    ItSong song;
+    ItSong song = EngineSong(0);
     song.name = "speed 0";
-    song.speed = 0;
-    ItSample sample;
-    sample.flags |= 0x10;  // looped
-    for (int i = 0; i < 32; ++i) sample.data.push_back(uint8_t(i < 16 ? 0x40 : 0xC0));
-    sample.loopEnd = 32;
-    song.samples = {sample};
-    ItPattern pattern;
-    pattern.cells = {{0, 0, kNoteC5, 1, -1, -1, -1}};
-    song.patterns = {pattern};
+    song.patterns[0].cells = {NoteCell(0, 0, kNoteC5)};
     return BuildItFile(song);
 }
 
