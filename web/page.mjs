@@ -78,6 +78,7 @@ function showSong(song) {
   seek.value = 0;
   for (const id of ['play', 'pause', 'stop']) element(id).disabled = song === null;
   if (song !== null) {
+    element('subsong').max = song.subsongCount - 1;
     showState('stopped');
   } else {
     element('position').textContent = 'order – · pattern – · row –';

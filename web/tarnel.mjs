@@ -99,6 +99,7 @@ export class Tarnel {
   // Opens a song from its bytes (an ArrayBuffer or a typed array); settings name what differs from
   // the defaults.
   open(bytes, settings = {}) {
+    if (!(bytes instanceof ArrayBuffer) && !ArrayBuffer.isView(bytes)) throw new TypeError('open takes an ArrayBuffer or a typed array');
     const data = bytes instanceof ArrayBuffer ? new Uint8Array(bytes)
                                                : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
     const wasm = this.wasm;
@@ -156,9 +157,13 @@ export class Song {
     this.compatibleWith = wasm.tarnel_compatible_with(pointer) >>> 0;
     this.sampleRate = wasm.tarnel_sample_rate(pointer);
     this.outputChannels = wasm.tarnel_output_channels(pointer);
-    this.renderBlock = tarnel.allocate(() => wasm.malloc(kRenderBlockFrames * this.outputChannels * 4));
     this.blockBuffer = null;
-    this.positionPointer = tarnel.allocate(() => wasm.tarnel_web_new_position());
+    this.renderBlock = wasm.malloc(kRenderBlockFrames * this.outputChannels * Float32Array.BYTES_PER_ELEMENT);
+    this.positionPointer = wasm.tarnel_web_new_position();
+    if (this.renderBlock === 0 || this.positionPointer === 0) {
+      this.close();
+      tarnel.fail(Status.OUT_OF_MEMORY);
+    }
   }
 
   get instrumentCount() { return this.instrumentNames.length; }

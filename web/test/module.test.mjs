@@ -67,6 +67,7 @@ test('a song opened from an ArrayBuffer, a typed array or a view into a larger b
     assert.equal(song.name, 'looping song');
     song.close();
   }
+  assert.throws(() => tarnel.open('song.it'), TypeError);
 });
 
 test('renderInto fills whole frames of the array given, as render gives them', () => {
