@@ -50,7 +50,7 @@ export interface LoadOptions {
   /** tarnel.wasm compiled already (an audio worklet is handed it this way). */
   wasmModule?: WebAssembly.Module;
   /** The bytes of tarnel.wasm (bundlers, or node reading it from elsewhere). */
-  wasmBinary?: BufferSource;
+  wasmBinary?: ArrayBuffer | ArrayBufferView;
   /** Where to fetch tarnel.wasm; by default beside this module (under node, read from the disk). */
   wasmUrl?: string | URL;
 }
