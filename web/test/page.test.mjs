@@ -61,7 +61,9 @@ describe('the page in chromium', { timeout: 120000 }, () => {
   let chromium;
   let page;
   const pageErrors = [];
-  const expected = floatsOf(nativeSamples(fixturePath('song.it')));
+  // Three passes (the page's repeats set to 2), so that the song is still playing when the tests
+  // that follow the seek run, however slow the machine.
+  const expected = floatsOf(nativeSamples(fixturePath('song.it'), ['--loops', '3']));
 
   before(async () => {
     mkdirSync(outputFolder, { recursive: true });
@@ -80,6 +82,10 @@ describe('the page in chromium', { timeout: 120000 }, () => {
   });
 
   test('a module opened through the file input shows what it holds', async () => {
+    await page.$eval('#repeats', (element) => {
+      element.value = '2';
+      element.dispatchEvent(new Event('change'));
+    });
     await (await page.$('#file')).uploadFile(fixturePath('song.it'));
     await page.waitForFunction(() => document.getElementById('song-name').textContent === 'looping song', kWait);
     assert.equal(await page.$eval('#play', (element) => element.disabled), false);
@@ -95,9 +101,12 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     assert.equal(first, 0);
     assert.equal(gaps, 0, 'taps that do not follow on');
     assertSameSamples(samples, expected.subarray(0, samples.length), 2, 'the frames played');
-    await page.waitForFunction(() => document.getElementById('position').textContent.includes('row 1'), kWait);
-    const shown = await shownPosition(page);
-    assert.ok(shown.row > 0 || shown.order > 0, `position ${JSON.stringify(shown)}`);
+    const earlier = await shownPosition(page);
+    await page.waitForFunction((text) => document.getElementById('position').textContent !== text, kWait,
+                               `order ${earlier.order} · pattern ${earlier.pattern} · row ${earlier.row}`);
+    const later = await shownPosition(page);
+    assert.ok(later.order > earlier.order || (later.order === earlier.order && later.row > earlier.row),
+              `from ${JSON.stringify(earlier)} to ${JSON.stringify(later)}`);
   });
 
   test('a seek moves the position and the sound', async () => {
