@@ -1,0 +1,144 @@
+// Tarnel: Impulse Tracker modules (IT files) rendered to sound, libtarnel's C API in WebAssembly.
+
+/** The C API's status codes. */
+export declare const Status: Readonly<{
+  OK: 0;
+  NOT_AN_IT_FILE: 1;
+  OLD_IMPULSE_FORMAT: 2;
+  COMPRESSED_MODULE: 3;
+  OLD_INSTRUMENT_FORMAT: 4;
+  HEADER_TOO_SHORT: 5;
+  NOT_AN_INSTRUMENT: 6;
+  NOT_A_SAMPLE: 7;
+  STEREO_SAMPLES: 8;
+  COMPRESSED_SAMPLES: 9;
+  INVALID_PATTERN: 10;
+  OUT_OF_MEMORY: 11;
+  CANNOT_OPEN: 12;
+  CANNOT_READ: 13;
+  INVALID_SETTINGS: 14;
+  INVALID_ARGUMENT: 15;
+  INTERNAL: 16;
+  NO_SUCH_SUBSONG: 17;
+  ROW_NOT_PLAYED: 18;
+  NO_LOOP: 19;
+}>;
+
+/** A failure of the library: `message` is the system's text for `status`, such as "Not an IT file". */
+export declare class TarnelError extends Error {
+  readonly name: 'TarnelError';
+  readonly status: number;
+  /** For an invalid setting or argument, which one and its value. */
+  readonly detail?: string;
+}
+
+/** How a song is opened and rendered; what is left out keeps its default. */
+export interface Settings {
+  /** Output frames per second, 8000..65535; default 44100. */
+  sampleRate?: number;
+  /** Passes after the first: 0 (default) plays the song once, -1 loops forever. */
+  repeats?: number;
+  /** 2 (default): interleaved stereo, left first; 1: the mixer's own mono. */
+  channels?: 1 | 2;
+  /** Which song of the order list, from 0 (default), the song as the player plays it. */
+  subsong?: number;
+  /** Load compressed and stereo samples too (by default such a song is refused). */
+  fullFormat?: boolean;
+}
+
+export interface LoadOptions {
+  /** tarnel.wasm compiled already (an audio worklet is handed it this way). */
+  wasmModule?: WebAssembly.Module;
+  /** The bytes of tarnel.wasm (bundlers, or node reading it from elsewhere). */
+  wasmBinary?: ArrayBuffer | ArrayBufferView;
+  /** Where to fetch tarnel.wasm; by default beside this module (under node, read from the disk). */
+  wasmUrl?: string | URL;
+}
+
+/** Where a song stands, as of the next frame to be rendered. */
+export interface Position {
+  /** The next frame, from the start of the subsong, across passes; `seconds` the same in time. */
+  frame: number;
+  seconds: number;
+  /** 0 for the first. */
+  pass: number;
+  /** The entry of the order list, and the pattern it names. */
+  order: number;
+  pattern: number;
+  row: number;
+  /** Within the row: 0 .. speed - 1. */
+  tick: number;
+  /** Ticks a row. */
+  speed: number;
+  tempo: number;
+  /** 0..128. */
+  globalVolume: number;
+  /** Voices sounding. */
+  voices: number;
+}
+
+export interface Duration {
+  /** Every frame render delivers from the start, all passes; Infinity when the song never ends. */
+  frames: number;
+  seconds: number;
+}
+
+export declare class Song {
+  /** Names as stored (ISO 8859-1), control bytes shown as '?'. */
+  readonly name: string;
+  /** The song's message with its line ends as '\n'; "" when there is none. */
+  readonly message: string;
+  readonly orderCount: number;
+  readonly patternCount: number;
+  /** The pattern channels in use. */
+  readonly channelCount: number;
+  readonly subsongCount: number;
+  readonly instrumentCount: number;
+  readonly sampleCount: number;
+  /** "" for each instrument of a song that plays its samples directly. */
+  readonly instrumentNames: readonly string[];
+  readonly sampleNames: readonly string[];
+  /** Tracker versions as stored, such as 0x0214 for 2.14. */
+  readonly createdWith: number;
+  readonly compatibleWith: number;
+  readonly sampleRate: number;
+  /** Samples per frame: 2 (stereo, left first) or 1. */
+  readonly outputChannels: number;
+  /** With the mutes in force now: a muted jump changes the song's course. */
+  readonly duration: Duration;
+
+  /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
+      last pass, then empty. */
+  render(frames: number): Float32Array;
+  /** The same frames as signed 16-bit samples; the two kinds may be mixed, taking frames in turn. */
+  renderInt16(frames: number): Int16Array;
+  /** Fills the array with whole frames and returns how many, allocating nothing. */
+  renderInto(target: Float32Array | Int16Array): number;
+  /** Moves to a time (rounded to the nearest frame) or a frame: what renders from there is, bit for
+      bit, what a render from the start gives there. At or past the end, the song stands at its end. */
+  seek(seconds: number): void;
+  seekFrame(frame: number): void;
+  /** Moves to the first time the subsong plays the row; throws ROW_NOT_PLAYED for one it never plays. */
+  seekOrderRow(order: number, row: number): void;
+  position(): Position;
+  /** The first pass's loop in frames: from `start` to `end` over and over, the song loops seamlessly.
+      Throws NO_LOOP when the song has none. */
+  loopFrames(): { start: number; end: number };
+  /** Mutes (or unmutes) pattern channel 0..63 from the next tick on. */
+  muteChannel(channel: number, muted?: boolean): void;
+  /** Frees the song; its names stay readable, and it renders nothing after. */
+  close(): void;
+}
+
+export declare class Tarnel {
+  /** Loads tarnel.wasm: handed over as a module or bytes, else fetched from beside this module. */
+  static load(options?: LoadOptions): Promise<Tarnel>;
+  /** The library's "major.minor.patch". */
+  readonly version: string;
+  /** The names `open` takes in its settings. */
+  readonly settingNames: string[];
+  statusText(status: number): string;
+  defaultSettings(): Required<Settings>;
+  /** Opens a song from the bytes of an IT file; throws a TarnelError when it is refused. */
+  open(bytes: ArrayBuffer | ArrayBufferView, settings?: Settings): Song;
+}

@@ -1,0 +1,379 @@
+// Tarnel in JavaScript: libtarnel's C API (tarnel.h) over tarnel.wasm, for browsers, their audio
+// worklets and node. The wasm is a standalone reactor instantiated here, so nothing in this module
+// needs a document, a file system or a text decoder; it runs in an AudioWorkletGlobalScope as it does
+// on a page.
+//
+//     const tarnel = await Tarnel.load();
+//     const song = tarnel.open(bytes, { sampleRate: 48000 });
+//     const frames = song.render(4096);   // Float32Array, stereo interleaved
+//     song.close();
+
+const kWasmFile = 'tarnel.wasm';
+const kNoEnd = 0xffffffffffffffffn;  // UINT64_MAX: the song never ends
+// Frames rendered by one call into the song's buffer in the wasm's memory.
+const kRenderBlockFrames = 4096;
+const kBytesPerWord = 4;
+
+// The C API's status codes (tarnel_status); their texts come from the library.
+export const Status = Object.freeze({
+  OK: 0,
+  NOT_AN_IT_FILE: 1,
+  OLD_IMPULSE_FORMAT: 2,
+  COMPRESSED_MODULE: 3,
+  OLD_INSTRUMENT_FORMAT: 4,
+  HEADER_TOO_SHORT: 5,
+  NOT_AN_INSTRUMENT: 6,
+  NOT_A_SAMPLE: 7,
+  STEREO_SAMPLES: 8,
+  COMPRESSED_SAMPLES: 9,
+  INVALID_PATTERN: 10,
+  OUT_OF_MEMORY: 11,
+  CANNOT_OPEN: 12,
+  CANNOT_READ: 13,
+  INVALID_SETTINGS: 14,
+  INVALID_ARGUMENT: 15,
+  INTERNAL: 16,
+  NO_SUCH_SUBSONG: 17,
+  ROW_NOT_PLAYED: 18,
+  NO_LOOP: 19,
+});
+
+// A failure of the library: the message is the system's text for the status.
+export class TarnelError extends Error {
+  constructor(status, message) {
+    super(message);
+    this.name = 'TarnelError';
+    this.status = status;
+  }
+}
+
+// The field types of the wasm's struct tables (struct_fields.c).
+const FieldType = Object.freeze({ INT32: 0, UINT64: 1, FLAG: 2 });
+
+export class Tarnel {
+  // Loads tarnel.wasm: options.wasmModule (compiled) or options.wasmBinary (its bytes) when given,
+  // else the file at options.wasmUrl, by default tarnel.wasm beside this module (read from the disk
+  // under node).
+  static async load(options = {}) {
+    const imports = {
+      env: { emscripten_notify_memory_growth: () => {} },
+      wasi_snapshot_preview1: {
+        proc_exit: (code) => { throw new Error(`tarnel.wasm stopped (exit ${code})`); },
+      },
+    };
+    const instance = await WebAssembly.instantiate(await Tarnel.compile(options), imports);
+    instance.exports._initialize();
+    return new Tarnel(instance.exports);
+  }
+
+  // tarnel.wasm compiled, from the same options as load: what an audio worklet is handed.
+  static async compile(options = {}) {
+    return options.wasmModule ?? WebAssembly.compile(options.wasmBinary ?? await readWasm(options.wasmUrl));
+  }
+
+  constructor(wasm) {
+    this.wasm = wasm;
+    this.memory = new WasmMemory(wasm.memory);
+    this.settingFields = readFieldTable(this.memory, wasm.tarnel_web_settings_fields());
+    this.positionFields = readFieldTable(this.memory, wasm.tarnel_web_position_fields());
+  }
+
+  // "major.minor.patch" of the library.
+  get version() { return this.memory.latin1(this.wasm.tarnel_version()); }
+
+  statusText(status) { return this.memory.latin1(this.wasm.tarnel_status_text(status)); }
+
+  // The names of the settings open() takes.
+  get settingNames() { return [...this.settingFields.keys()]; }
+
+  // The settings as tarnel_settings_init gives them.
+  defaultSettings() {
+    const pointer = this.allocate(() => this.wasm.tarnel_web_new_settings());
+    try {
+      return readFields(this.memory, this.settingFields, pointer);
+    } finally {
+      this.wasm.free(pointer);
+    }
+  }
+
+  // Opens a song from its bytes (an ArrayBuffer or a typed array); settings name what differs from
+  // the defaults.
+  open(bytes, settings = {}) {
+    if (!(bytes instanceof ArrayBuffer) && !ArrayBuffer.isView(bytes)) throw new TypeError('open takes an ArrayBuffer or a typed array');
+    const data = bytes instanceof ArrayBuffer ? new Uint8Array(bytes)
+                                               : new Uint8Array(bytes.buffer, bytes.byteOffset, bytes.byteLength);
+    const wasm = this.wasm;
+    const settingsPointer = this.allocate(() => wasm.tarnel_web_new_settings());
+    const dataPointer = wasm.malloc(Math.max(data.length, 1));
+    const songPointer = wasm.malloc(kBytesPerWord);
+    try {
+      if (dataPointer === 0 || songPointer === 0) this.fail(Status.OUT_OF_MEMORY);
+      writeSettings(this, settingsPointer, settings);
+      this.memory.bytes(dataPointer, data.length).set(data);
+      this.check(wasm.tarnel_open_memory(dataPointer, data.length, settingsPointer, songPointer));
+      return new Song(this, this.memory.word(songPointer));
+    } finally {
+      wasm.free(songPointer);
+      wasm.free(dataPointer);
+      wasm.free(settingsPointer);
+    }
+  }
+
+  check(status) {
+    if (status !== Status.OK) this.fail(status);
+  }
+
+  fail(status, detail) {
+    const error = new TarnelError(status, this.statusText(status));
+    if (detail !== undefined) error.detail = detail;
+    throw error;
+  }
+
+  allocate(allocator) {
+    const pointer = allocator();
+    if (pointer === 0) this.fail(Status.OUT_OF_MEMORY);
+    return pointer;
+  }
+}
+
+// A song and where its rendering stands. Frame counts are output frames from the start of the
+// subsong, across passes; times are seconds at the song's rate.
+export class Song {
+  constructor(tarnel, pointer) {
+    const wasm = tarnel.wasm;
+    const memory = tarnel.memory;
+    const names = (count, nameAt) => Array.from({ length: count }, (_, i) => memory.latin1(nameAt(pointer, i)));
+    this.tarnel = tarnel;
+    this.pointer = pointer;
+    this.name = memory.latin1(wasm.tarnel_song_name(pointer));
+    this.message = memory.latin1(wasm.tarnel_message(pointer));
+    this.orderCount = wasm.tarnel_order_count(pointer);
+    this.patternCount = wasm.tarnel_pattern_count(pointer);
+    this.channelCount = wasm.tarnel_channel_count(pointer);
+    this.subsongCount = wasm.tarnel_subsong_count(pointer);
+    this.instrumentNames = names(wasm.tarnel_instrument_count(pointer), wasm.tarnel_instrument_name);
+    this.sampleNames = names(wasm.tarnel_sample_count(pointer), wasm.tarnel_sample_name);
+    this.createdWith = wasm.tarnel_created_with(pointer) >>> 0;
+    this.compatibleWith = wasm.tarnel_compatible_with(pointer) >>> 0;
+    this.sampleRate = wasm.tarnel_sample_rate(pointer);
+    this.outputChannels = wasm.tarnel_output_channels(pointer);
+    this.blockBuffer = null;
+    this.renderBlock = wasm.malloc(kRenderBlockFrames * this.outputChannels * Float32Array.BYTES_PER_ELEMENT);
+    this.positionPointer = wasm.tarnel_web_new_position();
+    if (this.renderBlock === 0 || this.positionPointer === 0) {
+      this.close();
+      tarnel.fail(Status.OUT_OF_MEMORY);
+    }
+  }
+
+  get instrumentCount() { return this.instrumentNames.length; }
+  get sampleCount() { return this.sampleNames.length; }
+
+  // The frames render delivers from the start, all passes, with the mutes in force now (a muted jump
+  // changes the song's course); Infinity when it never ends.
+  get duration() {
+    // A uint64_t comes out of the wasm as a signed 64-bit BigInt.
+    const frames = BigInt.asUintN(64, this.tarnel.wasm.tarnel_duration_frames(this.pointer));
+    const durationFrames = frames === kNoEnd ? Infinity : Number(frames);
+    return { frames: durationFrames, seconds: durationFrames / this.sampleRate };
+  }
+
+  // Up to `frames` frames as floats (each the 16-bit sample / 32768), interleaved; shorter only at the
+  // end of the last pass, then empty.
+  render(frames) {
+    const out = new Float32Array(frames * this.outputChannels);
+    return out.subarray(0, this.renderInto(out) * this.outputChannels);
+  }
+
+  // The same frames as signed 16-bit samples.
+  renderInt16(frames) {
+    const out = new Int16Array(frames * this.outputChannels);
+    return out.subarray(0, this.renderInto(out) * this.outputChannels);
+  }
+
+  // Fills a Float32Array or an Int16Array with whole frames and returns how many. It allocates
+  // nothing, as an audio callback must not.
+  renderInto(target) {
+    const wasm = this.tarnel.wasm;
+    const asFloat = target instanceof Float32Array;
+    if (!asFloat && !(target instanceof Int16Array)) throw new TypeError('renderInto takes a Float32Array or an Int16Array');
+    const renderCall = asFloat ? wasm.tarnel_render_float : wasm.tarnel_render;
+    const channels = this.outputChannels;
+    const wanted = Math.floor(target.length / channels);
+    let done = 0;
+    while (done < wanted) {
+      const frames = Math.min(wanted - done, kRenderBlockFrames);
+      const got = renderCall(this.pointer, this.renderBlock, frames);
+      const block = this.blockSamples(asFloat);
+      const offset = done * channels;
+      for (let i = 0; i < got * channels; i++) target[offset + i] = block[i];
+      done += got;
+      if (got < frames) break;
+    }
+    return done;
+  }
+
+  // The render block as samples of the type asked, viewed again only when the memory has grown.
+  blockSamples(asFloat) {
+    const buffer = this.tarnel.wasm.memory.buffer;
+    if (this.blockBuffer !== buffer) {
+      const samples = kRenderBlockFrames * this.outputChannels;
+      this.blockBuffer = buffer;
+      this.floatBlock = new Float32Array(buffer, this.renderBlock, samples);
+      this.int16Block = new Int16Array(buffer, this.renderBlock, samples);
+    }
+    return asFloat ? this.floatBlock : this.int16Block;
+  }
+
+  // Moves to a time or a frame: the frames rendered from there on are those a render from the start
+  // gives there. At or past the end, the song stands at its end.
+  seek(seconds) {
+    this.seekFrame(Math.round(seconds * this.sampleRate));
+  }
+
+  seekFrame(frame) {
+    if (!Number.isSafeInteger(frame) || frame < 0) this.tarnel.fail(Status.INVALID_ARGUMENT, `frame ${frame}`);
+    this.tarnel.check(this.tarnel.wasm.tarnel_seek_frame(this.pointer, BigInt(frame)));
+  }
+
+  // Moves to the first time the subsong plays `row` of order entry `order`.
+  seekOrderRow(order, row) {
+    this.tarnel.check(this.tarnel.wasm.tarnel_seek_order_row(this.pointer, integer(this.tarnel, order),
+                                                             integer(this.tarnel, row)));
+  }
+
+  // Where the song stands, as of the next frame to be rendered.
+  position() {
+    const tarnel = this.tarnel;
+    tarnel.check(tarnel.wasm.tarnel_get_position(this.pointer, this.positionPointer));
+    const position = readFields(tarnel.memory, tarnel.positionFields, this.positionPointer);
+    position.seconds = position.frame / this.sampleRate;
+    return position;
+  }
+
+  // The first pass's loop: { start, end } in frames (throws NO_LOOP when the song has none).
+  loopFrames() {
+    const wasm = this.tarnel.wasm;
+    const pair = this.tarnel.allocate(() => wasm.malloc(16));
+    try {
+      this.tarnel.check(wasm.tarnel_loop_frames(this.pointer, pair, pair + 8));
+      const [start, end] = this.tarnel.memory.uint64s(pair, 2);
+      return { start: Number(start), end: Number(end) };
+    } finally {
+      wasm.free(pair);
+    }
+  }
+
+  // Mutes (or with muted false unmutes) pattern channel 0..63 from the next tick on.
+  muteChannel(channel, muted = true) {
+    this.tarnel.check(this.tarnel.wasm.tarnel_mute_channel(this.pointer, integer(this.tarnel, channel), muted ? 1 : 0));
+  }
+
+  // Frees the song; its names stay readable, and it renders nothing after.
+  close() {
+    if (this.pointer === 0) return;
+    const wasm = this.tarnel.wasm;
+    wasm.tarnel_close(this.pointer);
+    wasm.free(this.renderBlock);
+    wasm.free(this.positionPointer);
+    this.pointer = 0;
+  }
+}
+
+// An integer argument for an int parameter; anything else is an invalid argument, not a number
+// silently cut to one.
+function integer(tarnel, value) {
+  if (!Number.isInteger(value) || value < -0x80000000 || value > 0x7fffffff) {
+    tarnel.fail(Status.INVALID_ARGUMENT, `${value}`);
+  }
+  return value;
+}
+
+// Views of the wasm's memory, made again when the memory grows (which detaches the old buffer).
+class WasmMemory {
+  constructor(memory) {
+    this.memory = memory;
+    this.buffer = null;
+  }
+
+  get view() {
+    if (this.buffer !== this.memory.buffer) {
+      this.buffer = this.memory.buffer;
+      this.data = new DataView(this.buffer);
+    }
+    return this.data;
+  }
+
+  bytes(pointer, length) { return new Uint8Array(this.memory.buffer, pointer, length); }
+  uint64s(pointer, count) { return new BigUint64Array(this.memory.buffer, pointer, count); }
+  word(pointer) { return this.view.getUint32(pointer, true); }
+
+  // A text of the library: its bytes up to the 0, each byte the character of that code (ISO 8859-1;
+  // the library shows control bytes, C1 among them, as '?').
+  latin1(pointer) {
+    if (pointer === 0) return '';
+    const all = new Uint8Array(this.memory.buffer);
+    let end = pointer;
+    while (all[end] !== 0) end++;
+    let text = '';
+    for (let start = pointer; start < end; start += 4096) {
+      text += String.fromCharCode(...all.subarray(start, Math.min(end, start + 4096)));
+    }
+    return text;
+  }
+}
+
+// A struct table of the wasm: field name -> { offset, type, mask }.
+function readFieldTable(memory, pointer) {
+  const fields = new Map();
+  for (let entry = pointer; memory.word(entry) !== 0; entry += 4 * kBytesPerWord) {
+    fields.set(memory.latin1(memory.word(entry)), {
+      offset: memory.word(entry + kBytesPerWord),
+      type: memory.word(entry + 2 * kBytesPerWord),
+      mask: memory.word(entry + 3 * kBytesPerWord),
+    });
+  }
+  return fields;
+}
+
+function readFields(memory, fields, pointer) {
+  const values = {};
+  const view = memory.view;
+  for (const [name, field] of fields) {
+    const at = pointer + field.offset;
+    if (field.type === FieldType.INT32) values[name] = view.getInt32(at, true);
+    else if (field.type === FieldType.UINT64) values[name] = Number(view.getBigUint64(at, true));
+    else values[name] = (view.getUint32(at, true) & field.mask) !== 0;
+  }
+  return values;
+}
+
+// Writes the given settings over the defaults at `pointer`. An unknown name, or a value of the wrong
+// kind (a boolean for a flag, an integer otherwise), is an invalid setting.
+function writeSettings(tarnel, pointer, settings) {
+  const view = tarnel.memory.view;
+  for (const [name, value] of Object.entries(settings)) {
+    if (value === undefined) continue;
+    const field = tarnel.settingFields.get(name);
+    const at = pointer + (field?.offset ?? 0);
+    if (field?.type === FieldType.FLAG && typeof value === 'boolean') {
+      const word = view.getUint32(at, true);
+      view.setUint32(at, value ? word | field.mask : word & ~field.mask, true);
+    } else if (field?.type === FieldType.INT32 && Number.isInteger(value) && value === (value | 0)) {
+      view.setInt32(at, value, true);
+    } else {
+      tarnel.fail(Status.INVALID_SETTINGS, `${name}: ${value}`);
+    }
+  }
+}
+
+async function readWasm(url = new URL(kWasmFile, import.meta.url)) {
+  const location = new URL(url, import.meta.url);
+  if (location.protocol === 'file:') {
+    const { readFile } = await import(/* webpackIgnore: true */ 'node:fs/promises');
+    return readFile(location);
+  }
+  const response = await fetch(location);
+  if (!response.ok) throw new Error(`${location}: ${response.status} ${response.statusText}`);
+  return response.arrayBuffer();
+}

@@ -1,0 +1,99 @@
+// The module's surface: how it loads its wasm, its version and defaults, what a song tells of itself,
+// rendering into arrays given, and a closed song.
+
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+import { distFolder, fixtureBytes, loadTarnel, shippedModule } from './support/environment.mjs';
+
+const { Tarnel } = await shippedModule();
+const wasmBytes = readFileSync(join(distFolder, 'tarnel.wasm'));
+
+describe('loading the wasm', () => {
+  const kSources = [
+    { name: 'read from beside the module', options: undefined },
+    { name: 'handed over as bytes', options: { wasmBinary: wasmBytes } },
+    { name: 'handed over compiled', options: { wasmModule: new WebAssembly.Module(wasmBytes) } },
+    { name: 'read from a place named', options: { wasmUrl: pathToFileURL(join(distFolder, 'tarnel.wasm')) } },
+  ];
+  for (const { name, options } of kSources) {
+    test(name, async () => {
+      const tarnel = await Tarnel.load(options);
+      assert.match(tarnel.version, /^\d+\.\d+\.\d+$/);
+    });
+  }
+});
+
+let tarnel;
+before(async () => { tarnel = await loadTarnel(); });
+
+test('the version is the package\'s', () => {
+  assert.equal(tarnel.version, JSON.parse(readFileSync(join(distFolder, 'package.json'), 'utf8')).version);
+});
+
+test('the defaults are the C API\'s, and are the settings open takes', () => {
+  assert.deepEqual(tarnel.defaultSettings(), { sampleRate: 44100, repeats: 0, channels: 2, subsong: 0, fullFormat: false });
+  assert.deepEqual(tarnel.settingNames, Object.keys(tarnel.defaultSettings()));
+});
+
+test('what a song holds', () => {
+  const song = tarnel.open(fixtureBytes('info.it'));
+  try {
+    assert.deepEqual({
+      name: song.name, message: song.message, orderCount: song.orderCount, patternCount: song.patternCount,
+      channelCount: song.channelCount, subsongCount: song.subsongCount, instrumentCount: song.instrumentCount,
+      sampleCount: song.sampleCount, instrumentNames: song.instrumentNames, sampleNames: song.sampleNames,
+      createdWith: song.createdWith, compatibleWith: song.compatibleWith, sampleRate: song.sampleRate,
+      outputChannels: song.outputChannels,
+    }, {
+      name: 'a?b?c', message: 'first\nsecond\nthird\nlast', orderCount: 3, patternCount: 2, channelCount: 10,
+      subsongCount: 1, instrumentCount: 2, sampleCount: 2, instrumentNames: ['lead?[31m', 'I'.repeat(26)],
+      sampleNames: ['S'.repeat(26), 'bass?'], createdWith: 0x0217, compatibleWith: 0x0214, sampleRate: 44100,
+      outputChannels: 2,
+    });
+  } finally {
+    song.close();
+  }
+});
+
+test('a song opened from an ArrayBuffer, a typed array or a view into a larger buffer', () => {
+  const bytes = fixtureBytes('song.it');
+  const inside = new Uint8Array(bytes.length + 16);
+  inside.set(bytes, 8);
+  for (const given of [new Uint8Array(bytes).buffer, new Uint8Array(bytes), inside.subarray(8, 8 + bytes.length)]) {
+    const song = tarnel.open(given);
+    assert.equal(song.name, 'looping song');
+    song.close();
+  }
+  assert.throws(() => tarnel.open('song.it'), TypeError);
+});
+
+test('renderInto fills whole frames of the array given, as render gives them', () => {
+  const one = tarnel.open(fixtureBytes('song.it'));
+  const other = tarnel.open(fixtureBytes('song.it'));
+  try {
+    const int16 = new Int16Array(2 * 777 + 1);  // one sample past whole frames stays as it was
+    int16[int16.length - 1] = 12345;
+    assert.equal(one.renderInto(int16), 777);
+    assert.deepEqual(int16.subarray(0, 2 * 777), other.renderInt16(777));
+    assert.equal(int16[int16.length - 1], 12345);
+    const floats = new Float32Array(2 * 500);
+    assert.equal(one.renderInto(floats), 500);
+    assert.deepEqual(floats, other.render(500));
+    assert.throws(() => one.renderInto(new Uint8Array(4)), TypeError);
+  } finally {
+    one.close();
+    other.close();
+  }
+});
+
+test('a closed song renders nothing and keeps its names', () => {
+  const song = tarnel.open(fixtureBytes('song.it'));
+  song.close();
+  song.close();
+  assert.equal(song.name, 'looping song');
+  assert.equal(song.render(100).length, 0);
+  assert.equal(song.duration.frames, 0);
+});
