@@ -20,8 +20,8 @@ constexpr int32_t kMostKernelTaps = 64;
 
 // The kernel that reads a voice stepping `increment` (21.11, its magnitude) with `interpolation`. The
 // windowed sinc has one kernel per band of steps: up to one frame a step its cutoff is the stored
-// rate's half, above that it is the output rate's half at the band's highest step (8 taps at one frame
-// a step, as many more as the step is larger, up to 64 taps at 8 frames a step and beyond).
+// rate's half, above that it is the output rate's half at the band's highest step (12 taps at one frame
+// a step, as many more as the step is larger, up to 64 taps at 6 frames a step and beyond).
 const InterpolationKernel& KernelFor(Interpolation interpolation, uint32_t increment);
 
 // Builds the tables of an interpolation's kernels, once for the program; call it before the first mix,

@@ -167,7 +167,7 @@ private:
 
 // The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps) ...
 struct RampGains {
-    static constexpr bool kConstant = false;
+    [[maybe_unused]] static constexpr bool kConstant = false;  // read by the vector path
     std::pair<float, float> operator()(int32_t j) const { return {left.At(offset + j), right.At(offset + j)}; }
     const GainRamp& left;
     const GainRamp& right;
@@ -176,7 +176,7 @@ struct RampGains {
 
 // ... and once they have reached their targets, those.
 struct ConstantGains {
-    static constexpr bool kConstant = true;
+    [[maybe_unused]] static constexpr bool kConstant = true;
     std::pair<float, float> operator()(int32_t) const { return {left, right}; }
     float left;
     float right;
@@ -298,6 +298,8 @@ RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool st
         case 8: return RunFor<8>(stereoOutput, stereoSample);
         case 12: return RunFor<12>(stereoOutput, stereoSample);
         case 16: return RunFor<16>(stereoOutput, stereoSample);
+        case 20: return RunFor<20>(stereoOutput, stereoSample);
+        case 24: return RunFor<24>(stereoOutput, stereoSample);
         default: return RunFor<0>(stereoOutput, stereoSample);
     }
 }

@@ -1,5 +1,6 @@
 #include "library/settings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -13,6 +14,8 @@ constexpr unsigned kKnownFlags = TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TAR
 constexpr unsigned kSoundFlags = TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
 // The settings of the first library whose struct carried its size: a caller's struct holds them all.
 constexpr size_t kFirstSettingsSize = offsetof(tarnel_settings, channels) + sizeof(int);
+// Those of 0.3, whose last was the subsong.
+constexpr size_t kSettingsSize0_3 = offsetof(tarnel_settings, subsong) + sizeof(int);
 
 bool Valid(const tarnel_settings& settings) {
     return settings.sample_rate >= kLowestRate && settings.sample_rate <= kHighestRate &&
@@ -45,16 +48,23 @@ int InterpolationNumber(Interpolation interpolation) {
 
 }  // namespace
 
-extern "C" void tarnel_settings_init(tarnel_settings* settings) noexcept {
-    if (settings == nullptr) return;
-    *settings = tarnel_settings{};
-    settings->struct_size = sizeof(tarnel_settings);
-    settings->sample_rate = kDefaultRate;
-    settings->repeats = 0;
-    settings->flags = 0;
-    settings->channels = 2;
-    settings->subsong = 0;
-    tarnel_settings_sound(settings, TARNEL_SOUND_DEFAULT);
+extern "C" void tarnel_settings_init_sized(tarnel_settings* settings, size_t size) noexcept {
+    if (settings == nullptr || size < kFirstSettingsSize) return;
+    tarnel_settings defaults{};
+    defaults.struct_size = std::min(size, sizeof(tarnel_settings));
+    defaults.sample_rate = kDefaultRate;
+    defaults.repeats = 0;
+    defaults.flags = 0;
+    defaults.channels = 2;
+    defaults.subsong = 0;
+    tarnel_settings_sound(&defaults, TARNEL_SOUND_DEFAULT);
+    std::memcpy(static_cast<void*>(settings), &defaults, defaults.struct_size);
+}
+
+// The function that programs built against 0.2 and 0.3 call, where tarnel_settings_init was one: the
+// settings of 0.3. (0.2's struct lacks the subsong at their end; no size tells the two apart.)
+extern "C" void(tarnel_settings_init)(tarnel_settings* settings) noexcept {
+    tarnel_settings_init_sized(settings, kSettingsSize0_3);
 }
 
 extern "C" tarnel_status tarnel_settings_sound(tarnel_settings* settings, tarnel_sound name) noexcept {

@@ -1,5 +1,5 @@
 // The frames that reach the device through ALSA (its file PCM here) are bit for bit those that
-// tarnel-render writes for the same module. The device's stream begins with the eight silent buffers
+// tarnel-render writes for the same module, in the default sound and in the one TARNEL_SOUND names. The device's stream begins with the eight silent buffers
 // of the start and the silent ticks before the module's Start; the song follows from a tick boundary.
 
 #ifndef _WIN32
@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/player_process.h"
 #include "support/played_song.h"
@@ -40,14 +41,26 @@ size_t FirstSoundingFrame(const std::vector<int16_t>& samples) {
     return i / 2;
 }
 
-TEST(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
+struct SoundChoice {
+    const char* name;
+    const char* environment;  // TARNEL_SOUND, or null for none
+    std::vector<std::string> renderOptions;
+};
+
+void PrintTo(const SoundChoice& choice, std::ostream* out) { *out << choice.name; }
+
+class PlayLoopDeviceFramesTest : public testing::TestWithParam<SoundChoice> {};
+
+TEST_P(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
     ScratchFolder folder;
     const std::filesystem::path song = folder.Path() / "song.it";
     const std::filesystem::path deviceFile = folder.Path() / "device.raw";
     WriteFileBytes(song, PlayedSongBytes());
 
-    PlayerProcess player({song.string()},
-                         {{"TARNEL_AUDIO_DEVICE", "file:FILE=" + deviceFile.string() + ",FORMAT=raw"}});
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"TARNEL_AUDIO_DEVICE", "file:FILE=" + deviceFile.string() + ",FORMAT=raw"}};
+    if (GetParam().environment != nullptr) environment.push_back({"TARNEL_SOUND", GetParam().environment});
+    PlayerProcess player({song.string()}, environment);
     ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
     for (int wait = 0; wait < 1000; ++wait) {
         std::error_code unknown;
@@ -57,7 +70,9 @@ TEST(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
     player.Type("q");
     ASSERT_EQ(player.Finish(10s).exitCode, 0);
 
-    const RenderRun render = RunRenderProgram({song.string(), "-o", "render.wav", "--seconds", "8"}, folder.Path());
+    std::vector<std::string> arguments = {song.string(), "-o", "render.wav", "--seconds", "8"};
+    arguments.insert(arguments.end(), GetParam().renderOptions.begin(), GetParam().renderOptions.end());
+    const RenderRun render = RunRenderProgram(arguments, folder.Path());
     ASSERT_EQ(render.exitCode, 0) << render.err;
     const WavContents wav = ParseWav(ReadWholeFile(folder.Path() / "render.wav"));
     ASSERT_EQ(wav.problem, "");
@@ -77,6 +92,11 @@ TEST(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
         ASSERT_EQ(device[offset + i], wav.samples[i]) << "sample " << i << " of the render";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sounds, PlayLoopDeviceFramesTest,
+                         testing::Values(SoundChoice{"Default", nullptr, {}},
+                                         SoundChoice{"Best", "best", {"--sound", "best"}}),
+                         CaseName());
 
 }  // namespace
 

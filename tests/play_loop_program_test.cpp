@@ -149,6 +149,36 @@ INSTANTIATE_TEST_SUITE_P(Values, PlayerFullFormatTest,
                                          FullFormatCase{"zero", "0", false}, FullFormatCase{"yes", "yes", false}),
                          CaseName());
 
+// TARNEL_SOUND names the sound: best, or default; any other value is said on standard error and the
+// default plays. The player's own lines are the same whatever the sound.
+struct SoundNameCase {
+    const char* name;
+    const char* value;
+    const char* err;
+};
+
+void PrintTo(const SoundNameCase& row, std::ostream* out) { *out << row.name; }
+
+class PlayerSoundTest : public PlayerProgramTest, public testing::WithParamInterface<SoundNameCase> {};
+
+TEST_P(PlayerSoundTest, TheEnvironmentNamesTheSound) {
+    PlayerProcess player({songPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {"TARNEL_SOUND", GetParam().value}});
+    ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+    player.Type("q");
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PlayerSoundTest,
+    testing::Values(SoundNameCase{"best", "best", ""}, SoundNameCase{"default", "default", ""},
+                    SoundNameCase{"unset", "", ""},
+                    SoundNameCase{"loud", "loud",
+                                  "tarnel: TARNEL_SOUND names no sound ('loud'; default or best): playing the default\n"}),
+    CaseName());
+
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     PlayerProcess player({songPath, "ignored.it"}, kNullDevice);
     ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));

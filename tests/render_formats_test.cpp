@@ -1,15 +1,17 @@
-// tarnel-render's choices of output and of time, each held against libtarnel asked for the same: mono,
-// floats, muted channels, a subsong, a start past the beginning, the loop written for samplers, and what
-// --info lists.
+// tarnel-render's choices of output, of sound and of time, each held against libtarnel asked for the
+// same: mono, floats, the sounds, muted channels, a subsong, a start past the beginning, the loop written
+// for samplers, and what --info lists.
 
 #include <gtest/gtest.h>
 
 #include <tarnel/tarnel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
@@ -97,6 +99,71 @@ TEST_F(RenderFormatsTest, ASubsongIsTheLibrarysSubsong) {
     const RenderRun missing = RunRenderProgram({"--subsong", "3", "-o", "none.wav", "subsongs.it"}, folder.Path());
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("the song has no subsong 3"), std::string::npos) << missing.err;
+}
+
+struct SoundCommandLine {
+    const char* name;
+    std::vector<std::string> arguments;
+    void (*settings)(tarnel_settings&);  // what the library is given for them
+};
+
+void PrintTo(const SoundCommandLine& row, std::ostream* out) { *out << row.name; }
+
+class RenderSoundTest : public RenderFormatsTest, public testing::WithParamInterface<SoundCommandLine> {};
+
+// Each sound option is the library's setting; the options after --sound change the sound it names.
+TEST_P(RenderSoundTest, IsTheLibrarysSound) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    arguments.push_back("song.it");
+    const WavContents wav = Rendered(arguments);
+    const std::vector<int16_t> expected = RenderWithTheLibrary(song, GetParam().settings).samples;
+    EXPECT_EQ(wav.samples, expected);
+    EXPECT_NE(wav.samples, RenderWithTheLibrary(song, NoChange).samples) << "the sound must be heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sounds, RenderSoundTest,
+    testing::Values(
+        SoundCommandLine{"Best", {"--sound", "best"}, [](tarnel_settings& s) { tarnel_settings_sound(&s, TARNEL_SOUND_BEST); }},
+        SoundCommandLine{"Cubic", {"--interpolation", "cubic"},
+                         [](tarnel_settings& s) { s.interpolation = TARNEL_INTERPOLATION_CUBIC; }},
+        SoundCommandLine{"LinearByTheIntegerMixer", {"--interpolation=linear"},
+                         [](tarnel_settings& s) { s.interpolation = TARNEL_INTERPOLATION_LINEAR; }},
+        SoundCommandLine{"RampAndSeparation", {"--ramp", "32", "--separation=0"},
+                         [](tarnel_settings& s) { s.ramping = 32, s.stereo_separation = 0; }},
+        SoundCommandLine{"SixteenBitSamples", {"--sample-bits", "16"}, [](tarnel_settings& s) { s.flags |= TARNEL_16BIT_SAMPLES; }},
+        SoundCommandLine{"BestWithoutRampsAtEightBits", {"--ramp", "0", "--sample-bits=8", "--sound", "best"},
+                         [](tarnel_settings& s) {
+                             tarnel_settings_sound(&s, TARNEL_SOUND_BEST);
+                             s.ramping = 0;
+                             s.flags &= ~TARNEL_16BIT_SAMPLES;
+                         }}),
+    CaseName());
+
+// In a sound other than the default the floats are the mix itself: the library's floats, of which the
+// 16-bit samples are the rounding.
+TEST_F(RenderFormatsTest, FloatsOfAnotherSoundAreTheMixAtFullPrecision) {
+    const WavContents wav = Rendered({"--float", "--sound", "best", "song.it"});
+    tarnel_settings settings;
+    tarnel_settings_init(&settings);
+    tarnel_settings_sound(&settings, TARNEL_SOUND_BEST);
+    tarnel_song* opened = nullptr;
+    ASSERT_EQ(tarnel_open_memory(song.data(), song.size(), &settings, &opened), TARNEL_OK);
+    std::vector<float> floats(wav.floats.size() + 2);
+    floats.resize(2 * tarnel_render_float(opened, floats.data(), floats.size() / 2));
+    tarnel_close(opened);
+    EXPECT_EQ(wav.floats, floats);
+    const std::vector<int16_t> sixteen = RenderWithTheLibrary(song, [](tarnel_settings& s) {
+                                             tarnel_settings_sound(&s, TARNEL_SOUND_BEST);
+                                         }).samples;
+    ASSERT_EQ(sixteen.size(), floats.size());
+    size_t unrounded = 0;
+    for (size_t i = 0; i < floats.size(); ++i) {
+        const float scaled = std::clamp(floats[i] * 32768.0f, -32768.0f, 32767.0f);
+        ASSERT_EQ(int16_t(std::lrint(scaled)), sixteen[i]) << "sample " << i;
+        unrounded += floats[i] != sixteen[i] / 32768.0f;
+    }
+    EXPECT_GT(unrounded, 0u) << "the floats keep what the 16-bit samples round";
 }
 
 // From 1.5 s on: the frames of the whole render from frame 66,150 on.

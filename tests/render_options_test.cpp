@@ -66,7 +66,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommandLine{"SubsongPastTheList", {"--subsong", "256", "song.it"}, "--subsong takes"},
         RefusedCommandLine{"StartNegative", {"--start=-1", "song.it"}, "--start takes"},
         RefusedCommandLine{"StartNotANumber", {"--start", "1:30", "song.it"}, "('1:30')"},
-        RefusedCommandLine{"LoopChunkOfFloats", {"--loop-chunk", "--float", "song.it"}, "--loop-chunk goes with"}),
+        RefusedCommandLine{"LoopChunkOfFloats", {"--loop-chunk", "--float", "song.it"}, "--loop-chunk goes with"},
+        RefusedCommandLine{"SoundOfNoName", {"--sound", "loud", "song.it"}, "--sound takes default or best ('loud')"},
+        RefusedCommandLine{"InterpolationOfNoName", {"--interpolation=bicubic", "song.it"},
+                           "--interpolation takes none, linear, cubic or sinc"},
+        RefusedCommandLine{"RampTooLong", {"--ramp", "4097", "song.it"}, "--ramp takes a number of frames from 0 to 4096"},
+        RefusedCommandLine{"SeparationTooWide", {"--separation", "201", "song.it"}, "--separation takes a percentage"},
+        RefusedCommandLine{"SampleBitsOfTwelve", {"--sample-bits", "12", "song.it"}, "--sample-bits takes 8 or 16"},
+        RefusedCommandLine{"StereoSamplesWithoutTheFullFormat", {"--stereo-samples", "song.it"},
+                           "--stereo-samples goes with --full-format"}),
     CaseName());
 
 TEST(RenderOptionsTest, HelpAndVersionPrintAndWriteNothing) {

@@ -28,13 +28,15 @@ struct Opened {
     std::string failure;
 };
 
-Opened Open(const std::vector<uint8_t>& bytes, bool fullFormat, int64_t passes, int32_t subsong = 0) {
+Opened Open(const std::vector<uint8_t>& bytes, bool fullFormat, int64_t passes, int32_t subsong = 0,
+            const Sound& sound = Sound{}) {
     MemoryStream file(bytes);
     LoadOptions options;
     options.fullFormat = fullFormat;
     Opened opened;
     try {
-        opened.renderer = std::make_unique<SongRenderer>(file.Stream(), options, passes, 44100, kOutputFormat, subsong);
+        opened.renderer =
+            std::make_unique<SongRenderer>(file.Stream(), options, passes, 44100, kOutputFormat, subsong, sound);
     } catch (const QuovelException& error) {
         opened.failure = error.message;
     }
@@ -65,15 +67,15 @@ std::vector<int16_t> Tail(const std::vector<int16_t>& straight, uint64_t frame) 
 
 // Two passes rendered straight; their length as worked out; then seeks all over them, each followed by
 // a window of frames held against the straight render.
-void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat) {
-    Opened straight = Open(bytes, fullFormat, 2);
+void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat, const Sound& sound = Sound{}) {
+    Opened straight = Open(bytes, fullFormat, 2, 0, sound);
     if (!straight.renderer) return;
     const uint64_t length = straight.renderer->Duration();
     const std::vector<int16_t> frames = RenderToTheEnd(*straight.renderer);
     ASSERT_EQ(length, frames.size() / 2) << "the length worked out against the frames rendered";
     const std::optional<SongLoop> loop = straight.renderer->Loop();
 
-    Opened seeking = Open(bytes, fullFormat, 2);
+    Opened seeking = Open(bytes, fullFormat, 2, 0, sound);
     std::mt19937 random{uint32_t(length)};
     std::vector<uint64_t> targets;
     for (int i = 0; i < 12; ++i) targets.push_back(random() % length);
@@ -139,6 +141,21 @@ ItSong TimedSong() {
 
 TEST(RenderSeekTest, TheLengthAndEverySeekOfATimedSongAreExact) { ExpectExactTime(BuildItFile(TimedSong()), false); }
 
+// In floating point too: ramps, fading voices and the kernels' reads are the same from a snapshot as
+// straight through.
+TEST(RenderSeekTest, EverySeekIsExactInEverySound) {
+    Sound cubic;
+    cubic.interpolation = Interpolation::Cubic;
+    cubic.rampFrames = 300;  // longer than some ticks, so that ramps span snapshots and seeks
+    cubic.stereoSeparation = 150;
+    Sound linear;
+    linear.interpolation = Interpolation::Linear;
+    for (const Sound& sound : {Sound::Best(), cubic, linear}) {
+        SCOPED_TRACE(int(sound.interpolation));
+        ExpectExactTime(BuildItFile(TimedSong()), false, sound);
+    }
+}
+
 TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
     ItSong song = TimedSong();
     song.patterns[1].cells.pop_back();  // no break: every row of pattern 1 plays
@@ -180,6 +197,14 @@ TEST(RenderSeekTest, EveryRealModuleHasAnExactLengthAndExactSeeks) {
             SCOPED_TRACE(path + (fullFormat ? " with the full format" : ""));
             ExpectExactTime(ReadFileBytes(path), fullFormat);
         }
+    }
+}
+
+TEST(RenderSeekTest, EveryRealModuleHasExactSeeksInTheBestSound) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        SCOPED_TRACE(path);
+        ExpectExactTime(ReadFileBytes(path), true, Sound::Best());
     }
 }
 

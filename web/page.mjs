@@ -9,11 +9,15 @@ const element = (id) => document.getElementById(id);
 const page = { player: null, analyser: null, bytes: null, fileName: '', song: null, seeking: false };
 globalThis.tarnelPage = page;
 
-// The settings the controls name (data-setting): a box is a flag, any other control an integer.
+// The settings the controls name (data-setting): a box is a flag, a control of data-kind "name" a name,
+// any other an integer; one left empty is left out.
 function chosenSettings() {
   const settings = {};
   for (const control of document.querySelectorAll('[data-setting]')) {
-    settings[control.dataset.setting] = control.type === 'checkbox' ? control.checked : Number.parseInt(control.value, 10);
+    if (control.type !== 'checkbox' && control.value === '') continue;
+    const { setting, kind } = control.dataset;
+    if (control.type === 'checkbox') settings[setting] = control.checked;
+    else settings[setting] = kind === 'name' ? control.value : Number.parseInt(control.value, 10);
   }
   return settings;
 }

@@ -29,6 +29,11 @@ static const struct_field kSettingsFields[] = {
     FIELD("channels", tarnel_settings, channels, FIELD_INT32),
     FIELD("subsong", tarnel_settings, subsong, FIELD_INT32),
     FLAG("fullFormat", tarnel_settings, flags, TARNEL_FULL_FORMAT),
+    FIELD("interpolation", tarnel_settings, interpolation, FIELD_INT32),
+    FIELD("ramping", tarnel_settings, ramping, FIELD_INT32),
+    FIELD("stereoSeparation", tarnel_settings, stereo_separation, FIELD_INT32),
+    FLAG("sixteenBitSamples", tarnel_settings, flags, TARNEL_16BIT_SAMPLES),
+    FLAG("stereoSamples", tarnel_settings, flags, TARNEL_STEREO_SAMPLES),
     {NULL, 0, 0, 0},
 };
 

@@ -24,6 +24,11 @@ export declare const Status: Readonly<{
   NO_LOOP: 19;
 }>;
 
+/** The sounds that `Settings.sound` names. */
+export declare const Sound: Readonly<{ default: 0; best: 1 }>;
+/** How samples are read between their stored frames (`Settings.interpolation`). */
+export declare const Interpolation: Readonly<{ NONE: 0; LINEAR: 1; CUBIC: 2; SINC: 3 }>;
+
 /** A failure of the library: `message` is the system's text for `status`, such as "Not an IT file". */
 export declare class TarnelError extends Error {
   readonly name: 'TarnelError';
@@ -42,8 +47,21 @@ export interface Settings {
   channels?: 1 | 2;
   /** Which song of the order list, from 0 (default), the song as the player plays it. */
   subsong?: number;
-  /** Load compressed and stereo samples too (by default such a song is refused). */
+  /** Load compressed and stereo samples and short patterns too (by default such a song is refused). */
   fullFormat?: boolean;
+  /** A named sound, set before the settings of the sound below: 'best' (sinc, 16-bit and stereo
+   *  samples, 64-frame ramps) or 'default' (the player's own). */
+  sound?: keyof typeof Sound;
+  /** An `Interpolation`: NONE (default, the player's), LINEAR, CUBIC, or SINC (band-limited). */
+  interpolation?: 0 | 1 | 2 | 3;
+  /** Frames, 0..4096, over which volumes and pans are reached and voices fade in and out; 0 (default): none. */
+  ramping?: number;
+  /** Percent of the song's stereo spread, 0..200; default 100. */
+  stereoSeparation?: number;
+  /** Keep 16-bit samples at 16 bits (by default they are stored as 8). */
+  sixteenBitSamples?: boolean;
+  /** With fullFormat, keep stereo samples stereo (by default they are mixed down). */
+  stereoSamples?: boolean;
 }
 
 export interface LoadOptions {
@@ -138,7 +156,7 @@ export declare class Tarnel {
   /** The names `open` takes in its settings. */
   readonly settingNames: string[];
   statusText(status: number): string;
-  defaultSettings(): Required<Settings>;
+  defaultSettings(): Required<Omit<Settings, 'sound'>>;
   /** Opens a song from the bytes of an IT file; throws a TarnelError when it is refused. */
   open(bytes: ArrayBuffer | ArrayBufferView, settings?: Settings): Song;
 }

@@ -38,6 +38,10 @@ export const Status = Object.freeze({
   NO_LOOP: 19,
 });
 
+// The sounds that settings.sound names (tarnel_sound), and the interpolations (tarnel_interpolation).
+export const Sound = Object.freeze({ default: 0, best: 1 });
+export const Interpolation = Object.freeze({ NONE: 0, LINEAR: 1, CUBIC: 2, SINC: 3 });
+
 // A failure of the library: the message is the system's text for the status.
 export class TarnelError extends Error {
   constructor(status, message) {
@@ -348,11 +352,17 @@ function readFields(memory, fields, pointer) {
   return values;
 }
 
-// Writes the given settings over the defaults at `pointer`. An unknown name, or a value of the wrong
-// kind (a boolean for a flag, an integer otherwise), is an invalid setting.
+// Writes the given settings over the defaults at `pointer`: first the sound that `sound` names
+// ('default' or 'best'), then the others over it. An unknown name, or a value of the wrong kind (a
+// boolean for a flag, an integer otherwise), is an invalid setting.
 function writeSettings(tarnel, pointer, settings) {
   const view = tarnel.memory.view;
-  for (const [name, value] of Object.entries(settings)) {
+  const { sound, ...fields } = settings;
+  if (sound !== undefined) {
+    if (!Object.hasOwn(Sound, sound)) tarnel.fail(Status.INVALID_SETTINGS, `sound: ${sound}`);
+    tarnel.check(tarnel.wasm.tarnel_settings_sound(pointer, Sound[sound]));
+  }
+  for (const [name, value] of Object.entries(fields)) {
     if (value === undefined) continue;
     const field = tarnel.settingFields.get(name);
     const at = pointer + (field?.offset ?? 0);

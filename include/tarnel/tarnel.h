@@ -125,8 +125,15 @@ typedef struct tarnel_settings {
                               200 twice as wide */
 } tarnel_settings;
 
-/* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong, the player's sound. */
+/* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong, the player's sound.
+   Since 0.4, tarnel_settings_init is a macro that passes tarnel_settings_init_sized the size of the
+   struct the caller is built with, so that a newer library never writes past it; its struct_size is
+   that size, or what the library knows when that is less. A size too small for the first settings
+   writes nothing. (The function tarnel_settings_init that programs built against 0.2 and 0.3 call
+   fills the settings of 0.3.) */
 TARNEL_API void tarnel_settings_init(tarnel_settings *settings) TARNEL_NOEXCEPT;
+TARNEL_API void tarnel_settings_init_sized(tarnel_settings *settings, size_t size) TARNEL_NOEXCEPT;
+#define tarnel_settings_init(settings) tarnel_settings_init_sized((settings), sizeof(tarnel_settings))
 
 /* Since 0.4: sounds that can be named. */
 typedef enum tarnel_sound {

@@ -9,12 +9,18 @@ from ctypes import POINTER, c_char_p, c_float, c_int, c_int16, c_size_t, c_uint,
 from . import _locate
 from ._locate import LibraryError
 
-# The oldest library whose calls the binding makes: 0.3 brought subsongs, durations, seeks and positions.
-OLDEST_VERSION_NUMBER = 300
+# The oldest library whose calls the binding makes: 0.4 brought the sound settings and the init that
+# takes the struct's size (0.3 subsongs, durations, seeks and positions).
+OLDEST_VERSION_NUMBER = 400
 # tarnel_duration_frames for a song that never ends.
 ENDLESS = 2**64 - 1
 # tarnel_settings.flags
 FULL_FORMAT = 1
+SIXTEEN_BIT_SAMPLES = 2
+STEREO_SAMPLES = 4
+# tarnel_interpolation and tarnel_sound, by the names open() takes.
+INTERPOLATIONS = {"none": 0, "linear": 1, "cubic": 2, "sinc": 3}
+SOUNDS = {"default": 0, "best": 1}
 
 
 class Settings(ctypes.Structure):
@@ -27,6 +33,9 @@ class Settings(ctypes.Structure):
         ("flags", c_uint),
         ("channels", c_int),
         ("subsong", c_int),
+        ("interpolation", c_int),
+        ("ramping", c_int),
+        ("stereo_separation", c_int),
     ]
 
 
@@ -58,7 +67,8 @@ SongPointer = POINTER(_Song)
 _PROTOTYPES: dict[str, tuple[object, list[object]]] = {
     "tarnel_version": (c_char_p, []),
     "tarnel_status_text": (c_char_p, [c_int]),
-    "tarnel_settings_init": (None, [c_void_p]),
+    "tarnel_settings_init_sized": (None, [c_void_p, c_size_t]),
+    "tarnel_settings_sound": (c_int, [c_void_p, c_int]),
     "tarnel_open_memory": (c_int, [c_char_p, c_size_t, POINTER(Settings), POINTER(SongPointer)]),
     "tarnel_open_file": (c_int, [c_char_p, POINTER(Settings), POINTER(SongPointer)]),
     "tarnel_close": (None, [SongPointer]),
@@ -107,15 +117,9 @@ def library() -> ctypes.CDLL:
     return lib
 
 
-# Room for the library's own settings, however many fields a newer one has: tarnel_settings_init writes
-# all of its struct, which may be larger than the one declared here.
-_SETTINGS_ROOM = 4096
-
-
 def default_settings() -> Settings:
-    """The library's defaults for the fields the binding knows, its struct_size the binding's."""
-    room = ctypes.create_string_buffer(_SETTINGS_ROOM)
-    library().tarnel_settings_init(room)
-    settings = Settings.from_buffer_copy(room.raw[: ctypes.sizeof(Settings)])
-    settings.struct_size = ctypes.sizeof(Settings)
+    """The library's defaults for the fields the binding knows, its struct_size the binding's: the
+    library writes no more than the size it is given."""
+    settings = Settings()
+    library().tarnel_settings_init_sized(ctypes.byref(settings), ctypes.sizeof(Settings))
     return settings

@@ -2,11 +2,12 @@
 
 from __future__ import annotations
 
+import ctypes
 import operator
 from typing import Any, Callable, Mapping
 
 from . import _capi
-from .errors import Status, c_int
+from .errors import Status, c_int, check
 
 Setter = Callable[[_capi.Settings, Any], None]
 
@@ -38,9 +39,34 @@ SETTINGS: dict[str, Setter] = {
     "full_format": flag(_capi.FULL_FORMAT),
 }
 
-# open()'s **sound keywords, one line each as the library gains sound settings (each needing its field
-# in _capi.Settings too). None yet.
-SOUND_SETTINGS: dict[str, Setter] = {}
+def named(names: Mapping[str, int]) -> Callable[[Any], int]:
+    """A value given by its name among names, or as the library's number."""
+
+    def number(value: Any) -> int:
+        if isinstance(value, str):
+            if value not in names:
+                raise ValueError(f"{value!r} is none of {', '.join(names)}")
+            return names[value]
+        return operator.index(value)
+
+    return number
+
+
+def preset(settings: _capi.Settings, value: Any) -> None:
+    """The sound named ("default" or "best"), over which the other sound keywords apply."""
+    check(_capi.library().tarnel_settings_sound(ctypes.byref(settings), named(_capi.SOUNDS)(value)))
+
+
+# open()'s **sound keywords, one line each (each needing its field in _capi.Settings too). "sound" is
+# applied first, whatever the order they are given in.
+SOUND_SETTINGS: dict[str, Setter] = {
+    "sound": preset,
+    "interpolation": field("interpolation", named(_capi.INTERPOLATIONS)),
+    "ramping": field("ramping"),
+    "stereo_separation": field("stereo_separation"),
+    "sixteen_bit_samples": flag(_capi.SIXTEEN_BIT_SAMPLES),
+    "stereo_samples": flag(_capi.STEREO_SAMPLES),
+}
 
 
 def make_settings(given: Mapping[str, Any], sound: Mapping[str, Any]) -> _capi.Settings:
@@ -54,6 +80,6 @@ def make_settings(given: Mapping[str, Any], sound: Mapping[str, Any]) -> _capi.S
     settings = _capi.default_settings()
     for name, value in given.items():
         SETTINGS[name](settings, value)
-    for name, value in sound.items():
-        SOUND_SETTINGS[name](settings, value)
+    for name in sorted(sound, key=lambda name: name != "sound"):
+        SOUND_SETTINGS[name](settings, sound[name])
     return settings

@@ -197,8 +197,10 @@ def open(source: Source, sample_rate: int = 44100, repeats: int = 0, channels: i
     sample_rate: output frames per second, 8000..65535; at 44,100 the frames are exactly tarnel-render's.
     repeats: passes after the first, -1 for ever. channels: 2 (interleaved stereo, left first) or 1 (the
     mixer's own mono). subsong: which song of the order list (Song.subsong_count). full_format: load
-    compressed and stereo samples too, which are refused by default. **sound: the sound settings of the
-    library, none as yet.
+    compressed and stereo samples and short patterns too, which are refused by default. **sound: the
+    sound, the player's by default: sound="best" (sinc, 16-bit and stereo samples, ramps) or "default",
+    then any of interpolation ("none", "linear", "cubic", "sinc"), ramping (frames, 0..4096),
+    stereo_separation (percent, 0..200), sixteen_bit_samples and stereo_samples (True or False).
     A failure raises the tarnel.Error of its status."""
     settings = make_settings(dict(sample_rate=sample_rate, repeats=repeats, channels=channels, subsong=subsong,
                                   full_format=full_format), sound)

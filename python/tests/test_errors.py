@@ -128,8 +128,11 @@ def read_only(array: np.ndarray) -> np.ndarray:
 
 # Mistakes of the caller that are no status of the library: Python's own exceptions.
 MISUSES = {
-    "unknown-sound-setting": (lambda: tarnel.open(song("tune.it"), interpolation="cubic"), TypeError,
-                              "unexpected keyword argument 'interpolation'"),
+    "unknown-sound-setting": (lambda: tarnel.open(song("tune.it"), reverb=3), TypeError,
+                              "unexpected keyword argument 'reverb'"),
+    "interpolation-of-no-name": (lambda: tarnel.open(song("tune.it"), interpolation="bicubic"), ValueError,
+                                 "none of none, linear, cubic, sinc"),
+    "sound-of-no-name": (lambda: tarnel.open(song("tune.it"), sound="loud"), ValueError, "none of default, best"),
     "path-with-a-null-byte": (lambda: tarnel.open(str(song("tune.it")) + "\0.wav"), ValueError, "null byte"),
     "rate-not-a-whole-number": (lambda: tarnel.open(song("tune.it"), sample_rate=44100.0), TypeError, "integer"),
     "frames-of-a-song-without-end": (with_song("endless.it", lambda s: s.render()), ValueError, "never ends"),

@@ -1,4 +1,5 @@
-"""Frames equal to tarnel-render's, bit for bit: int16, and float32 = int16 / 32768 (the default sound)."""
+"""Frames equal to tarnel-render's, bit for bit: int16, and float32 = int16 / 32768 in the default sound;
+in the others the float32 frames are the mix itself, of which the int16 ones are the rounded samples."""
 
 from __future__ import annotations
 
@@ -51,6 +52,27 @@ def test_frames_are_tarnel_renders(case: Case, tarnel_render) -> None:
     assert np.array_equal(ints, expected)
     floats = rendered(case, "float32")
     assert floats.dtype == np.float32 and np.array_equal(floats, expected.astype(np.float32) / 32768)
+
+
+SOUND_CASES = {
+    "tune-best": Case("tune.it", ("--sound", "best"), {"sound": "best"}),
+    "tune-cubic-ramped-wide": Case("tune.it", ("--interpolation", "cubic", "--ramp", "16", "--separation", "200"),
+                                   {"interpolation": "cubic", "ramping": 16, "stereo_separation": 200}),
+    "compressed-best-in-full-format": Case("compressed.it", ("--full-format", "--sound", "best"),
+                                           {"full_format": True, "sound": "best"}),
+}
+
+
+@pytest.mark.parametrize("case", SOUND_CASES.values(), ids=SOUND_CASES.keys())
+def test_sounds_are_tarnel_renders_with_floats_at_full_precision(case: Case, tarnel_render) -> None:
+    expected = tarnel_render(song(case.module), *case.options).frames
+    ints = rendered(case, "int16")
+    assert np.array_equal(ints, expected)
+    plain = Case(case.module, settings={"full_format": case.settings.get("full_format", False)})
+    assert not np.array_equal(ints, rendered(plain, "int16")), "the sound is heard"
+    floats = rendered(case, "float32")
+    assert np.array_equal(np.clip(np.rint(floats.astype(np.float64) * 32768), -32768, 32767).astype(np.int16), ints)
+    assert not np.array_equal(floats, ints.astype(np.float32) / 32768), "floats keep what the int16 frames round"
 
 
 @pytest.mark.parametrize("sizes", [(1, 999, 4096), (17,), (100_000, 3)], ids=["small", "seventeen", "large"])

@@ -75,17 +75,21 @@ def test_versions_are_the_projects() -> None:
     assert f'version = "{tarnel.__version__}"' in (CHECKOUT / "python" / "pyproject.toml").read_text()
 
 
-def test_a_sound_setting_is_one_line_of_the_table(monkeypatch) -> None:
-    # A stand-in for the library's sound settings to come: a keyword that sets an int field.
-    monkeypatch.setitem(settings_table.SOUND_SETTINGS, "rate_again", settings_table.field("sample_rate"))
-    with tarnel.open(song("tune.it"), rate_again=22050) as opened:
-        assert opened.sample_rate == 22050
-    with pytest.raises(TypeError, match="'ramping' .*the sound settings it knows: rate_again"):
-        tarnel.open(song("tune.it"), ramping=4)
+def test_the_sound_keywords_set_their_fields_the_named_sound_first() -> None:
+    settings = settings_table.make_settings({}, {"ramping": 16, "sound": "best", "stereo_samples": False})
+    assert (settings.interpolation, settings.ramping, settings.stereo_separation) == (3, 16, 100)
+    assert settings.flags == _capi.SIXTEEN_BIT_SAMPLES
+    settings = settings_table.make_settings({}, {"interpolation": "cubic", "stereo_separation": 0,
+                                                 "sixteen_bit_samples": True})
+    assert (settings.interpolation, settings.ramping, settings.stereo_separation) == (2, 0, 0)
+    assert settings.flags == _capi.SIXTEEN_BIT_SAMPLES
+    with pytest.raises(tarnel.InvalidSettingsError):
+        tarnel.open(song("tune.it"), ramping=4097)
 
 
 def test_settings_are_the_librarys_defaults_in_a_struct_of_its_own_size() -> None:
     settings = settings_table.make_settings({}, {})
     assert (settings.struct_size, settings.sample_rate, settings.repeats, settings.flags, settings.channels,
-            settings.subsong) == (ctypes.sizeof(_capi.Settings), 44100, 0, 0, 2, 0)
+            settings.subsong, settings.interpolation, settings.ramping,
+            settings.stereo_separation) == (ctypes.sizeof(_capi.Settings), 44100, 0, 0, 2, 0, 0, 0, 100)
     assert settings_table.make_settings({"full_format": True}, {}).flags == _capi.FULL_FORMAT

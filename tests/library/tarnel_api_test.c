@@ -335,6 +335,31 @@ static void test_settings(void) {
         tarnel_close(song);
     }
     {
+        /* Init writes the size it is given and never past it: a program built against an older header
+           passes its own size through the macro; the function that 0.2 and 0.3 programs call fills 0.3's. */
+        union {
+            tarnel_settings settings;
+            unsigned char bytes[sizeof(tarnel_settings) + 16];
+        } room;
+        const size_t sizes[] = {offsetof(tarnel_settings, subsong) + sizeof(int), sizeof(tarnel_settings) + 16, 3};
+        for (i = 0; i < 4; ++i) {
+            const size_t given = i < 3 ? sizes[i] : sizes[0];
+            const size_t written = given == 3 ? 0 : given > sizeof(tarnel_settings) ? sizeof(tarnel_settings) : given;
+            size_t b, past = 0;
+            memset(room.bytes, 0xAB, sizeof room.bytes);
+            if (i < 3)
+                tarnel_settings_init_sized(&room.settings, given);
+            else
+                (tarnel_settings_init)(&room.settings);
+            for (b = written; b < sizeof room.bytes; ++b) past += room.bytes[b] != 0xAB;
+            CHECK(past == 0 && (written == 0 || (room.settings.struct_size == written &&
+                                                 room.settings.sample_rate == 44100 && room.settings.channels == 2)),
+                  "init of %lu bytes: %lu written past, size %lu", (unsigned long)given, (unsigned long)past,
+                  (unsigned long)room.settings.struct_size);
+        }
+        CHECK(open_bytes_with(bytes, size, &room.settings) == TARNEL_OK, "0.3's settings as the old init gives them");
+    }
+    {
         /* The named sounds set the sound and nothing else; a name of none changes nothing. */
         tarnel_settings named = defaults;
         named.flags = TARNEL_FULL_FORMAT;

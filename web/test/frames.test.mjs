@@ -1,6 +1,7 @@
 // The JavaScript module's frames against the native tarnel-render's, bit for bit: as 16-bit samples,
-// and as floats (against tarnel-render --float, and each the 16-bit sample / 32768), for the fixture
-// songs in each setting that tarnel-render has, at the other rates, and for every real module.
+// and as floats (against tarnel-render --float, and in the default sound each the 16-bit sample /
+// 32768), for the fixture songs in each setting that tarnel-render has, at the other rates, and for
+// every real module.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -22,10 +23,16 @@ const kFixtureRenders = [
   { name: 'a subsong', module: 'subsongs.it', settings: { subsong: 2 }, options: ['--subsong', '2'] },
   { name: 'compressed stereo samples', module: 'compressed.it', settings: { fullFormat: true },
     options: ['--full-format'] },
+  // Sounds other than the default: their floats are the mix itself, not the 16-bit samples / 32768.
+  { name: 'the best sound', module: 'song.it', settings: { sound: 'best' }, options: ['--sound', 'best'], mixed: true },
+  { name: 'cubic, ramped, wide', module: 'song.it', settings: { interpolation: 2, ramping: 16, stereoSeparation: 200 },
+    options: ['--interpolation', 'cubic', '--ramp', '16', '--separation', '200'], mixed: true },
+  { name: 'the best sound over stereo samples', module: 'compressed.it', settings: { fullFormat: true, sound: 'best' },
+    options: ['--full-format', '--sound', 'best'], mixed: true },
 ];
 
 // Holds a song's frames, both kinds, and its length against tarnel-render's.
-function checkAgainstNative(tarnel, { bytes, path, settings = {}, mutes = [], options = [] }) {
+function checkAgainstNative(tarnel, { bytes, path, settings = {}, mutes = [], options = [], mixed = false }) {
   const open = () => {
     const song = tarnel.open(bytes, settings);
     for (const channel of mutes) song.muteChannel(channel);
@@ -41,7 +48,7 @@ function checkAgainstNative(tarnel, { bytes, path, settings = {}, mutes = [], op
     assertSameSamples(renderToEnd(song16, true), native16, channels, '16-bit samples');
     const floats = renderToEnd(songFloat, false);
     assertSameSamples(floats, nativeFloat, channels, 'floats against tarnel-render --float');
-    assertSameSamples(floats, floatsOf(native16), channels, 'floats against the 16-bit samples / 32768');
+    if (!mixed) assertSameSamples(floats, floatsOf(native16), channels, 'floats against the 16-bit samples / 32768');
   } finally {
     song16.close();
     songFloat.close();

@@ -34,7 +34,10 @@ test('the version is the package\'s', () => {
 });
 
 test('the defaults are the C API\'s, and are the settings open takes', () => {
-  assert.deepEqual(tarnel.defaultSettings(), { sampleRate: 44100, repeats: 0, channels: 2, subsong: 0, fullFormat: false });
+  assert.deepEqual(tarnel.defaultSettings(), {
+    sampleRate: 44100, repeats: 0, channels: 2, subsong: 0, fullFormat: false, interpolation: 0, ramping: 0,
+    stereoSeparation: 100, sixteenBitSamples: false, stereoSamples: false,
+  });
   assert.deepEqual(tarnel.settingNames, Object.keys(tarnel.defaultSettings()));
 });
 

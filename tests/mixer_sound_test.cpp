@@ -1,0 +1,353 @@
+// The floating-point mixer's sounds on small samples: each interpolation across a step and across the
+// points of loops, a sample played above the output rate, the ramps' first and last frames and the
+// voices that fade out, the stereo separation, 16-bit samples and stereo ones.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "drivers/offline_driver.h"
+#include "io/memory_input.h"
+#include "support/case_name.h"
+#include "support/mixer_fixture.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr int32_t kRate = 44100;
+constexpr uint32_t kUnitStep = 44100;  // the frequency of one stored frame an output frame
+
+std::vector<double> operator*(std::vector<double> values, double factor) {
+    for (double& v : values) v *= factor;
+    return values;
+}
+
+// A mixer of one sound with its voice 0, rendering floats in the units of the 16-bit output.
+class SoundMixer {
+public:
+    explicit SoundMixer(const Sound& sound, uint16_t format = OUTPUT_16BIT | OUTPUT_STEREO) : mixer(kRate, format) {
+        mixer.SetSound(sound);
+        mixer.Init();
+    }
+
+    // 16-bit values; `right` makes a stereo sample.
+    int32_t Load(const std::vector<int16_t>& left, uint32_t loopBegin = 0, uint32_t loopEnd = 0, uint16_t format = 0,
+                 const std::vector<int16_t>& right = {}) {
+        std::vector<int16_t> values = left;
+        values.insert(values.end(), right.begin(), right.end());
+        QINPUT_MEM stream(values.data(), uint32_t(values.size() * 2));
+        stream.littleEndian = 1;
+        if (!right.empty()) format |= SAMPLE_STEREO;
+        return mixer.SampleLoad(stream, uint32_t(left.size()), loopBegin, loopEnd, format | SAMPLE_16BIT | SAMPLE_SIGNED);
+    }
+
+    // Starts voice 0 on the sample, played whole with the sample's loop.
+    void Play(int32_t sample, uint32_t length, uint32_t frequency, uint16_t loop = 0, uint32_t loopBegin = 0,
+              uint32_t loopEnd = 0, int32_t volume = 255, int32_t panning = 0) {
+        if (!started) {
+            mixer.PlayStart();
+            mixer.SetBpm(125);
+            voice = mixer.VoiceAlloc();
+            started = true;
+        }
+        mixer.VoiceSetVolume(voice, volume);
+        mixer.VoiceSetPanning(voice, panning);
+        mixer.VoiceSetFrequency(voice, frequency);
+        mixer.VoicePlay(voice, sample, 0, length, loopBegin, loopEnd, 0, 0, loop);
+    }
+
+    // frames frames, interleaved for stereo output, times 32768.
+    std::vector<double> Render(int32_t frames) {
+        const int32_t channels = (mixer.outputFormat & OUTPUT_STEREO) ? 2 : 1;
+        std::vector<float> out(size_t(frames * channels));
+        mixer.MixFloats(out.data(), frames);
+        return std::vector<double>(out.begin(), out.end()) * 32768.0;
+    }
+
+    // One channel of interleaved stereo frames.
+    static std::vector<double> Side(const std::vector<double>& frames, int side) {
+        std::vector<double> values;
+        for (size_t i = size_t(side); i < frames.size(); i += 2) values.push_back(frames[i]);
+        return values;
+    }
+
+    // What a stored value of 1 (in 8-bit units) at volume 255 gives on a side panned full to it.
+    double Unit() const { return mixer.fullGain; }
+
+    OfflineDriver mixer;
+    int32_t voice = -1;
+
+private:
+    bool started = false;
+};
+
+Sound SoundOf(Interpolation interpolation, int32_t rampFrames = 0) {
+    Sound sound;
+    sound.interpolation = interpolation;
+    sound.sixteenBitSamples = true;
+    sound.rampFrames = rampFrames;
+    return sound;
+}
+
+struct InterpolationCase {
+    const char* name;
+    Interpolation interpolation;
+    double overshootAtLeast;  // of the step's height, beyond either level
+    double overshootAtMost;
+};
+
+void PrintTo(const InterpolationCase& c, std::ostream* out) { *out << c.name; }
+
+class StepTest : public testing::TestWithParam<InterpolationCase> {};
+
+// A step from 0 to 100 between frames 31 and 32, played at half a frame a step: halfway between them
+// every interpolation reads the middle; the nearest and the line never pass the levels, the cubic and
+// the sinc ring a little, and far from the step each level is read exactly.
+TEST_P(StepTest, ReadsTheMiddleBetweenTheFramesAndRingsAsItsKernelDoes) {
+    SoundMixer m(SoundOf(GetParam().interpolation));
+    std::vector<int16_t> step(64, 0);
+    std::fill(step.begin() + 32, step.end(), int16_t(100 * 256));
+    m.Play(m.Load(step), 64, kUnitStep / 2);
+    const std::vector<double> left = SoundMixer::Side(m.Render(120), 0);
+    const double high = 100 * m.Unit();
+    EXPECT_NEAR(left[20], 0, 1e-9) << "far before the step";
+    EXPECT_NEAR(left[90], high, 1e-3 * high) << "far after it";
+    const double middle = GetParam().interpolation == Interpolation::Nearest ? 0 : high / 2;
+    EXPECT_NEAR(left[63], middle, 1e-3 * high) << "frame 63 reads position 31.5";
+    const auto [lowest, highest] = std::minmax_element(left.begin(), left.end());
+    const double overshoot = std::max(-*lowest, *highest - high) / high;
+    EXPECT_GE(overshoot, GetParam().overshootAtLeast);
+    EXPECT_LE(overshoot, GetParam().overshootAtMost);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, StepTest,
+                         testing::Values(InterpolationCase{"Nearest", Interpolation::Nearest, 0, 0},
+                                         InterpolationCase{"Linear", Interpolation::Linear, 0, 0},
+                                         InterpolationCase{"Cubic", Interpolation::Cubic, 0.02, 0.1},
+                                         InterpolationCase{"Sinc", Interpolation::Sinc, 0.02, 0.12}),
+                         CaseName());
+
+struct LoopCase {
+    const char* name;
+    Interpolation interpolation;
+    uint32_t loopFrames;  // a short loop is read through a window, a long one maps its taps
+    bool pingPong;
+    double mostError;  // of the sine's amplitude, anywhere
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) { *out << c.name; }
+
+class LoopPointTest : public testing::TestWithParam<LoopCase> {};
+
+// A constant reads as itself everywhere, the frames next to the loop's points included, whatever the
+// loop and the interpolation: the taps past a point read the loop's own frames.
+TEST_P(LoopPointTest, AConstantReadsAsItselfAcrossTheLoopsPoints) {
+    const LoopCase& c = GetParam();
+    SoundMixer m(SoundOf(c.interpolation));
+    const uint32_t length = c.loopFrames + 40;
+    std::vector<int16_t> constant(length, int16_t(50 * 256));
+    const uint16_t loop = SAMPLE_LOOP | (c.pingPong ? SAMPLE_PINGPONG : 0);
+    m.Play(m.Load(constant, 40, length, loop), length, kUnitStep * 7 / 10, loop, 40, length);
+    const std::vector<double> left = SoundMixer::Side(m.Render(4000), 0);
+    for (size_t i = 20; i < left.size(); ++i) ASSERT_NEAR(left[i], 50 * m.Unit(), 1e-3 * m.Unit()) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopPointTest,
+    testing::Values(LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0}, LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0},
+                    LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0},
+                    LoopCase{"SincPingPongShort", Interpolation::Sinc, 64, true, 0},
+                    LoopCase{"SincPingPongLong", Interpolation::Sinc, 512, true, 0},
+                    LoopCase{"CubicPingPongOfThreeFrames", Interpolation::Cubic, 3, true, 0},
+                    LoopCase{"SincOfOneFrame", Interpolation::Sinc, 1, false, 0},
+                    LoopCase{"LinearOfOneFrame", Interpolation::Linear, 1, false, 0}),
+    CaseName());
+
+class LoopedSineTest : public testing::TestWithParam<LoopCase> {};
+
+// A sine whose loop holds whole cycles reads through the loop's end as through its middle: the error
+// against the sine at the voice's positions stays within the interpolation's own. (Ping-pong loops
+// turn, which a sine does not; their constant is tested above.)
+TEST_P(LoopedSineTest, ReadsThroughTheLoopsEndAsThroughItsMiddle) {
+    const LoopCase& c = GetParam();
+    SoundMixer m(SoundOf(c.interpolation));
+    constexpr double kCycle = 16;
+    std::vector<int16_t> sine(c.loopFrames);
+    for (uint32_t i = 0; i < c.loopFrames; ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * i / kCycle)));
+    const uint32_t frequency = kUnitStep * 7 / 10;
+    m.Play(m.Load(sine, 0, c.loopFrames, SAMPLE_LOOP), c.loopFrames, frequency, SAMPLE_LOOP, 0, c.loopFrames);
+    const std::vector<double> left = SoundMixer::Side(m.Render(4 * int32_t(c.loopFrames)), 0);
+    // The voice's positions, wrapped as the mixer wraps them (by the loop's positions less one).
+    const int64_t increment = FrequencyToIncrement(frequency, kRate);
+    const int64_t loopHigh = int64_t(c.loopFrames) * kPositionOne - 1;
+    int64_t position = 0;
+    double worst = 0;
+    for (size_t i = 0; i < left.size(); ++i, position += increment) {
+        if (position > loopHigh) position -= loopHigh;
+        const double ideal = 100 * m.Unit() * std::sin(2 * kPi * double(position) / kPositionOne / kCycle);
+        // The first frames read the silence before the sample's start through the kernel's taps.
+        if (i >= 16) worst = std::max(worst, std::abs(left[i] - ideal) / (100 * m.Unit()));
+    }
+    EXPECT_LE(worst, c.mostError);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loops, LoopedSineTest,
+    testing::Values(LoopCase{"NearestShort", Interpolation::Nearest, 64, false, 0.45},
+                    LoopCase{"LinearShort", Interpolation::Linear, 64, false, 0.025},
+                    LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0.005},
+                    LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0.002},
+                    LoopCase{"CubicLong", Interpolation::Cubic, 512, false, 0.005},
+                    LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
+    CaseName());
+
+struct AliasCase {
+    const char* name;
+    Interpolation interpolation;
+    double mostDb;   // the output's level against the sine's, at most
+    double leastDb;  // and at least
+};
+
+void PrintTo(const AliasCase& c, std::ostream* out) { *out << c.name; }
+
+class AboveTheOutputRateTest : public testing::TestWithParam<AliasCase> {};
+
+// A sine of 0.35 cycles a stored frame played at two frames a step lies above the output's half rate:
+// the sinc, band-limited, takes it 40 dB down and more; the others fold it down to 0.3 cycles a frame.
+TEST_P(AboveTheOutputRateTest, IsBandLimitedOnlyByTheSinc) {
+    SoundMixer m(SoundOf(GetParam().interpolation));
+    std::vector<int16_t> sine(4096);
+    for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * 0.35 * double(i))));
+    m.Play(m.Load(sine, 0, 4096, SAMPLE_LOOP), 4096, 2 * kUnitStep, SAMPLE_LOOP, 0, 4096);
+    const std::vector<double> left = SoundMixer::Side(m.Render(1500), 0);
+    double power = 0;
+    for (size_t i = 100; i < left.size(); ++i) power += left[i] * left[i];
+    const double level = std::sqrt(power / double(left.size() - 100)) / (100 * m.Unit() / std::sqrt(2.0));
+    const double db = 20 * std::log10(std::max(level, 1e-12));
+    EXPECT_LE(db, GetParam().mostDb);
+    EXPECT_GE(db, GetParam().leastDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, AboveTheOutputRateTest,
+                         testing::Values(AliasCase{"Nearest", Interpolation::Nearest, 1, -3},
+                                         AliasCase{"Linear", Interpolation::Linear, 0, -12},
+                                         AliasCase{"Cubic", Interpolation::Cubic, 0, -12},
+                                         AliasCase{"Sinc", Interpolation::Sinc, -40, -400}),
+                         CaseName());
+
+// A constant played with ramps of 8 frames: the start fades in from 0 over 8 frames, a new volume on
+// the next tick is reached over 8 more, and a stop fades out over 8 in a voice of its own while the
+// stopped one is free at once.
+TEST(RampTest, StartsChangesAndStopsReachTheirLevelsOverTheRamp) {
+    constexpr int32_t kRamp = 8;
+    SoundMixer m(SoundOf(Interpolation::Nearest, kRamp));
+    const int32_t sample = m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP);
+    m.Play(sample, 64, kUnitStep, SAMPLE_LOOP, 0, 64, 255);
+    const int32_t tick = TickFrames(125, kRate);
+    const double full = 64 * m.Unit();
+    std::vector<double> left = SoundMixer::Side(m.Render(tick), 0);
+    for (int32_t k = 0; k <= kRamp; ++k) EXPECT_NEAR(left[size_t(k)], full * k / kRamp, 1e-3) << "fade-in frame " << k;
+    EXPECT_NEAR(left[size_t(tick - 1)], full, 1e-3);
+
+    m.mixer.VoiceSetVolume(m.voice, 51);  // a fifth
+    left = SoundMixer::Side(m.Render(tick), 0);
+    EXPECT_NEAR(left[0], full, 1e-3) << "the ramp's first frame is the old level";
+    EXPECT_NEAR(left[kRamp - 1], full + (full / 5 - full) * (kRamp - 1) / kRamp, 1e-3) << "its last";
+    EXPECT_NEAR(left[kRamp], full / 5, 1e-3) << "then the new level";
+
+    m.mixer.VoiceStop(m.voice);
+    EXPECT_EQ(m.mixer.VoiceIsPlaying(m.voice), 0) << "the stopped voice is free at once";
+    left = SoundMixer::Side(m.Render(tick), 0);
+    for (int32_t k = 0; k <= kRamp; ++k)
+        EXPECT_NEAR(left[size_t(k)], full / 5 * (kRamp - k) / kRamp, 1e-3) << "fade-out frame " << k;
+    EXPECT_EQ(std::count_if(std::begin(m.mixer.state.fading), std::end(m.mixer.state.fading),
+                            [](const MixerVoice& v) { return v.active != 0; }),
+              0)
+        << "the fading voice ends with its ramp";
+}
+
+// A voice replaced while it sounds goes on in a fading voice while the new sound fades in.
+TEST(RampTest, AReplacedVoiceFadesOutWhileTheNewOneFadesIn) {
+    constexpr int32_t kRamp = 8;
+    SoundMixer m(SoundOf(Interpolation::Nearest, kRamp));
+    const int32_t first = m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP);
+    const int32_t second = m.Load(std::vector<int16_t>(64, int16_t(-32 * 256)), 0, 64, SAMPLE_LOOP);
+    m.Play(first, 64, kUnitStep, SAMPLE_LOOP, 0, 64);
+    m.Render(TickFrames(125, kRate));
+    m.Play(second, 64, kUnitStep, SAMPLE_LOOP, 0, 64);
+    const std::vector<double> left = SoundMixer::Side(m.Render(2 * kRamp), 0);
+    for (int32_t k = 0; k <= kRamp; ++k)
+        EXPECT_NEAR(left[size_t(k)], m.Unit() * (64.0 * (kRamp - k) - 32.0 * k) / kRamp, 1e-3) << "frame " << k;
+}
+
+struct SeparationCase {
+    const char* name;
+    int32_t panning;
+    int32_t separation;
+    double left;  // the gains of the sides, against a voice panned full to a side
+    double right;
+};
+
+void PrintTo(const SeparationCase& c, std::ostream* out) { *out << c.name; }
+
+class SeparationTest : public testing::TestWithParam<SeparationCase> {};
+
+TEST_P(SeparationTest, ScalesTheSpreadBetweenTheSides) {
+    const SeparationCase& c = GetParam();
+    Sound sound = SoundOf(Interpolation::Nearest);  // in floating point at 100 % too
+    sound.stereoSeparation = c.separation;
+    SoundMixer m(sound);
+    m.Play(m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP), 64, kUnitStep, SAMPLE_LOOP, 0, 64,
+           255, c.panning);
+    const std::vector<double> frames = m.Render(64);
+    EXPECT_NEAR(frames[20] / (64 * m.Unit()), c.left, 1e-6);
+    EXPECT_NEAR(frames[21] / (64 * m.Unit()), c.right, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pans, SeparationTest,
+    testing::Values(SeparationCase{"HalfLeftAsItIs", 64, 100, 1, 0.5}, SeparationCase{"HalfLeftMono", 64, 0, 1, 1},
+                    SeparationCase{"HalfLeftTwiceAsWide", 64, 200, 1, 0}, SeparationCase{"QuarterLeftTwiceAsWide", 96, 200, 1, 0.5},
+                    SeparationCase{"FullLeftTwiceAsWide", 0, 200, 1, 0}, SeparationCase{"FullRightMono", 255, 0, 1, 1},
+                    SeparationCase{"CentreTwiceAsWide", 128, 200, 1 - 2.0 / 128, 1}),
+    CaseName());
+
+// Values below the 8-bit store's step reach the output only when 16-bit samples keep them.
+TEST(SampleWidthTest, SixteenBitSamplesKeepTheLowByte) {
+    for (const bool sixteen : {false, true}) {
+        Sound sound = SoundOf(Interpolation::Linear);
+        sound.sixteenBitSamples = sixteen;
+        SoundMixer m(sound);
+        m.Play(m.Load(std::vector<int16_t>(64, 0x40), 0, 64, SAMPLE_LOOP), 64, kUnitStep, SAMPLE_LOOP, 0, 64);
+        EXPECT_NEAR(SoundMixer::Side(m.Render(32), 0)[20], sixteen ? 0.25 * m.Unit() : 0, 1e-6) << sixteen;
+    }
+}
+
+// A stereo sample puts each channel on its side, as the voice is panned; mono output takes their mean,
+// and the integer mixer's store keeps their mean too.
+TEST(StereoSampleTest, EachChannelGoesToItsSide) {
+    Sound sound;
+    sound.stereoSamples = true;
+    const std::vector<int16_t> left(64, int16_t(60 * 256)), right(64, int16_t(20 * 256));
+    SoundMixer stereo(sound);
+    stereo.Play(stereo.Load(left, 0, 64, SAMPLE_LOOP, right), 64, kUnitStep, SAMPLE_LOOP, 0, 64, 255, 255);
+    std::vector<double> frames = stereo.Render(32);
+    EXPECT_NEAR(frames[40], 0, 1e-6) << "panned full right: nothing on the left";
+    EXPECT_NEAR(frames[41], 20 * stereo.Unit(), 1e-3) << "the right channel on the right";
+
+    SoundMixer mono(sound, OUTPUT_16BIT);
+    mono.Play(mono.Load(left, 0, 64, SAMPLE_LOOP, right), 64, kUnitStep, SAMPLE_LOOP, 0, 64);
+    EXPECT_NEAR(mono.Render(32)[20], 40 * mono.Unit(), 1e-3);
+
+    TestMixer plain(1, OUTPUT_16BIT | OUTPUT_STEREO);
+    std::vector<int16_t> both = left;
+    both.insert(both.end(), right.begin(), right.end());
+    QINPUT_MEM stream(both.data(), uint32_t(both.size() * 2));
+    stream.littleEndian = 1;
+    const int32_t handle = plain.SampleLoad(stream, 64, 0, 64, SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_STEREO);
+    EXPECT_EQ(plain.sampleStore.Data(handle)[10], 40);
+}
+
+}  // namespace
