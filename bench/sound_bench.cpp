@@ -1,8 +1,9 @@
 // What each sound costs and what it gives. Cost: one pass of each real module (with the full format, so
 // that every one loads) rendered to 16-bit stereo in each sound, its render CPU (the load not counted)
-// against the default sound's, the fastest of three runs each. Purity and clicks: the probes of the
-// tests (a looped 16-bit sine of 64 frames a cycle, C-5 at 44,100 Hz): the THD+N of each probe note in
-// 16-bit and in float output, and the click probe's largest step against the sine's own.
+// against the default sound's, the fastest of seven runs each, the sounds taking turns so that the
+// machine's load falls on all of them alike. Purity and clicks: the probes of the tests (a looped
+// 16-bit sine of 64 frames a cycle, C-5 at 44,100 Hz): the THD+N of each probe note in 16-bit and in
+// float output, and the click probe's largest step against the sine's own.
 // Run a Release build: build/bench/sound_bench (the cost needs the real modules: ../shared/modules, or
 // the folder TARNEL_MODULES names; the probes need nothing).
 
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr uint32_t kBlockFrames = 16384;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 
 struct NamedSound {
     const char* name;

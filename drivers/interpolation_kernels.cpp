@@ -68,7 +68,8 @@ public:
     void Store(int32_t phase, const std::vector<double>& row) {
         double sum = 0;
         for (const double w : row) sum += w;
-        for (int32_t k = 0; k < kernel.taps; ++k) weights[size_t(phase * kernel.taps + k)] = float(row[size_t(k)] / sum);
+        for (int32_t k = 0; k < kernel.taps; ++k)
+            weights[size_t(phase * kernel.taps + k)] = float(row[size_t(k)] / sum);
     }
 
     InterpolationKernel kernel;

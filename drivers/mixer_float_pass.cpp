@@ -91,8 +91,8 @@ struct TapRegion {
         const int64_t first = int64_t(position >> kFractionBits) + kernelFirst;
         if (first < lowFirst || first > highFirst) return 0;
         // The last position going forwards, or the first going backwards, whose taps still lie here.
-        const int64_t bound = increment > 0 ? ((highFirst - kernelFirst + 1) << kFractionBits) - 1
-                                            : (lowFirst - kernelFirst) << kFractionBits;
+        const int64_t bound =
+            increment > 0 ? (highFirst - kernelFirst + 1) * kPositionOne - 1 : (lowFirst - kernelFirst) * kPositionOne;
         const int64_t distance = increment > 0 ? bound - int64_t(position) : int64_t(position) - bound;
         return int32_t(std::min<int64_t>(count, distance / std::abs(int64_t(increment)) + 1));
     }
@@ -107,8 +107,10 @@ struct TapRegion {
 class TapReader {
 public:
     TapReader(const MixerVoice& voice, const VoiceLimits& limits, FloatFrames stored, int32_t taps)
-        : length((limits.sampleHigh + 1) >> kFractionBits), loopFirst(limits.loopLow >> kFractionBits),
-          loopLast(((limits.loopHigh + 1) >> kFractionBits) - 1), tapCount(taps) {
+        : length((limits.sampleHigh + 1) >> kFractionBits),
+          loopFirst(limits.loopLow >> kFractionBits),
+          loopLast(((limits.loopHigh + 1) >> kFractionBits) - 1),
+          tapCount(taps) {
         looping = voice.loopOn && loopLast >= loopFirst;
         loopLength = loopLast - loopFirst + 1;
         period = voice.pingPong ? 2 * loopLength : loopLength;
@@ -117,8 +119,8 @@ public:
         hasWindow = looping && loopLength <= kShortLoopFrames;
         if (hasWindow) {
             const int64_t origin = loopFirst - kWindowMargin;
-            window = TapRegion{{windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin,
-                               loopLast + kWindowMargin - taps + 1};
+            window = TapRegion{
+                {windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin, loopLast + kWindowMargin - taps + 1};
         }
         Follow(voice);
     }
@@ -137,6 +139,7 @@ public:
         built = true;
     }
 
+    bool Stereo() const { return stereo; }
     const TapRegion& Store() const { return store; }
     // The window of a short loop, or null.
     const TapRegion* Window() const { return hasWindow ? &window : nullptr; }
@@ -186,21 +189,22 @@ struct ConstantGains {
 // (two a frame for stereo output) with the gains that gains(j) gives frame j. A stereo sample gives each
 // side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
 // window of a short loop, are read there in a loop of their own; the frames left gather their taps.
-template <int kTaps, bool kStereoOutput, bool kStereoSample, class Gains>
+template <int kTaps, bool kStereoOutput, int kStereoSample, class Gains>
 void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
                   int32_t count, float* accumulator, Gains gains) {
+    const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
     const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint32_t at) {
         const float* weights = kernel.weights + (at & (kPositionOne - 1)) * uint32_t(taps);
         float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
         float rightValue = leftValue;
-        if constexpr (kStereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
+        if (stereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
         const auto [leftGain, rightGain] = gains(j);
         if constexpr (kStereoOutput) {
             accumulator[2 * j] += leftGain * leftValue;
             accumulator[2 * j + 1] += rightGain * rightValue;
         } else {
-            if constexpr (kStereoSample) leftValue = (leftValue + rightValue) * 0.5f;
+            if (stereoSample) leftValue = (leftValue + rightValue) * 0.5f;
             accumulator[j] += leftGain * leftValue;
         }
     };
@@ -220,11 +224,11 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                     const int64_t frame = int64_t(position >> kFractionBits);
                     const float* weights = kernel.weights + (position & (kPositionOne - 1)) * uint32_t(taps);
                     lanes[0][q] = LaneSums<kTaps>(left + frame, weights, taps);
-                    if constexpr (kStereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
+                    if (stereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
                 }
                 const __m128 leftValues = FourDots(lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]);
                 __m128 rightValues = leftValues;
-                if constexpr (kStereoSample) rightValues = FourDots(lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]);
+                if (stereoSample) rightValues = FourDots(lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]);
                 float* out = accumulator + (kStereoOutput ? 2 : 1) * j;
                 if constexpr (kStereoOutput) {
                     const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(leftValues, rightValues), pairGains);
@@ -233,8 +237,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                     _mm_storeu_ps(out + 4, _mm_add_ps(_mm_loadu_ps(out + 4), high));
                 } else {
                     __m128 values = leftValues;
-                    if constexpr (kStereoSample)
-                        values = _mm_mul_ps(_mm_add_ps(leftValues, rightValues), _mm_set1_ps(0.5f));
+                    if (stereoSample) values = _mm_mul_ps(_mm_add_ps(leftValues, rightValues), _mm_set1_ps(0.5f));
                     _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(values, _mm_set1_ps(leftGain))));
                 }
             }
@@ -247,20 +250,17 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
     };
     // Positions of a run lie in the sample, so they are taken unsigned; a negative step wraps to them.
     for (int32_t j = 0; j < count;) {
-        int32_t frames = reader.Store().Frames(kernel.first, position, increment, count - j);
+        const TapRegion* region = &reader.Store();
+        int32_t frames = region->Frames(kernel.first, position, increment, count - j);
+        if (frames == 0 && (region = reader.Window()) != nullptr)
+            frames = region->Frames(kernel.first, position, increment, count - j);
         if (frames > 0) {
-            stretch(reader.Store(), j, frames);
-            continue;
-        }
-        const TapRegion* window = reader.Window();
-        frames = window != nullptr ? window->Frames(kernel.first, position, increment, count - j) : 0;
-        if (frames > 0) {
-            stretch(*window, j, frames);
+            stretch(*region, j, frames);
             continue;
         }
         float gathered[2][kMostKernelTaps];
         const int64_t first = int64_t(position >> kFractionBits) + kernel.first;
-        add(j, reader.Gather(0, first, gathered[0]), kStereoSample ? reader.Gather(1, first, gathered[1]) : nullptr,
+        add(j, reader.Gather(0, first, gathered[0]), stereoSample ? reader.Gather(1, first, gathered[1]) : nullptr,
             position);
         ++j;
         position += uint32_t(increment);
@@ -269,7 +269,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 
 // One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
 // each its own gains, the rest the ramps' targets.
-template <int kTaps, bool kStereoOutput, bool kStereoSample>
+template <int kTaps, bool kStereoOutput, int kStereoSample>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
                const GainRamp& leftGain, const GainRamp& rightGain, int32_t offset, int32_t count, float* accumulator) {
     const int32_t moving = std::clamp(std::max(leftGain.FramesLeft(), rightGain.FramesLeft()) - offset, 0, count);
@@ -283,23 +283,32 @@ void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint3
 using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const GainRamp&,
                              const GainRamp&, int32_t, int32_t, float*);
 
+// With the vector instructions, the runs that gain most from what they know at compile time have
+// their own: stereo samples apart, and the widths the vector loops most play. Elsewhere one loop serves
+// each, which keeps the WebAssembly small.
 template <int kTaps>
 RunFunction RunFor(bool stereoOutput, bool stereoSample) {
-    if (stereoOutput) return stereoSample ? RenderRun<kTaps, true, true> : RenderRun<kTaps, true, false>;
-    return stereoSample ? RenderRun<kTaps, false, true> : RenderRun<kTaps, false, false>;
+#if defined(__SSE2__)
+    if (stereoSample) return stereoOutput ? RenderRun<kTaps, true, 1> : RenderRun<kTaps, false, 1>;
+    return stereoOutput ? RenderRun<kTaps, true, 0> : RenderRun<kTaps, false, 0>;
+#else
+    (void)stereoSample;  // told by the reader, in one loop for both
+    return stereoOutput ? RenderRun<kTaps, true, -1> : RenderRun<kTaps, false, -1>;
+#endif
 }
 
-// The widths most played have runs of their own; the sinc's widest bands share one.
 RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample) {
     switch (kernel.taps) {
         case 1: return RunFor<1>(stereoOutput, stereoSample);
         case 2: return RunFor<2>(stereoOutput, stereoSample);
+#if defined(__SSE2__)
+        // The cubic's, and the sinc's up to two frames a step.
         case 4: return RunFor<4>(stereoOutput, stereoSample);
-        case 8: return RunFor<8>(stereoOutput, stereoSample);
         case 12: return RunFor<12>(stereoOutput, stereoSample);
         case 16: return RunFor<16>(stereoOutput, stereoSample);
         case 20: return RunFor<20>(stereoOutput, stereoSample);
         case 24: return RunFor<24>(stereoOutput, stereoSample);
+#endif
         default: return RunFor<0>(stereoOutput, stereoSample);
     }
 }
@@ -339,8 +348,8 @@ void MixerDriver::MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noe
         TapReader reader(voice, walk.limits, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
-            run(reader, kernel, uint32_t(voice.position), voice.increment, voice.leftGain, voice.rightGain,
-                walk.done, walk.runLeft, floatMix + (stereoOutput ? 2 : 1) * walk.done);
+            run(reader, kernel, uint32_t(voice.position), voice.increment, voice.leftGain, voice.rightGain, walk.done,
+                walk.runLeft, floatMix + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
     }

@@ -40,7 +40,8 @@ public:
         QINPUT_MEM stream(values.data(), uint32_t(values.size() * 2));
         stream.littleEndian = 1;
         if (!right.empty()) format |= SAMPLE_STEREO;
-        return mixer.SampleLoad(stream, uint32_t(left.size()), loopBegin, loopEnd, format | SAMPLE_16BIT | SAMPLE_SIGNED);
+        return mixer.SampleLoad(stream, uint32_t(left.size()), loopBegin, loopEnd,
+                                format | SAMPLE_16BIT | SAMPLE_SIGNED);
     }
 
     // Starts voice 0 on the sample, played whole with the sample's loop.
@@ -154,16 +155,16 @@ TEST_P(LoopPointTest, AConstantReadsAsItselfAcrossTheLoopsPoints) {
     for (size_t i = 20; i < left.size(); ++i) ASSERT_NEAR(left[i], 50 * m.Unit(), 1e-3 * m.Unit()) << "frame " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, LoopPointTest,
-    testing::Values(LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0}, LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0},
-                    LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0},
-                    LoopCase{"SincPingPongShort", Interpolation::Sinc, 64, true, 0},
-                    LoopCase{"SincPingPongLong", Interpolation::Sinc, 512, true, 0},
-                    LoopCase{"CubicPingPongOfThreeFrames", Interpolation::Cubic, 3, true, 0},
-                    LoopCase{"SincOfOneFrame", Interpolation::Sinc, 1, false, 0},
-                    LoopCase{"LinearOfOneFrame", Interpolation::Linear, 1, false, 0}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Loops, LoopPointTest,
+                         testing::Values(LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0},
+                                         LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0},
+                                         LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0},
+                                         LoopCase{"SincPingPongShort", Interpolation::Sinc, 64, true, 0},
+                                         LoopCase{"SincPingPongLong", Interpolation::Sinc, 512, true, 0},
+                                         LoopCase{"CubicPingPongOfThreeFrames", Interpolation::Cubic, 3, true, 0},
+                                         LoopCase{"SincOfOneFrame", Interpolation::Sinc, 1, false, 0},
+                                         LoopCase{"LinearOfOneFrame", Interpolation::Linear, 1, false, 0}),
+                         CaseName());
 
 class LoopedSineTest : public testing::TestWithParam<LoopCase> {};
 
@@ -175,7 +176,8 @@ TEST_P(LoopedSineTest, ReadsThroughTheLoopsEndAsThroughItsMiddle) {
     SoundMixer m(SoundOf(c.interpolation));
     constexpr double kCycle = 16;
     std::vector<int16_t> sine(c.loopFrames);
-    for (uint32_t i = 0; i < c.loopFrames; ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * i / kCycle)));
+    for (uint32_t i = 0; i < c.loopFrames; ++i)
+        sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * i / kCycle)));
     const uint32_t frequency = kUnitStep * 7 / 10;
     m.Play(m.Load(sine, 0, c.loopFrames, SAMPLE_LOOP), c.loopFrames, frequency, SAMPLE_LOOP, 0, c.loopFrames);
     const std::vector<double> left = SoundMixer::Side(m.Render(4 * int32_t(c.loopFrames)), 0);
@@ -193,15 +195,14 @@ TEST_P(LoopedSineTest, ReadsThroughTheLoopsEndAsThroughItsMiddle) {
     EXPECT_LE(worst, c.mostError);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Loops, LoopedSineTest,
-    testing::Values(LoopCase{"NearestShort", Interpolation::Nearest, 64, false, 0.45},
-                    LoopCase{"LinearShort", Interpolation::Linear, 64, false, 0.025},
-                    LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0.005},
-                    LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0.002},
-                    LoopCase{"CubicLong", Interpolation::Cubic, 512, false, 0.005},
-                    LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Loops, LoopedSineTest,
+                         testing::Values(LoopCase{"NearestShort", Interpolation::Nearest, 64, false, 0.45},
+                                         LoopCase{"LinearShort", Interpolation::Linear, 64, false, 0.025},
+                                         LoopCase{"CubicShort", Interpolation::Cubic, 64, false, 0.005},
+                                         LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0.002},
+                                         LoopCase{"CubicLong", Interpolation::Cubic, 512, false, 0.005},
+                                         LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
+                         CaseName());
 
 struct AliasCase {
     const char* name;
@@ -219,7 +220,8 @@ class AboveTheOutputRateTest : public testing::TestWithParam<AliasCase> {};
 TEST_P(AboveTheOutputRateTest, IsBandLimitedOnlyByTheSinc) {
     SoundMixer m(SoundOf(GetParam().interpolation));
     std::vector<int16_t> sine(4096);
-    for (size_t i = 0; i < sine.size(); ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * 0.35 * double(i))));
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * 0.35 * double(i))));
     m.Play(m.Load(sine, 0, 4096, SAMPLE_LOOP), 4096, 2 * kUnitStep, SAMPLE_LOOP, 0, 4096);
     const std::vector<double> left = SoundMixer::Side(m.Render(1500), 0);
     double power = 0;
@@ -306,13 +308,15 @@ TEST_P(SeparationTest, ScalesTheSpreadBetweenTheSides) {
     EXPECT_NEAR(frames[21] / (64 * m.Unit()), c.right, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pans, SeparationTest,
-    testing::Values(SeparationCase{"HalfLeftAsItIs", 64, 100, 1, 0.5}, SeparationCase{"HalfLeftMono", 64, 0, 1, 1},
-                    SeparationCase{"HalfLeftTwiceAsWide", 64, 200, 1, 0}, SeparationCase{"QuarterLeftTwiceAsWide", 96, 200, 1, 0.5},
-                    SeparationCase{"FullLeftTwiceAsWide", 0, 200, 1, 0}, SeparationCase{"FullRightMono", 255, 0, 1, 1},
-                    SeparationCase{"CentreTwiceAsWide", 128, 200, 1 - 2.0 / 128, 1}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(Pans, SeparationTest,
+                         testing::Values(SeparationCase{"HalfLeftAsItIs", 64, 100, 1, 0.5},
+                                         SeparationCase{"HalfLeftMono", 64, 0, 1, 1},
+                                         SeparationCase{"HalfLeftTwiceAsWide", 64, 200, 1, 0},
+                                         SeparationCase{"QuarterLeftTwiceAsWide", 96, 200, 1, 0.5},
+                                         SeparationCase{"FullLeftTwiceAsWide", 0, 200, 1, 0},
+                                         SeparationCase{"FullRightMono", 255, 0, 1, 1},
+                                         SeparationCase{"CentreTwiceAsWide", 128, 200, 1 - 2.0 / 128, 1}),
+                         CaseName());
 
 // Values below the 8-bit store's step reach the output only when 16-bit samples keep them.
 TEST(SampleWidthTest, SixteenBitSamplesKeepTheLowByte) {

@@ -1,6 +1,7 @@
 // The frames that reach the device through ALSA (its file PCM here) are bit for bit those that
-// tarnel-render writes for the same module, in the default sound and in the one TARNEL_SOUND names. The device's stream begins with the eight silent buffers
-// of the start and the silent ticks before the module's Start; the song follows from a tick boundary.
+// tarnel-render writes for the same module, in the default sound and in the one TARNEL_SOUND names. The
+// device's stream begins with the eight silent buffers of the start and the silent ticks before the
+// module's Start; the song follows from a tick boundary.
 
 #ifndef _WIN32
 

@@ -176,7 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SoundNameCase{"best", "best", ""}, SoundNameCase{"default", "default", ""},
                     SoundNameCase{"unset", "", ""},
                     SoundNameCase{"loud", "loud",
-                                  "tarnel: TARNEL_SOUND names no sound ('loud'; default or best): playing the default\n"}),
+                                  "tarnel: TARNEL_SOUND names no sound ('loud'; default or best): "
+                                  "playing the default\n"}),
     CaseName());
 
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {

@@ -124,14 +124,16 @@ TEST_P(RenderSoundTest, IsTheLibrarysSound) {
 INSTANTIATE_TEST_SUITE_P(
     Sounds, RenderSoundTest,
     testing::Values(
-        SoundCommandLine{"Best", {"--sound", "best"}, [](tarnel_settings& s) { tarnel_settings_sound(&s, TARNEL_SOUND_BEST); }},
+        SoundCommandLine{"Best", {"--sound", "best"},
+                         [](tarnel_settings& s) { tarnel_settings_sound(&s, TARNEL_SOUND_BEST); }},
         SoundCommandLine{"Cubic", {"--interpolation", "cubic"},
                          [](tarnel_settings& s) { s.interpolation = TARNEL_INTERPOLATION_CUBIC; }},
         SoundCommandLine{"LinearByTheIntegerMixer", {"--interpolation=linear"},
                          [](tarnel_settings& s) { s.interpolation = TARNEL_INTERPOLATION_LINEAR; }},
         SoundCommandLine{"RampAndSeparation", {"--ramp", "32", "--separation=0"},
                          [](tarnel_settings& s) { s.ramping = 32, s.stereo_separation = 0; }},
-        SoundCommandLine{"SixteenBitSamples", {"--sample-bits", "16"}, [](tarnel_settings& s) { s.flags |= TARNEL_16BIT_SAMPLES; }},
+        SoundCommandLine{"SixteenBitSamples", {"--sample-bits", "16"},
+                         [](tarnel_settings& s) { s.flags |= TARNEL_16BIT_SAMPLES; }},
         SoundCommandLine{"BestWithoutRampsAtEightBits", {"--ramp", "0", "--sample-bits=8", "--sound", "best"},
                          [](tarnel_settings& s) {
                              tarnel_settings_sound(&s, TARNEL_SOUND_BEST);

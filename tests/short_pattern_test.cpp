@@ -81,22 +81,26 @@ TEST_P(ShortPatternTest, IsRefusedWithoutTheFullFormat) {
 
 INSTANTIATE_TEST_SUITE_P(
     Songs, ShortPatternTest,
-    testing::Values(ShortSong{"OneRowAlone", {1}, {0, 255}, {}, 1, 1},
-                    ShortSong{"ThirtyOneRowsThenOne", {31, 1}, {0, 1, 255}, {}, 32, 32},
-                    // C05 on row 0 of a 64-row pattern: the 31-row one from row 5 on.
-                    ShortSong{"BreakIntoAShortPattern", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 5)}},
-                              1 + 26, 1 + 26},
-                    // C30: the short pattern's last row.
-                    ShortSong{"BreakToTheLastRow", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 30)}}, 2, 2},
-                    // C31: a row the short pattern lacks, so row 0.
-                    ShortSong{"BreakBeyondTheLastRow", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 31)}},
-                              1 + 31, 1 + 31},
-                    // B02 on row 3: the one-row pattern at order 2, then the end marker back to order 0.
-                    ShortSong{"JumpIntoAOneRowPattern", {64, 31, 1}, {0, 1, 2, 255},
-                              {{0, Command(3, CMD_POSITION_JUMP, 2)}}, 4 + 1, 4 + 1},
-                    // A one-row intro, then a two-row pattern whose last row jumps back to itself.
-                    ShortSong{"OneRowIntroThenALoop", {1, 2}, {0, 1, 255}, {{1, Command(1, CMD_POSITION_JUMP, 1)}},
-                              1 + 2, 2}),
+    testing::Values(
+        ShortSong{"OneRowAlone", {1}, {0, 255}, {}, 1, 1},
+        ShortSong{"ThirtyOneRowsThenOne", {31, 1}, {0, 1, 255}, {}, 32, 32},
+        // C05 on row 0 of a 64-row pattern: the 31-row one from row 5 on.
+        ShortSong{
+            "BreakIntoAShortPattern", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 5)}}, 1 + 26, 1 + 26},
+        // C30: the short pattern's last row.
+        ShortSong{"BreakToTheLastRow", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 30)}}, 2, 2},
+        // C31: a row the short pattern lacks, so row 0.
+        ShortSong{
+            "BreakBeyondTheLastRow", {64, 31}, {0, 1, 255}, {{0, Command(0, CMD_PATTERN_BREAK, 31)}}, 1 + 31, 1 + 31},
+        // B02 on row 3: the one-row pattern at order 2, then the end marker back to order 0.
+        ShortSong{"JumpIntoAOneRowPattern",
+                  {64, 31, 1},
+                  {0, 1, 2, 255},
+                  {{0, Command(3, CMD_POSITION_JUMP, 2)}},
+                  4 + 1,
+                  4 + 1},
+        // A one-row intro, then a two-row pattern whose last row jumps back to itself.
+        ShortSong{"OneRowIntroThenALoop", {1, 2}, {0, 1, 255}, {{1, Command(1, CMD_POSITION_JUMP, 1)}}, 1 + 2, 2}),
     CaseName());
 
 }  // namespace

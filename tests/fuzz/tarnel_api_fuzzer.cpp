@@ -1,11 +1,12 @@
 // Arbitrary bytes through the C API: opened from memory with settings taken from the bytes themselves
-// (the full format for an odd length; the rate, the output channels, the repeats, the subsong, a channel
-// to mute and the frames and rows to seek to chosen by the last bytes), every text and figure read, then
-// rendered for a bounded number of frames in calls of several sizes, as 16-bit samples and floats in
-// turn, with seeks to frames and rows and position queries between them, and closed. An internal error or
-// a status of no part of the API is turned into a crash, as is a render that gives more than was asked, a
-// float outside -1..1, a length that differs from the frames a render gives, or a seek that lands
-// anywhere but where it was asked.
+// (the full format for an odd length; the rate, the output channels, the repeats, the subsong, the
+// sound, a channel to mute and the frames and rows to seek to chosen by the last bytes), every text and
+// figure read, then rendered for a bounded number of frames in calls of several sizes, as 16-bit samples
+// and floats in turn, with seeks to frames and rows and position queries between them, and closed. An
+// internal error or a status of no part of the API is turned into a crash, as is a render that gives
+// more than was asked, a float outside -1..1 in the default sound (one that is not finite in the others,
+// whose floats are not clipped), a length that differs from the frames a render gives, or a seek that
+// lands anywhere but where it was asked.
 
 #include <tarnel/tarnel.h>
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -71,6 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.channels = (last & 4) ? 1 : 2;
     settings.repeats = (last & 8) ? -1 : 0;
     settings.subsong = (last >> 4) % 3;
+    // The sound: the interpolation, 16-bit and stereo samples, a ramp and a separation, each at an edge.
+    const uint8_t sound = ByteFromTheEnd(data, size, 3);
+    static const int kRamps[] = {0, 1, 64, 4096};
+    static const int kSeparations[] = {100, 0, 200, 37};
+    settings.interpolation = sound & 3;
+    if (sound & 4) settings.flags |= TARNEL_16BIT_SAMPLES;
+    if (sound & 8) settings.flags |= TARNEL_STEREO_SAMPLES;
+    settings.ramping = kRamps[(sound >> 4) & 3];
+    settings.stereo_separation = kSeparations[sound >> 6];
+    const bool defaultSound = (sound & ~3) == 0 && settings.interpolation == TARNEL_INTERPOLATION_NONE;
     tarnel_song* song = nullptr;
     const tarnel_status status = tarnel_open_memory(data, size, &settings, &song);
     if (status != TARNEL_OK) {
@@ -104,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         } else {
             got = tarnel_render_float(song, floats.data(), wanted);
             for (size_t i = 0; i < got * size_t(samplesPerFrame); ++i)
-                if (!(floats[i] >= -1.0f && floats[i] < 1.0f)) Fail("a float outside -1..1");
+                if (defaultSound ? !(floats[i] >= -1.0f && floats[i] < 1.0f) : !std::isfinite(floats[i]))
+                    Fail(defaultSound ? "a float outside -1..1" : "a float that is not finite");
         }
         if (got > wanted) Fail("rendered more than asked");
         rendered += got;

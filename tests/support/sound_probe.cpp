@@ -63,8 +63,8 @@ ItSong SineProbeSong(int note) { return ProbeSong({Note(0, note)}); }
 ItSong ClickProbeSong() {
     ItCell silence = Note(24, -1);
     silence.volume = 0;
-    ItSong song = ProbeSong({Note(0, kC5), Note(8, kNoteCut), Note(16, kC5), silence, Note(32, kC5), Note(40, kC5),
-                             Note(48, kNoteOff)});
+    ItSong song = ProbeSong(
+        {Note(0, kC5), Note(8, kNoteCut), Note(16, kC5), silence, Note(32, kC5), Note(40, kC5), Note(48, kNoteOff)});
     song.useInstruments = true;
     ItInstrument instrument;
     instrument.volumeEnvelope.flags = ENVELOPE_ON | ENVELOPE_SUSTAIN;
@@ -93,7 +93,8 @@ ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats) {
     MemoryStream file(BuildItFile(SineProbeSong(note)));
     SongRenderer renderer(file.Stream(), LoadOptions{}, 1, kOutputMixRate, kOutputFormat, 0, sound);
     ProbeRender probe{RenderLeft(SineProbeSong(note), sound, floats, kSettledFrame + kMeasuredFrames), 0};
-    probe.left.erase(probe.left.begin(), probe.left.begin() + std::ptrdiff_t(std::min(kSettledFrame, uint64_t(probe.left.size()))));
+    probe.left.erase(probe.left.begin(),
+                     probe.left.begin() + std::ptrdiff_t(std::min(kSettledFrame, uint64_t(probe.left.size()))));
     // The step of the voice that sounds, once the note has started.
     std::vector<int16_t> frame(2);
     renderer.Render(frame.data(), 1);
@@ -170,6 +171,7 @@ double ClickProbeRatio(const Sound& sound) {
     const std::vector<double> left = RenderLeft(ClickProbeSong(), sound, true, 64 * kRowFrames);
     // The sine's level while its first note holds, rows 2 to 7.
     double level = 0;
-    for (size_t i = 2 * kRowFrames; i < 8 * kRowFrames && i < left.size(); ++i) level = std::max(level, std::abs(left[i]));
+    for (size_t i = 2 * kRowFrames; i < 8 * kRowFrames && i < left.size(); ++i)
+        level = std::max(level, std::abs(left[i]));
     return LargestStep(left) / (level * 2 * std::sin(kPi / kProbeCycleFrames));
 }
