@@ -121,7 +121,6 @@ public:
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.
     void SetSound(const Sound& soundIn);
-    const Sound& SoundInUse() const { return sound; }
 
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
     // Runs on the audio thread (see TickFunction).

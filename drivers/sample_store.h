@@ -57,7 +57,6 @@ class SampleStore {
 public:
     // The form of the samples loaded from now on.
     void SetForm(SampleForm formIn) { form = formIn; }
-    SampleForm Form() const { return form; }
     // The lowest empty slot filled with the converted data, or -1 when every slot is taken or there is
     // no memory for the block (the stream is then not read).
     int32_t Load(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd, uint16_t format);

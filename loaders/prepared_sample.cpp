@@ -21,7 +21,8 @@ void ReadPlain(QINPUT& stream, uint32_t count, bool isSigned, int16_t* values) {
         for (uint32_t i = 0; i < count; ++i) values[i] = int16_t(uint16_t(values[i]) ^ 0x8000);
 }
 
-// A voice of the mixer is mono: each frame becomes (left + right) / 2, as far as both channels reach.
+// One channel for a voice of the mixer: each frame becomes (left + right) / 2, as far as both channels
+// reach.
 template <typename Value>
 void MixDown(std::vector<Value>& left, const std::vector<Value>& right) {
     left.resize(std::min(left.size(), right.size()));
@@ -47,7 +48,7 @@ PreparedFrames::PreparedFrames(QINPUT& source, uint32_t fileSize, uint8_t storag
 
 template <typename Value>
 uint32_t PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t storageFlags, uint8_t convertFlags,
-                                 uint32_t length, uint32_t frameLimit, uint32_t walkLimit, std::vector<Value>& mono) {
+                                 uint32_t length, uint32_t frameLimit, uint32_t walkLimit, std::vector<Value>& values) {
     const bool twoChannels = (storageFlags & SAMPLE_HEADER_STEREO) != 0;
     const uint32_t keep = std::min(length, frameLimit);
     std::vector<Value> right;
@@ -56,12 +57,12 @@ uint32_t PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t stor
         const bool twiceSummed = (convertFlags & SAMPLE_CONVERT_TWICE_SUMMED) != 0;
         // The right channel's blocks follow the whole run of the left's, which is walked over to them.
         const CompressedChannel left =
-            DecodeCompressedChannel(source, fileSize, twiceSummed, length, keep, twoChannels ? walkLimit : 0, mono);
+            DecodeCompressedChannel(source, fileSize, twiceSummed, length, keep, twoChannels ? walkLimit : 0, values);
         passedOver = left.passedOver;
         CompressedChannel rightChannel;
         if (twoChannels && left.complete)
             rightChannel =
-                DecodeCompressedChannel(source, fileSize, twiceSummed, length, uint32_t(mono.size()), 0, right);
+                DecodeCompressedChannel(source, fileSize, twiceSummed, length, uint32_t(values.size()), 0, right);
         work = left.decoded + left.passedOver + left.bytesRead + rightChannel.decoded + rightChannel.bytesRead;
     } else {
         // Stored plainly: all frames of the left channel, then all of the right; a frame is there when
@@ -71,24 +72,24 @@ uint32_t PreparedFrames::Prepare(QINPUT& source, uint32_t fileSize, uint8_t stor
         const uint64_t rightStart = leftStart + uint64_t(length) * sizeof(Value);
         const uint64_t rightHeld = rightStart < fileSize ? (fileSize - rightStart) / sizeof(Value) : 0;
         const uint32_t whole = uint32_t(std::min<uint64_t>(keep, rightHeld));
-        mono.resize(whole);
+        values.resize(whole);
         right.resize(whole);
         if (whole > 0) {
             const bool isSigned = (convertFlags & SAMPLE_CONVERT_SIGNED) != 0;
-            ReadPlain(source, whole, isSigned, mono.data());
+            ReadPlain(source, whole, isSigned, values.data());
             source.Seek(int32_t(rightStart), 0);
             ReadPlain(source, whole, isSigned, right.data());
         }
         work = uint64_t(whole) * 2;
     }
-    if (!twoChannels) return uint32_t(mono.size());
+    if (!twoChannels) return uint32_t(values.size());
     if (!stereo) {
-        MixDown(mono, right);
-        return uint32_t(mono.size());
+        MixDown(values, right);
+        return uint32_t(values.size());
     }
     // Both channels as far as both reach, the right one's values after the left one's.
-    const size_t both = std::min(mono.size(), right.size());
-    mono.resize(both);
-    mono.insert(mono.end(), right.begin(), right.begin() + std::ptrdiff_t(both));
+    const size_t both = std::min(values.size(), right.size());
+    values.resize(both);
+    values.insert(values.end(), right.begin(), right.begin() + std::ptrdiff_t(both));
     return uint32_t(both);
 }
