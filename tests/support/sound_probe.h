@@ -30,8 +30,8 @@ ItSong ClickProbeSong();
 // 16-bit output: its 16-bit samples, or the float output times 32768.
 std::vector<double> RenderLeft(const ItSong& song, const Sound& sound, bool floats, uint64_t frames);
 
-// The sine probe's note as rendered: the left channel from `from` on, `count` frames, and the cycles a
-// frame of its sine (from the step the mixer takes).
+// The sine probe's note as rendered: the left channel of 32,768 frames once the note has settled, and
+// the cycles a frame of its sine (from the step the mixer takes).
 struct ProbeRender {
     std::vector<double> left;
     double cyclesPerFrame;
