@@ -1,6 +1,6 @@
-// Writes the files that the C API's test reads (see tarnel_api_test.c): songs made by the fixture
-// writer, the error fixtures, and the frames the engine's own offline renderer gives for the songs, to
-// hold the library's frames against.
+// Writes the files that the C API's test reads (see tarnel_api_test.c), and the web module's tests too:
+// songs made by the fixture writer (among them one that never ends), the error fixtures, and the frames
+// the engine's own offline renderer gives for the songs, to hold the library's frames against.
 // Usage: tarnel_api_fixtures <folder>
 
 #include <cstdio>
@@ -138,6 +138,7 @@ int main(int argc, char** argv) {
                          WriteFileBytes(folder + "/song2.it", song2) &&
                          WriteFileBytes(folder + "/info.it", info) &&
                          WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
+                         WriteFileBytes(folder + "/endless.it", EndlessSongBytes()) &&
                          WriteFileBytes(folder + "/song-mono.raw", mono.data(), mono.size() * 2) &&
                          WriteFileBytes(folder + "/song-2.raw", twoPasses.data(), twoPasses.size() * 2) &&
                          WriteFileBytes(folder + "/song-without-channel1.raw", withoutChannel1.data(),

@@ -102,18 +102,6 @@ std::vector<uint8_t> TuneBytes() {
     return BuildItFile(song);
 }
 
-// A note that sounds for ever: at speed 0 no row ever ends.
-std::vector<uint8_t> EndlessBytes() {
-    ItSong song;
-    song.name = "endless";
-    song.speed = 0;
-    song.samples = {LoopedWave("square", 16, [](double x) { return x < 0.5 ? 1.0 : -1.0; })};
-    ItPattern pattern;
-    pattern.cells = {{0, 0, kNoteC5, 1, -1, -1, -1}};
-    song.patterns = {pattern};
-    return BuildItFile(song);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,7 +123,7 @@ int main(int argc, char** argv) {
               WriteFileBytes(folder + "/played.it", PlayedSongBytes()) &&
               WriteFileBytes(folder + "/compressed.it", CompressedPlayedSongBytes()) &&
               WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
-              WriteFileBytes(folder + "/endless.it", EndlessBytes());
+              WriteFileBytes(folder + "/endless.it", EndlessSongBytes());
     if (!written) {
         std::fprintf(stderr, "tarnel_python_songs: cannot write into %s\n", folder.c_str());
         return 1;

@@ -35,12 +35,21 @@ std::vector<int16_t> SquareWave() {
     return values;
 }
 
-}  // namespace
-
-std::vector<uint8_t> PlayedSongBytes() {
+ItSample PlainSquare() {
     ItSample square;
     for (const int16_t value : SquareWave()) square.data.push_back(uint8_t(value));
-    return BuildItFile(PlayedSong(Looped(square)));
+    return Looped(square);
+}
+
+}  // namespace
+
+std::vector<uint8_t> PlayedSongBytes() { return BuildItFile(PlayedSong(PlainSquare())); }
+
+std::vector<uint8_t> EndlessSongBytes() {
+    ItSong song = PlayedSong(PlainSquare());
+    song.name = "endless";
+    song.speed = 0;
+    return BuildItFile(song);
 }
 
 std::vector<uint8_t> CompressedPlayedSongBytes() {

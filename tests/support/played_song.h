@@ -16,3 +16,6 @@ std::vector<uint8_t> CompressedPlayedSongBytes();
 // order 6, whose pattern jumps into the second song's part (to order 4). Every pattern lasts 32 rows
 // at speed 3, 84,672 frames.
 std::vector<uint8_t> SubsongsSongBytes();
+// The played song at speed 0, whose first row never ends: it never ends a pass, so it has no length and
+// no loop.
+std::vector<uint8_t> EndlessSongBytes();

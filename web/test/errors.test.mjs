@@ -53,7 +53,7 @@ const kFailingCalls = [
   { name: 'the end marker sought', module: 'song.it', call: (song) => song.seekOrderRow(3, 0), status: Status.ROW_NOT_PLAYED },
   { name: 'an order of another subsong', module: 'subsongs.it', settings: { subsong: 2 },
     call: (song) => song.seekOrderRow(2, 0), status: Status.ROW_NOT_PLAYED },
-  { name: 'the loop of a song that never ends a pass', module: 'speed-0.it', call: (song) => song.loopFrames(),
+  { name: 'the loop of a song that never ends a pass', module: 'endless.it', call: (song) => song.loopFrames(),
     status: Status.NO_LOOP },
 ];
 

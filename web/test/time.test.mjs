@@ -129,7 +129,7 @@ describe('lengths and loops', () => {
   }));
 
   test('a song that never ends a pass has no length', () => {
-    const song = tarnel.open(fixtureBytes('speed-0.it'));
+    const song = tarnel.open(fixtureBytes('endless.it'));
     try {
       assert.deepEqual(song.duration, { frames: Infinity, seconds: Infinity });
       assert.equal(song.render(5000).length, 10000);
