@@ -23,12 +23,9 @@ bool PlayModule(FILE* file, const LoadOptions& options, const Sound& sound) {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
-        driver.SetSound(sound);
-        LoadOptions loading = options;
-        loading.stereoSamples = sound.stereoSamples;
         PlaybackSession session(driver);
         // Set before the first tick can come, and kept until the module is gone.
-        currentModule.store(&session.Open(input, loading));
+        currentModule.store(&session.Open(input, options, sound));
         session.Play();
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.

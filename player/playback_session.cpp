@@ -13,9 +13,12 @@ PlaybackSession::~PlaybackSession() {
     module.reset();
 }
 
-ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options) {
+ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options, const Sound& sound) {
     driver.Init();
-    module = ItLoad(driver, input, options);
+    driver.SetSound(sound);
+    LoadOptions loading = options;
+    loading.stereoSamples = sound.stereoSamples;
+    module = ItLoad(driver, input, loading);
     return *module;
 }
 

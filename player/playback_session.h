@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "drivers/sound.h"
 #include "loaders/load_options.h"
 
 class ItModule;
@@ -22,9 +23,9 @@ public:
     PlaybackSession(const PlaybackSession&) = delete;
     PlaybackSession& operator=(const PlaybackSession&) = delete;
 
-    // Init, then the module through the IT loader; raises the device's and the loader's
-    // QuovelException.
-    ItModule& Open(QINPUT& input, const LoadOptions& options);
+    // Init, the sound set on the driver, then the module through the IT loader, which keeps stereo samples
+    // stereo when the sound does; raises the device's and the loader's QuovelException.
+    ItModule& Open(QINPUT& input, const LoadOptions& options, const Sound& sound = Sound{});
     // PlayStart, then the module's Start: ticks run from here on.
     void Play();
     // The module's Stop, then PlayStop: when it returns no tick runs, and none starts.

@@ -27,10 +27,7 @@ uint64_t SpacingFor(uint64_t duration) {
 SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passesIn, int32_t mixRate,
                            uint16_t outputFormat, int32_t subsong, const Sound& sound)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
-    driver.SetSound(sound);
-    LoadOptions loading = options;
-    loading.stereoSamples = sound.stereoSamples;
-    module = &session.Open(input, loading);
+    module = &session.Open(input, options, sound);
     subsongs = FindSubsongs(module->SongRecords(), 0);
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
     start = subsongs[size_t(subsong)];
