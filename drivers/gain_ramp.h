@@ -19,6 +19,8 @@ struct GainRamp {
         return n >= frames ? to : from + step * float(n);
     }
     float Now() const { return At(0); }
+    // Silent now and from now on.
+    bool Silent() const { return Now() == 0 && to == 0; }
     // Frames until the gain reaches `to`.
     int32_t FramesLeft() const { return std::max(0, frames - elapsed); }
     void Advance(int32_t n) { elapsed = std::min(frames, elapsed + std::min(n, frames)); }

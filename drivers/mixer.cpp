@@ -323,9 +323,7 @@ void MixerDriver::PrepareGains(MixerVoice& voice, bool starting) noexcept {
 }
 
 void MixerDriver::FadeOut(const MixerVoice& voice) noexcept {
-    const bool silent = voice.leftGain.Now() == 0 && voice.leftGain.to == 0 && voice.rightGain.Now() == 0 &&
-                        voice.rightGain.to == 0;
-    if (silent) return;
+    if (voice.leftGain.Silent() && voice.rightGain.Silent()) return;
     MixerVoice* slot = &state.fading[0];
     for (MixerVoice& fading : state.fading) {
         if (!fading.active) {

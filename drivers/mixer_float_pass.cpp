@@ -313,8 +313,6 @@ RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool st
     }
 }
 
-bool Silent(const GainRamp& gain) { return gain.Now() == 0 && gain.FramesLeft() == 0; }
-
 // The accumulators rounded to the nearest 16-bit sample and clipped.
 void StoreSixteenBits(const float* mix, int32_t values, uint8_t* out) {
     int32_t i = 0;
@@ -339,7 +337,7 @@ void StoreSixteenBits(const float* mix, int32_t values, uint8_t* out) {
 void MixerDriver::MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noexcept {
     const FloatFrames stored = sampleStore.Floats(voice.sampleHandle);
     VoiceWalk walk(voice, sampleStore, stored.left != nullptr, frames);
-    if (!mix || (Silent(voice.leftGain) && Silent(voice.rightGain))) {
+    if (!mix || (voice.leftGain.Silent() && voice.rightGain.Silent())) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
