@@ -73,9 +73,10 @@ ItSong ClickProbeSong() {
     return song;
 }
 
-std::vector<double> RenderLeft(const ItSong& song, const Sound& sound, bool floats, uint64_t frames) {
-    MemoryStream file(BuildItFile(song));
-    SongRenderer renderer(file.Stream(), LoadOptions{}, 1, kOutputMixRate, kOutputFormat, 0, sound);
+namespace {
+
+// The left channel of the next `frames` frames of a renderer, in the units of the 16-bit output.
+std::vector<double> LeftOf(SongRenderer& renderer, bool floats, uint64_t frames) {
     std::vector<double> left;
     if (floats) {
         std::vector<float> out(size_t(frames) * 2);
@@ -89,15 +90,21 @@ std::vector<double> RenderLeft(const ItSong& song, const Sound& sound, bool floa
     return left;
 }
 
+}  // namespace
+
+std::vector<double> RenderLeft(const ItSong& song, const Sound& sound, bool floats, uint64_t frames) {
+    MemoryStream file(BuildItFile(song));
+    SongRenderer renderer(file.Stream(), LoadOptions{}, 1, kOutputMixRate, kOutputFormat, 0, sound);
+    return LeftOf(renderer, floats, frames);
+}
+
 ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats) {
     MemoryStream file(BuildItFile(SineProbeSong(note)));
     SongRenderer renderer(file.Stream(), LoadOptions{}, 1, kOutputMixRate, kOutputFormat, 0, sound);
-    ProbeRender probe{RenderLeft(SineProbeSong(note), sound, floats, kSettledFrame + kMeasuredFrames), 0};
+    ProbeRender probe{LeftOf(renderer, floats, kSettledFrame + kMeasuredFrames), 0};
     probe.left.erase(probe.left.begin(),
                      probe.left.begin() + std::ptrdiff_t(std::min(kSettledFrame, uint64_t(probe.left.size()))));
-    // The step of the voice that sounds, once the note has started.
-    std::vector<int16_t> frame(2);
-    renderer.Render(frame.data(), 1);
+    // The step of the voice that sounds, the note held to the end of what was rendered.
     for (const MixerVoice& voice : renderer.Driver().state.voices)
         if (voice.active) probe.cyclesPerFrame = std::abs(double(voice.increment)) / kPositionOne / kProbeCycleFrames;
     return probe;
