@@ -85,6 +85,7 @@ void MixerDriver::PlayStart() {
     interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0 || sound.interpolation == Interpolation::Linear;
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
     state.samplesLeftInTick = 0;
+    state.tickCarry = 0;
     state.framesMixed = 0;
 }
 
@@ -216,14 +217,27 @@ void MixerDriver::MixFloats(float* out, int32_t frames) noexcept {
     MixFrames(MixTarget{nullptr, out}, std::max(0, frames));
 }
 
-int32_t TickFrames(uint8_t bpm, int32_t mixRate) {
+int32_t ReferenceTickFrames(uint8_t bpm) {
     const uint32_t tempo = bpm != 0 ? bpm : kSlowestBpm;
-    const uint32_t frames = (uint32_t(mixRate) * 125u) / (tempo * 50u);
-    // A tick of no frames would call TickCallback forever without rendering (only a rate near 0 gives it).
-    return frames > 0 ? int32_t(frames) : 1;
+    return int32_t((uint32_t(kTickReferenceRate) * 125u) / (tempo * 50u));
 }
 
-int32_t MixerDriver::TickLength() const { return TickFrames(state.bpm, mixRate); }
+int32_t TickFrames(uint8_t bpm, int32_t mixRate, uint32_t& carry) {
+    // Ticks of no frames without end would call TickCallback forever without rendering.
+    if (mixRate <= 0) return 1;
+    const uint64_t scaled = carry + uint64_t(ReferenceTickFrames(bpm)) * uint64_t(mixRate);
+    carry = uint32_t(scaled % kTickReferenceRate);
+    return int32_t(scaled / kTickReferenceRate);
+}
+
+uint64_t FrameAtRate(uint64_t referenceFrame, int32_t mixRate) {
+    const uint64_t rate = uint64_t(std::max(mixRate, 0));
+    const uint64_t whole = referenceFrame / kTickReferenceRate, part = referenceFrame % kTickReferenceRate;
+    if (rate != 0 && whole > (UINT64_MAX - rate) / rate) return UINT64_MAX;
+    return whole * rate + part * rate / kTickReferenceRate;
+}
+
+int32_t MixerDriver::TickLength() { return TickFrames(state.bpm, mixRate, state.tickCarry); }
 
 void MixerDriver::SkipFrames(uint64_t frames) noexcept {
     // In pieces of what one call can count; each ends where the next begins.

@@ -55,7 +55,7 @@ bool SongTiming::Tick() {
         ended = true;
         return began;
     }
-    frame += uint64_t(TickFrames(sequencer.tempo, mixRate));
+    referenceFrame += uint64_t(ReferenceTickFrames(sequencer.tempo));
     return began;
 }
 
@@ -67,7 +67,7 @@ void SongTiming::FinishRow() {
         return;
     }
     // Without T only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
-    frame += uint64_t(ticksLeft) * uint64_t(TickFrames(sequencer.tempo, mixRate));
+    referenceFrame += uint64_t(ticksLeft) * uint64_t(ReferenceTickFrames(sequencer.tempo));
     sequencer.tick = uint8_t(sequencer.tick + ticksLeft);
 }
 
@@ -76,10 +76,10 @@ bool SongTiming::NextRow(RowStart& row) {
     FinishRow();
     // The speed only ever changes on a row that begins, and never to 0: at 0 the song stands still.
     while (sequencer.speed != 0) {
-        const uint64_t tickFrame = frame;
+        const uint64_t tickFrame = referenceFrame;
         if (!Tick()) continue;
         row = RowStart{SongPosition{sequencer.currentOrder, sequencer.currentRow}, sequencer.currentPatternIndex,
-                       tickFrame, songEnd.PassBeganThisTick(), ended};
+                       FrameAtRate(tickFrame, mixRate), tickFrame, songEnd.PassBeganThisTick(), ended};
         return true;
     }
     return false;
@@ -111,20 +111,22 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels,
             // The passes since the checkpoint repeat for ever, each cycle of them as long. Whole cycles
             // are counted; the part of one that is left is followed.
             const uint64_t period = sinceCheckpoint;
-            const uint64_t cycleFrames = row.frame - checkpointFrame;
+            // Counted at the reference rate, where every cycle has the same length.
+            const uint64_t cycleFrames = row.referenceFrame - checkpointFrame;
             const uint64_t ahead = uint64_t(passes - 1) - boundary;
-            uint64_t frame = row.frame;
+            uint64_t frame = row.referenceFrame;
             for (uint64_t left = ahead % period; left > 0 && timing.NextRow(row);)
                 if (row.passBegan) {
-                    frame = row.frame;
+                    frame = row.referenceFrame;
                     --left;
                 }
-            return SaturatingAdd(frame, SaturatingMultiply(ahead / period, cycleFrames));
+            const uint64_t end = SaturatingAdd(frame, SaturatingMultiply(ahead / period, cycleFrames));
+            return end == UINT64_MAX ? UINT64_MAX : FrameAtRate(end, mixRate);
         }
         if (boundary == kMostPassesFollowed) return UINT64_MAX;
         if (sinceCheckpoint == power || boundary == 0) {
             checkpoint = key;
-            checkpointFrame = row.frame;
+            checkpointFrame = row.referenceFrame;
             if (boundary > 0) power *= 2;
             sinceCheckpoint = 0;
         }

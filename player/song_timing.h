@@ -19,8 +19,9 @@ struct SongStart {
 // The song's time without its sound: the rows it plays, where each begins in output frames, and where
 // its passes end, followed from the sequencer and the song commands (song_commands.h) alone, as the
 // engine moves them, with the cells of muted channels passed over. Mixes nothing and touches no voice,
-// so a whole song is followed in a small fraction of the time its rendering takes. A tick's length
-// follows the tempo as the mixer takes it (TickFrames).
+// so a whole song is followed in a small fraction of the time its rendering takes. Ticks are counted in
+// frames of the reference rate and each row's frame is that count at the song's rate, exactly where the
+// mixer's tick scheduler puts it (TickFrames, FrameAtRate).
 class SongTiming {
 public:
     // One row beginning: where it is, the first frame of the tick that begins it, and whether that tick
@@ -29,6 +30,7 @@ public:
         SongPosition position;
         uint8_t pattern;
         uint64_t frame;
+        uint64_t referenceFrame;  // the same at the reference rate, 44,100 Hz
         bool passBegan;
         bool songEnds;
     };
@@ -67,7 +69,7 @@ private:
     SequencerState sequencer{};
     uint8_t tempoMemory[kChannelCount] = {};
     SongEndWatch songEnd;
-    uint64_t frame = 0;  // the first frame of the next tick
+    uint64_t referenceFrame = 0;  // the first frame of the next tick at the reference rate
     bool ended = false;
     // The current row's song commands, in channel order.
     struct SongCell {

@@ -29,14 +29,14 @@ struct Opened {
 };
 
 Opened Open(const std::vector<uint8_t>& bytes, bool fullFormat, int64_t passes, int32_t subsong = 0,
-            const Sound& sound = Sound{}) {
+            const Sound& sound = Sound{}, int32_t rate = kOutputMixRate) {
     MemoryStream file(bytes);
     LoadOptions options;
     options.fullFormat = fullFormat;
     Opened opened;
     try {
         opened.renderer =
-            std::make_unique<SongRenderer>(file.Stream(), options, passes, 44100, kOutputFormat, subsong, sound);
+            std::make_unique<SongRenderer>(file.Stream(), options, passes, rate, kOutputFormat, subsong, sound);
     } catch (const QuovelException& error) {
         opened.failure = error.message;
     }
@@ -67,15 +67,16 @@ std::vector<int16_t> Tail(const std::vector<int16_t>& straight, uint64_t frame) 
 
 // Two passes rendered straight; their length as worked out; then seeks all over them, each followed by
 // a window of frames held against the straight render.
-void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat, const Sound& sound = Sound{}) {
-    Opened straight = Open(bytes, fullFormat, 2, 0, sound);
+void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat, const Sound& sound = Sound{},
+                     int32_t rate = kOutputMixRate) {
+    Opened straight = Open(bytes, fullFormat, 2, 0, sound, rate);
     if (!straight.renderer) return;
     const uint64_t length = straight.renderer->Duration();
     const std::vector<int16_t> frames = RenderToTheEnd(*straight.renderer);
     ASSERT_EQ(length, frames.size() / 2) << "the length worked out against the frames rendered";
     const std::optional<SongLoop> loop = straight.renderer->Loop();
 
-    Opened seeking = Open(bytes, fullFormat, 2, 0, sound);
+    Opened seeking = Open(bytes, fullFormat, 2, 0, sound, rate);
     std::mt19937 random{uint32_t(length)};
     std::vector<uint64_t> targets;
     for (int i = 0; i < 12; ++i) targets.push_back(random() % length);
@@ -155,6 +156,24 @@ TEST(RenderSeekTest, EverySeekIsExactInEverySound) {
         ExpectExactTime(BuildItFile(TimedSong()), false, sound);
     }
 }
+
+// At every rate the song lasts the reference rate's length: the ticks carry their fractions of a frame,
+// so the end falls where 44,100 Hz puts it, scaled, and no tick is more than a frame off. The length and
+// the seeks stay exact there too.
+class RenderRateTest : public testing::TestWithParam<int32_t> {};
+
+TEST_P(RenderRateTest, TheSongLastsTheReferenceLengthAndSeeksStayExact) {
+    const int32_t rate = GetParam();
+    const std::vector<uint8_t> bytes = BuildItFile(TimedSong());
+    const uint64_t reference = Open(bytes, false, 2).renderer->Duration();
+    const uint64_t length = Open(bytes, false, 2, 0, Sound{}, rate).renderer->Duration();
+    EXPECT_EQ(length, reference * uint64_t(rate) / kOutputMixRate);
+    ExpectExactTime(bytes, false, Sound{}, rate);
+    ExpectExactTime(bytes, false, Sound::Best(), rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, RenderRateTest, testing::Values(8000, 11025, 22050, 44100, 48000, 65535),
+                         [](const testing::TestParamInfo<int32_t>& rate) { return std::to_string(rate.param) + "Hz"; });
 
 TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
     ItSong song = TimedSong();
