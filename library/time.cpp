@@ -19,12 +19,12 @@ uint64_t tarnel_duration_frames(const tarnel_song* song) noexcept {
     return song != nullptr ? song->renderer->Duration() : 0;
 }
 
-tarnel_status tarnel_loop_frames(const tarnel_song* song, uint64_t* loop_start, uint64_t* pass_end) noexcept {
-    if (song == nullptr || loop_start == nullptr || pass_end == nullptr) return TARNEL_ERROR_INVALID_ARGUMENT;
+tarnel_status tarnel_loop_frames(const tarnel_song* song, uint64_t* loop_start, uint64_t* loop_end) noexcept {
+    if (song == nullptr || loop_start == nullptr || loop_end == nullptr) return TARNEL_ERROR_INVALID_ARGUMENT;
     const std::optional<SongLoop> loop = song->renderer->Loop();
     if (!loop) return TARNEL_ERROR_NO_LOOP;
     *loop_start = loop->loopStart;
-    *pass_end = loop->passEnd;
+    *loop_end = loop->loopEnd;
     return TARNEL_OK;
 }
 

@@ -94,7 +94,7 @@ uint64_t SongRenderer::Duration() {
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FirstPassLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
+    return FindLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {

@@ -48,7 +48,7 @@ public:
     // The frames Render gives from the song's start, all passes: UINT64_MAX for a song that never ends
     // (see SongDuration). Worked out once, from the song's timing alone.
     uint64_t Duration();
-    // The first pass's end and where the row that the second begins with was first played.
+    // The song's loop (see FindLoop).
     std::optional<SongLoop> Loop();
     // The first frame of the tick that first begins the row at `position`, or nothing.
     std::optional<uint64_t> FirstFrameOf(SongPosition position);

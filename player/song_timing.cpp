@@ -19,8 +19,9 @@ uint64_t SaturatingMultiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT6
 
 bool SongTiming::Key::operator==(const Key& other) const {
     return order == other.order && row == other.row && speed == other.speed && tick == other.tick &&
-           tempo == other.tempo && breakRow == other.breakRow && jumpOrder == other.jumpOrder &&
-           std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0;
+           tempo == other.tempo && globalVolume == other.globalVolume && breakRow == other.breakRow &&
+           jumpOrder == other.jumpOrder && std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0 &&
+           std::memcmp(globalVolumeSlideMemory, other.globalVolumeSlideMemory, sizeof globalVolumeSlideMemory) == 0;
 }
 
 SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, uint64_t mutedChannelsIn, SongStart start,
@@ -33,12 +34,12 @@ SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, uint64_t mutedChan
 
 void SongTiming::GatherSongCells() {
     songCellCount = 0;
-    slidesTempo = false;
+    actsOnEveryTick = false;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const PatternCell& cell = sequencer.rowCells[ch];
         if ((mutedChannels >> ch) & 1 || !(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
         songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
-        slidesTempo |= cell.command == CMD_TEMPO;
+        actsOnEveryTick |= cell.command == CMD_TEMPO || cell.command == CMD_GLOBAL_VOLUME_SLIDE;
     }
 }
 
@@ -48,7 +49,8 @@ bool SongTiming::Tick() {
     if (began) GatherSongCells();
     for (int i = 0; i < songCellCount; ++i) {
         const SongCell& cell = songCells[i];
-        ApplySongCommand(sequencer, tempoMemory[cell.channel], cell.command, cell.parameter, sequencer.tick == 0);
+        ApplySongCommand(sequencer, SongCommandMemory{tempoMemory[cell.channel], globalVolumeSlideMemory[cell.channel]},
+                         cell.command, cell.parameter, sequencer.tick == 0);
     }
     // The tick that begins the pass after the last is where the frames end: it has no length.
     if (songEnd.TickEndsSong(sequencer)) {
@@ -62,11 +64,11 @@ bool SongTiming::Tick() {
 void SongTiming::FinishRow() {
     if (sequencer.currentRow < 0 || sequencer.tick >= sequencer.speed) return;
     const uint8_t ticksLeft = uint8_t(sequencer.speed - 1 - sequencer.tick);
-    if (slidesTempo) {
+    if (actsOnEveryTick) {
         for (uint8_t t = 0; t < ticksLeft; ++t) Tick();
         return;
     }
-    // Without T only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
+    // Without T and W only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
     referenceFrame += uint64_t(ticksLeft) * uint64_t(ReferenceTickFrames(sequencer.tempo));
     sequencer.tick = uint8_t(sequencer.tick + ticksLeft);
 }
@@ -87,8 +89,9 @@ bool SongTiming::NextRow(RowStart& row) {
 
 SongTiming::Key SongTiming::CurrentKey() const {
     Key key{sequencer.currentOrder, sequencer.currentRow, sequencer.speed, sequencer.tick, sequencer.tempo,
-            sequencer.breakRow, sequencer.jumpOrder, {}};
+            sequencer.globalVolume, sequencer.breakRow, sequencer.jumpOrder, {}, {}};
     std::memcpy(key.tempoMemory, tempoMemory, sizeof tempoMemory);
+    std::memcpy(key.globalVolumeSlideMemory, globalVolumeSlideMemory, sizeof globalVolumeSlideMemory);
     return key;
 }
 
@@ -136,14 +139,22 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels,
     return UINT64_MAX;
 }
 
-std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start) {
-    SongTiming timing(song, mixRate, mutedChannels, start, 2);
+std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start) {
+    SongTiming timing(song, mixRate, mutedChannels, start, 0);
     SongTiming::RowStart row;
-    while (timing.NextRow(row)) {
+    if (!timing.NextRow(row)) return std::nullopt;
+    // The course at the start of each pass, against the next one's: the first that comes again is where
+    // the song's course repeats for ever, the timing state deciding all that follows.
+    SongTiming::Key passStart = timing.CurrentKey();
+    uint64_t passStartFrame = row.frame;
+    for (uint64_t pass = 0; pass < kMostPassesFollowed;) {
+        if (!timing.NextRow(row)) return std::nullopt;
         if (!row.passBegan) continue;
-        const std::optional<uint64_t> loopStart = FirstFrameOfRow(song, mixRate, mutedChannels, start, row.position);
-        if (!loopStart) return std::nullopt;
-        return SongLoop{*loopStart, row.frame};
+        const SongTiming::Key key = timing.CurrentKey();
+        if (key == passStart) return SongLoop{passStartFrame, row.frame, int64_t(pass)};
+        passStart = key;
+        passStartFrame = row.frame;
+        ++pass;
     }
     return std::nullopt;
 }

@@ -21,7 +21,7 @@ namespace {
 struct LibraryRender {
     std::vector<int16_t> samples;
     uint64_t loopStart = 0;
-    uint64_t passEnd = 0;
+    uint64_t loopEnd = 0;
 };
 
 // The library's render of the whole song, with the settings changed by `adjust` and the mutes given.
@@ -34,7 +34,7 @@ LibraryRender RenderWithTheLibrary(const std::vector<uint8_t>& bytes, Adjust adj
     LibraryRender render;
     if (tarnel_open_memory(bytes.data(), bytes.size(), &settings, &song) != TARNEL_OK) return render;
     for (int channel : mutes) tarnel_mute_channel(song, channel, 1);
-    tarnel_loop_frames(song, &render.loopStart, &render.passEnd);
+    tarnel_loop_frames(song, &render.loopStart, &render.loopEnd);
     std::vector<int16_t> block(2 * 4096);
     for (size_t got; (got = tarnel_render(song, block.data(), 4096)) > 0;)
         render.samples.insert(render.samples.end(), block.begin(), block.begin() + ptrdiff_t(got * settings.channels));
@@ -176,15 +176,15 @@ TEST_F(RenderFormatsTest, AStartGivesTheRestOfTheRender) {
     EXPECT_EQ(wav.samples, std::vector<int16_t>(whole.begin() + 2 * 66150, whole.end()));
 }
 
-// The loop of the first pass over two passes written; with a start past the loop's beginning the frames
-// written do not hold it, and the WAV goes without.
-TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheFirstPassesLoop) {
+// The song's loop in the frames written; with a start past the loop's beginning the frames written do
+// not hold it, and the WAV goes without.
+TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheSongsLoop) {
     const LibraryRender reference = RenderWithTheLibrary(song, NoChange);
-    ASSERT_LT(reference.loopStart, reference.passEnd);
+    ASSERT_LT(reference.loopStart, reference.loopEnd);
     const WavContents wav = Rendered({"--loop-chunk", "--loops", "2", "song.it"});
     ASSERT_TRUE(wav.samplerLoop);
     EXPECT_EQ(wav.loopStart, reference.loopStart);
-    EXPECT_EQ(wav.loopLast, reference.passEnd - 1);
+    EXPECT_EQ(wav.loopLast, reference.loopEnd - 1);
     const WavContents late = Rendered({"--loop-chunk", "--start", "9", "song.it"});
     EXPECT_FALSE(late.samplerLoop);
 }

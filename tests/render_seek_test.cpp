@@ -15,6 +15,7 @@
 #include "io/quovel_exception.h"
 #include "player/it_module.h"
 #include "player/song_renderer.h"
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/real_modules.h"
@@ -85,7 +86,7 @@ void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat, const S
     targets.push_back(length - 1);         // the last frame
     targets.push_back(length);             // the end
     targets.push_back(length + 12345);     // past it
-    if (loop) targets.push_back(loop->passEnd - 100);  // across the passes
+    if (loop) targets.push_back(loop->loopStart - std::min<uint64_t>(loop->loopStart, 100));  // across the passes
     for (uint64_t target : targets) {
         SCOPED_TRACE("seek to " + std::to_string(target) + " of " + std::to_string(length));
         seeking.renderer->SeekTo(target);
@@ -174,6 +175,73 @@ TEST_P(RenderRateTest, TheSongLastsTheReferenceLengthAndSeeksStayExact) {
 
 INSTANTIATE_TEST_SUITE_P(Rates, RenderRateTest, testing::Values(8000, 11025, 22050, 44100, 48000, 65535),
                          [](const testing::TestParamInfo<int32_t>& rate) { return std::to_string(rate.param) + "Hz"; });
+
+// The loop is a stretch that repeats exactly: the first pass whose course the next one repeats. Songs of
+// two patterns (three with an intro) whose last row jumps back, with short notes on every fourth row, so
+// that the frames themselves repeat wherever the course does.
+struct LoopCase {
+    const char* name;
+    std::vector<ItCell> commands;  // in pattern 0, besides the notes and the jump
+    std::vector<uint8_t> orders;
+    int jumpTo;
+    int64_t loopPass;  // the pass that is the loop
+};
+
+void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
+
+ItSong LoopSong(const LoopCase& row) {
+    ItSong song;
+    ItSample blip;
+    blip.flags = SAMPLE_HEADER_HAS_DATA;
+    for (int f = 0; f < 400; ++f) blip.data.push_back(uint8_t(f % 40 < 20 ? 90 : -90));
+    song.samples = {blip};
+    song.orders = row.orders;
+    song.orders.push_back(255);
+    song.patterns.resize(row.orders.size());
+    for (size_t p = 0; p < song.patterns.size(); ++p)
+        for (int r = 0; r < 64; r += 4)
+            song.patterns[p].cells.push_back({r, int(p % 2), 60 + r / 4 - int(p), 1, 64, -1, -1});
+    for (const ItCell& cell : row.commands) song.patterns[0].cells.push_back(cell);
+    song.patterns.back().cells.push_back({63, 7, -1, -1, -1, CMD_POSITION_JUMP, row.jumpTo});
+    return song;
+}
+
+class RenderLoopTest : public testing::TestWithParam<LoopCase> {};
+
+TEST_P(RenderLoopTest, TheLoopIsTheFirstPassThatRepeatsAndPlaysOnAsTheSongDoes) {
+    const std::vector<uint8_t> bytes = BuildItFile(LoopSong(GetParam()));
+    const int64_t k = GetParam().loopPass;
+    Opened opened = Open(bytes, false, k + 3);
+    ASSERT_TRUE(opened.renderer) << opened.failure;
+    const std::optional<SongLoop> loop = opened.renderer->Loop();
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->pass, k);
+    EXPECT_EQ(loop->loopStart, k == 0 ? 0 : Open(bytes, false, k).renderer->Duration()) << "the intro's passes";
+    EXPECT_EQ(loop->loopEnd, Open(bytes, false, k + 1).renderer->Duration()) << "one pass";
+    // The loop played twice is what the song plays over the two passes from there.
+    const std::vector<int16_t> frames = RenderToTheEnd(*opened.renderer);
+    const size_t start = size_t(loop->loopStart) * 2, end = size_t(loop->loopEnd) * 2, length = end - start;
+    ASSERT_GE(frames.size(), end + length);
+    const std::vector<int16_t> once(frames.begin() + ptrdiff_t(start), frames.begin() + ptrdiff_t(end));
+    const std::vector<int16_t> again(frames.begin() + ptrdiff_t(end), frames.begin() + ptrdiff_t(end + length));
+    EXPECT_EQ(once, again);
+    EXPECT_GT(*std::max_element(once.begin(), once.end()), 1000) << "the loop sounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Songs, RenderLoopTest,
+    testing::Values(
+        LoopCase{"BackToTheStartAsItBegan", {}, {0, 1}, 0, 0},
+        LoopCase{"AnIntroBeforeTheJumpTarget", {}, {0, 1, 2}, 1, 1},
+        // The first pass ends at speed 3 and tempo 96, having begun at 6 and 125: the second is the loop.
+        LoopCase{"SpeedAndTempoCarriedIntoTheSecondPass",
+                 {{32, 5, -1, -1, -1, CMD_SET_SPEED, 3}, {32, 6, -1, -1, -1, CMD_TEMPO, 96}}, {0, 1}, 0, 1},
+        LoopCase{"GlobalVolumeCarriedIntoTheSecondPass", {{32, 5, -1, -1, -1, CMD_SET_GLOBAL_VOLUME, 40}}, {0, 1}, 0, 1},
+        // T1F on row 40 at speed 3 slides the tempo up 15 on each of the row's two later ticks: 30 a pass
+        // from 125, so that it stands at 255 from the sixth pass on.
+        LoopCase{"ATempoSlideThatSettlesAfterPasses",
+                 {{40, 5, -1, -1, -1, CMD_TEMPO, 0x1F}, {0, 6, -1, -1, -1, CMD_SET_SPEED, 3}}, {0, 1}, 0, 5}),
+    CaseName());
 
 TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
     ItSong song = TimedSong();

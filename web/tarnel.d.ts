@@ -139,8 +139,9 @@ export declare class Song {
   /** Moves to the first time the subsong plays the row; throws ROW_NOT_PLAYED for one it never plays. */
   seekOrderRow(order: number, row: number): void;
   position(): Position;
-  /** The first pass's loop in frames: from `start` to `end` over and over, the song loops seamlessly.
-      Throws NO_LOOP when the song has none. */
+  /** The song's loop in frames, a stretch that repeats exactly: the first pass whose course the next
+      pass repeats, from `start` to `end` (the passes before it are the intro; it may lie past the passes
+      that `repeats` renders). Throws NO_LOOP when the song has none. */
   loopFrames(): { start: number; end: number };
   /** Mutes (or unmutes) pattern channel 0..63 from the next tick on. */
   muteChannel(channel: number, muted?: boolean): void;

@@ -255,7 +255,8 @@ export class Song {
     return position;
   }
 
-  // The first pass's loop: { start, end } in frames (throws NO_LOOP when the song has none).
+  // The song's loop, the first pass that the next repeats: { start, end } in frames (throws NO_LOOP when
+  // the song has none).
   loopFrames() {
     const wasm = this.tarnel.wasm;
     const pair = this.tarnel.allocate(() => wasm.malloc(16));

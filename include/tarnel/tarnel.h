@@ -75,8 +75,8 @@ typedef enum tarnel_status {
     TARNEL_ERROR_INTERNAL = 16,          /* "Internal error": a fault of the library; please report it */
     TARNEL_ERROR_NO_SUCH_SUBSONG = 17,   /* "No such subsong": settings.subsong past the song's last */
     TARNEL_ERROR_ROW_NOT_PLAYED = 18,    /* "The row is not played": the song never plays the row sought */
-    TARNEL_ERROR_NO_LOOP = 19            /* "The song does not loop": it never ends a pass, or its second
-                                            pass begins with a row the first did not play */
+    TARNEL_ERROR_NO_LOOP = 19            /* "The song does not loop": it never ends a pass, or its passes
+                                            never settle into one that repeats */
 } tarnel_status;
 
 /* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
@@ -188,12 +188,18 @@ TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int
    nothing. A NULL song gives 0. */
 TARNEL_API uint64_t tarnel_duration_frames(const tarnel_song *song) TARNEL_NOEXCEPT;
 
-/* The first pass ends at *pass_end, and the row the second pass begins with was first played at frame
-   *loop_start of the first pass: played from loop_start to pass_end over and over, the song loops
-   seamlessly (as far as notes sounding across the end allow). TARNEL_ERROR_NO_LOOP when the song never
-   ends a pass, or its second pass begins with a row the first did not play. */
+/* The song's loop, a stretch that repeats exactly: the first pass whose course (its rows, and the speed,
+   tempo and global volume at its start) the next pass repeats, from *loop_start, where it begins, to
+   *loop_end, where the next begins; the passes before it are the intro. Played from loop_start to
+   loop_end over and over, the song plays on as it does (as far as notes sounding across the loop's ends
+   allow). A song that comes back to its start as it began loops over its first pass, from 0; one whose
+   first pass ends in another speed or tempo than it began loops over a later pass, which may lie past
+   the passes that settings.repeats renders. TARNEL_ERROR_NO_LOOP
+   when the song never ends a pass, or its passes never settle into one that repeats. (Until 0.5 the
+   loop was the first pass's stretch from where the second pass picks up to its end, and the second
+   out-parameter was named pass_end.) */
 TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *loop_start,
-                                            uint64_t *pass_end) TARNEL_NOEXCEPT;
+                                            uint64_t *loop_end) TARNEL_NOEXCEPT;
 
 /* Moves to a frame: from there on the frames rendered are, bit for bit, those a render from the start
    gives from that frame on, in every setting, with the mutes in force now. A frame at or past the end

@@ -152,7 +152,7 @@ class Song:
         return math.inf if frames is None else frames / self.sample_rate
 
     def loop(self) -> Loop:
-        """Where the first pass loops (NoLoopError when it does not)."""
+        """The song's loop (NoLoopError when it has none)."""
         start, end = ctypes.c_uint64(), ctypes.c_uint64()
         check(self._call("tarnel_loop_frames", ctypes.byref(start), ctypes.byref(end)))
         return Loop(start.value, end.value)

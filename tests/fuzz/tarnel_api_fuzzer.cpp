@@ -98,9 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tarnel_subsong_count(song) < 1 || settings.subsong >= tarnel_subsong_count(song)) Fail("a subsong not counted");
     const uint64_t length = tarnel_duration_frames(song);
     if ((settings.repeats == -1) != (length == UINT64_MAX) && length != UINT64_MAX) Fail("an endless song's length");
-    uint64_t loopStart = 0, passEnd = 0;
-    if (tarnel_loop_frames(song, &loopStart, &passEnd) == TARNEL_OK && (loopStart >= passEnd || passEnd > length))
-        Fail("a loop outside the song");
+    uint64_t loopStart = 0, loopEnd = 0;
+    if (tarnel_loop_frames(song, &loopStart, &loopEnd) == TARNEL_OK && loopStart >= loopEnd)
+        Fail("a loop of no frames");
     // A channel (0..63, or one beyond) muted from the start, and another one muted on the way.
     if (tarnel_mute_channel(song, mute & 0x7F, 1) != ((mute & 0x7F) < 64 ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT))
         Fail("a mute of the wrong status");

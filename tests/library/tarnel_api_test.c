@@ -708,13 +708,14 @@ static void test_time(void) {
     const frames_t three = expected_frames("song-3.raw", 2);
     static const uint64_t seeks[] = {0, 1, 200000, 3 * kPatternFrames - 5, 100, 5 * kPatternFrames + 7, 0};
     tarnel_song *song = open_song("song.it", 44100, 2, 0);
-    uint64_t loop_start = 0, pass_end = 0;
+    uint64_t loop_start = 0, loop_end = 0;
     size_t i;
     CHECK(tarnel_duration_frames(song) == three.frames, "three passes: %llu frames, rendered %lu",
           (unsigned long long)tarnel_duration_frames(song), (unsigned long)three.frames);
-    CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == kPatternFrames &&
-              pass_end == 3 * kPatternFrames && pass_end == one.frames,
-          "loop %llu..%llu", (unsigned long long)loop_start, (unsigned long long)pass_end);
+    /* The first pass is the intro; the second, orders 1 and 2, the loop that every later one repeats. */
+    CHECK(tarnel_loop_frames(song, &loop_start, &loop_end) == TARNEL_OK && loop_start == one.frames &&
+              loop_start == 3 * kPatternFrames && loop_end == 5 * kPatternFrames,
+          "loop %llu..%llu", (unsigned long long)loop_start, (unsigned long long)loop_end);
     for (i = 0; i < sizeof seeks / sizeof seeks[0]; ++i) {
         int16_t window[2 * 1000];
         size_t got;
@@ -786,15 +787,15 @@ static void test_subsongs(void) {
     CHECK(tarnel_subsong_count(song) == 3, "%d subsongs", tarnel_subsong_count(song));
     tarnel_close(song);
     for (k = 0; k < 3; ++k) {
-        uint64_t loop_start = 1, pass_end = 0;
+        uint64_t loop_start = 1, loop_end = 0;
         frames_t rendered;
         settings.subsong = k;
         song = open_path_with(path_of("subsongs.it"), &settings);
         CHECK(position_of(song).order == first_orders[k], "subsong %d starts at order %d", k, position_of(song).order);
         CHECK(tarnel_duration_frames(song) == lengths[k], "subsong %d lasts %llu frames", k,
               (unsigned long long)tarnel_duration_frames(song));
-        CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == 0 && pass_end == lengths[k],
-              "subsong %d loops %llu..%llu", k, (unsigned long long)loop_start, (unsigned long long)pass_end);
+        CHECK(tarnel_loop_frames(song, &loop_start, &loop_end) == TARNEL_OK && loop_start == 0 && loop_end == lengths[k],
+              "subsong %d loops %llu..%llu", k, (unsigned long long)loop_start, (unsigned long long)loop_end);
         rendered = render_all(song, kOneBigCall, 1, 4 * kPatternFrames);
         CHECK(rendered.frames == lengths[k], "subsong %d renders %lu frames", k, (unsigned long)rendered.frames);
         /* The third jumps into the second's part: order 4. */

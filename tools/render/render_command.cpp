@@ -88,20 +88,34 @@ struct RenderResult {
     int64_t passesEnded = 0;
 };
 
-// The first pass's loop as a "smpl" chunk over the frames written from `first` on, or nothing (with a
-// note) when the song has no loop or the frames written do not hold it.
+// The song's loop as a "smpl" chunk over the frames written from `first` on, or nothing (with a note)
+// when the song has no loop or the frames written do not hold it.
 std::vector<uint8_t> LoopChunk(tarnel_song& song, uint64_t first, uint64_t written, uint32_t rate) {
-    uint64_t loopStart = 0, passEnd = 0;
-    if (tarnel_loop_frames(&song, &loopStart, &passEnd) != TARNEL_OK) {
+    uint64_t loopStart = 0, loopEnd = 0;
+    if (tarnel_loop_frames(&song, &loopStart, &loopEnd) != TARNEL_OK) {
         PrintError("the song does not loop: no \"smpl\" chunk written");
         return {};
     }
-    if (loopStart < first || passEnd > first + written) {
+    if (loopStart < first || loopEnd > first + written) {
         PrintError("the frames written do not hold the loop (" + FormatSongTime(loopStart, rate) + " to " +
-                   FormatSongTime(passEnd, rate) + "): no \"smpl\" chunk written");
+                   FormatSongTime(loopEnd, rate) + "): no \"smpl\" chunk written");
         return {};
     }
-    return BuildSamplerChunk(rate, uint32_t(loopStart - first), uint32_t(passEnd - first));
+    return BuildSamplerChunk(rate, uint32_t(loopStart - first), uint32_t(loopEnd - first));
+}
+
+// With --loop-chunk the song is rendered through its loop's end, with passes beyond those asked for when
+// the loop lies after them (each more pass ends later), so that the chunk lies inside the file.
+SongHandle ThroughTheLoop(const RenderOptions& options, SongHandle song) {
+    uint64_t loopStart = 0, loopEnd = 0;
+    if (tarnel_loop_frames(song.get(), &loopStart, &loopEnd) != TARNEL_OK) return song;
+    RenderOptions more = options;
+    while (song && tarnel_duration_frames(song.get()) < loopEnd) {
+        ++more.loops;
+        tarnel_status status = TARNEL_OK;
+        song = OpenSubsong(more, more.subsong, &status);
+    }
+    return song;
 }
 
 // Renders the song into the target; false after printing why the WAV could not be written.
@@ -183,6 +197,9 @@ int RunRender(const RenderOptions& options) {
         });
         return kExitRendered;
     }
+
+    if (options.loopChunk) song = ThroughTheLoop(options, std::move(song));
+    if (!song) return kExitFailed;
 
     OutputTarget target(outputPath);
     std::string error;
