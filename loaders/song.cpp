@@ -56,9 +56,12 @@ void LoadInstruments(Song& song, QINPUT& stream, uint32_t fileSize, LoadBudget& 
     if (song.insNum == 0) return;
     if (!FitsInFile(song.insNum, kInstrumentRecordBytes, fileSize)) throw QuovelException{"Not an instrument"};
     song.instruments = std::vector<Instrument>(song.insNum);
+    song.instrumentNames.resize(song.insNum);
     for (uint16_t i = 0; i < song.insNum; ++i) {
         SeekWithin(stream, song.instrumentOffsets[i], fileSize);
         song.instruments[i].Load(stream);
+        std::copy(std::begin(song.instruments[i].name), std::end(song.instruments[i].name),
+                  song.instrumentNames[i].begin());
         if (!budget.Take(TableBytes(song.instruments[i]))) throw QuovelException{"Not an instrument"};
     }
 }
@@ -171,6 +174,7 @@ void Song::ReleaseSong() {
     Free(songMessage);
     DestroyLastFirst(samples);
     DestroyLastFirst(instruments);
+    Free(instrumentNames);
     DestroyLastFirst(patterns);
 }
 

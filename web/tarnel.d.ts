@@ -102,7 +102,8 @@ export interface Duration {
 }
 
 export declare class Song {
-  /** Names as stored (ISO 8859-1), control bytes shown as '?'. */
+  /** Names as stored, in code page 437 as the DOS tracker wrote them, given as text (the library's
+      UTF-8), control bytes shown as '?'. */
   readonly name: string;
   /** The song's message with its line ends as '\n'; "" when there is none. */
   readonly message: string;

@@ -241,9 +241,11 @@ TARNEL_API tarnel_status tarnel_get_position(const tarnel_song *song, tarnel_pos
    settings.subsong; durations, seeks and positions are then its own. A NULL song gives 0. */
 TARNEL_API int tarnel_subsong_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 
-/* What the song holds. Names are as stored, up to their first 0 byte (all 26 bytes when there is none),
-   with control bytes shown as '?'; the message has its line ends, stored as CR or CR LF, turned into
-   '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL for a NULL song
+/* What the song holds. Texts are UTF-8: IT files store them in code page 437 (that of the DOS tracker
+   that wrote them), and each byte of 0x80..0xFF is the letter or sign it is there (0x81 is "\xC3\xBC",
+   u with diaeresis); bytes below 0x20 and 0x7F are shown as '?'. Names are as stored, up to their first
+   0 byte (all 26 bytes when there is none); the message has its line ends, stored as CR or CR LF,
+   turned into '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL for a NULL song
    or an index out of range. */
 TARNEL_API const char *tarnel_song_name(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API const char *tarnel_message(const tarnel_song *song) TARNEL_NOEXCEPT;
@@ -254,8 +256,8 @@ TARNEL_API int tarnel_sample_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API int tarnel_pattern_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 /* The pattern channels in use: one more than the highest channel that a cell of any pattern fills. */
 TARNEL_API int tarnel_channel_count(const tarnel_song *song) TARNEL_NOEXCEPT;
-/* Names by 0-based index: instruments 0 .. tarnel_instrument_count - 1 (a song that plays its samples
-   directly keeps no instrument names: "" for each), samples 0 .. tarnel_sample_count - 1. */
+/* Names by 0-based index: instruments 0 .. tarnel_instrument_count - 1 (as stored, also in a song that
+   plays its samples directly), samples 0 .. tarnel_sample_count - 1. */
 TARNEL_API const char *tarnel_instrument_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
 TARNEL_API const char *tarnel_sample_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
 /* The tracker versions in the header, as stored: the one that wrote the file (created with) and the

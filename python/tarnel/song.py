@@ -25,8 +25,8 @@ _RENDERERS: dict[np.dtype[Any], tuple[str, Any]] = {
     np.dtype(np.int16): ("tarnel_render", ctypes.c_int16),
     np.dtype(np.float32): ("tarnel_render_float", ctypes.c_float),
 }
-# Texts as the tracker showed them: it ran on DOS, and every byte has a character in code page 437.
-_TEXT_ENCODING = "cp437"
+# The library gives its texts as UTF-8, made from the code page 437 of the DOS tracker that wrote them.
+_TEXT_ENCODING = "utf-8"
 # What info() holds: the song's attributes of these names.
 _INFO = ("name", "message", "order_count", "instrument_count", "sample_count", "pattern_count", "channel_count",
          "instrument_names", "sample_names", "created_with", "compatible_with", "sample_rate", "channels",

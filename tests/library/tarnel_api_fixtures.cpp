@@ -58,16 +58,17 @@ std::vector<uint8_t> LoopingSongWithout(int channel) {
     return BuildItFile(song);
 }
 
-// Every field the API tells of, set: a message of three lines ended by CR, CR LF and LF, names holding
-// control bytes, names of all 26 bytes with no 0, two patterns whose cells reach channel 9, the
-// tracker versions.
-std::vector<uint8_t> InfoSong() {
+// Every field the API tells of, set: a message of three lines ended by CR, CR LF and LF, texts holding
+// control bytes and letters and signs of code page 437 (0x81 u with diaeresis, 0x9B cent, 0xB1 a shade,
+// 0xE1 sharp s, 0xFF no-break space), names of all 26 bytes with no 0, two patterns whose cells reach
+// channel 9, the tracker versions; the same in sample mode, whose instruments' names are stored too.
+std::vector<uint8_t> InfoSong(bool useInstruments) {
     ItSong song;
-    song.name = std::string("a\x01" "b\x7F" "c");
-    song.useInstruments = true;
+    song.name = std::string("a\x01" "b\x7F" "c\xFF");
+    song.useInstruments = useInstruments;
     song.createdWithVersion = 0x0217;
     song.compatibleVersion = 0x0214;
-    const std::string message = "first\rsecond\r\nthird\nlast";
+    const std::string message = "first\rs\x81" "cond\r\nthird\x1B\xB1\nlast\xE1";
     song.message.assign(message.begin(), message.end());
     ItInstrument first;
     first.name = "lead\x1B[31m";
@@ -132,11 +133,12 @@ int main(int argc, char** argv) {
     const std::vector<int16_t> withoutChannel5 = Render(LoopingSongWithout(5), 2, 44100, false);
 
     const std::vector<uint8_t> song2 = PlayedSongBytes();
-    const std::vector<uint8_t> info = InfoSong();
+    const std::vector<uint8_t> info = InfoSong(true);
     const bool written = WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
                          WriteFileBytes(folder + "/song.it", song) &&
                          WriteFileBytes(folder + "/song2.it", song2) &&
                          WriteFileBytes(folder + "/info.it", info) &&
+                         WriteFileBytes(folder + "/info-samples.it", InfoSong(false)) &&
                          WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
                          WriteFileBytes(folder + "/endless.it", EndlessSongBytes()) &&
                          WriteFileBytes(folder + "/song-mono.raw", mono.data(), mono.size() * 2) &&

@@ -465,22 +465,32 @@ static void test_null_arguments(void) {
     tarnel_close(song);
 }
 
+/* The texts are UTF-8 from code page 437, control bytes shown as '?'; in sample mode too, whose
+   instruments' names are as stored. */
 static void test_what_a_song_holds(void) {
-    tarnel_song *song = open_song("info.it", 44100, 0, 0);
-    CHECK(strcmp(tarnel_song_name(song), "a?b?c") == 0, "name \"%s\"", tarnel_song_name(song));
-    CHECK(strcmp(tarnel_message(song), "first\nsecond\nthird\nlast") == 0, "message \"%s\"", tarnel_message(song));
+    static const char *const files[] = {"info.it", "info-samples.it"};
+    tarnel_song *song;
+    int k;
+    for (k = 0; k < 2; ++k) {
+        song = open_song(files[k], 44100, 0, 0);
+        CHECK(strcmp(tarnel_song_name(song), "a?b?c\xC2\xA0") == 0, "%s: name \"%s\"", files[k], tarnel_song_name(song));
+        CHECK(strcmp(tarnel_message(song), "first\ns\xC3\xBC" "cond\nthird?\xE2\x96\x92\nlast\xC3\x9F") == 0,
+              "%s: message \"%s\"", files[k], tarnel_message(song));
+        CHECK(tarnel_instrument_count(song) == 2 && strcmp(tarnel_instrument_name(song, 0), "lead?[31m") == 0 &&
+                  strcmp(tarnel_instrument_name(song, 1), "IIIIIIIIIIIIIIIIIIIIIIIIII") == 0,
+              "%s: instruments \"%s\", \"%s\"", files[k], tarnel_instrument_name(song, 0), tarnel_instrument_name(song, 1));
+        CHECK(strcmp(tarnel_sample_name(song, 1), "bass\xC2\xA2") == 0, "%s: sample 1 \"%s\"", files[k],
+              tarnel_sample_name(song, 1));
+        tarnel_close(song);
+    }
+    song = open_song("info.it", 44100, 0, 0);
     CHECK(tarnel_order_count(song) == 3 && tarnel_instrument_count(song) == 2 && tarnel_sample_count(song) == 2 &&
               tarnel_pattern_count(song) == 2,
           "counts %d %d %d %d", tarnel_order_count(song), tarnel_instrument_count(song), tarnel_sample_count(song),
           tarnel_pattern_count(song));
     CHECK(tarnel_channel_count(song) == 10, "channels %d", tarnel_channel_count(song));
-    CHECK(strcmp(tarnel_instrument_name(song, 0), "lead?[31m") == 0, "instrument 0 \"%s\"",
-          tarnel_instrument_name(song, 0));
-    CHECK(strcmp(tarnel_instrument_name(song, 1), "IIIIIIIIIIIIIIIIIIIIIIIIII") == 0, "instrument 1 \"%s\"",
-          tarnel_instrument_name(song, 1));
     CHECK(strcmp(tarnel_sample_name(song, 0), "SSSSSSSSSSSSSSSSSSSSSSSSSS") == 0, "sample 0 \"%s\"",
           tarnel_sample_name(song, 0));
-    CHECK(strcmp(tarnel_sample_name(song, 1), "bass?") == 0, "sample 1 \"%s\"", tarnel_sample_name(song, 1));
     CHECK(tarnel_instrument_name(song, -1) == NULL && tarnel_instrument_name(song, 2) == NULL &&
               tarnel_sample_name(song, -1) == NULL && tarnel_sample_name(song, 2) == NULL &&
               tarnel_sample_name(song, INT_MIN) == NULL,

@@ -8,6 +8,7 @@
 
 #include <tarnel/tarnel.h>
 
+#include "loaders/display_text.h"
 #include "loaders/song_summary.h"
 #include "tools/render/console_platform.h"
 #include "tools/render/output_target.h"
@@ -74,9 +75,10 @@ SongHandle OpenSong(const RenderOptions& options) {
             std::fprintf(stderr, "Quovel Error: %s\n", tarnel_status_text(status));
         return song;
     }
-    const char* stored = tarnel_song_name(song.get());
+    // The summary shows the name's bytes as the player does, not the library's UTF-8.
+    const std::string stored = Cp437FromUtf8(tarnel_song_name(song.get()));
     char name[26] = {};
-    std::memcpy(name, stored, std::min(std::strlen(stored), sizeof name));
+    std::memcpy(name, stored.data(), std::min(stored.size(), sizeof name));
     PrintSongSummary(options.toStandardOutput ? stderr : stdout, name, uint16_t(tarnel_order_count(song.get())),
                      uint16_t(tarnel_instrument_count(song.get())), uint16_t(tarnel_sample_count(song.get())));
     return song;
