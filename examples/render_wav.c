@@ -80,7 +80,7 @@ static int same_file(const char *first, const char *second) {
 #endif
 
 /* The song's name, message, figures and names, as the library gives them. */
-static void print_song(const tarnel_song *song) {
+static void print_song(tarnel_song *song) {
     int i;
     uint64_t loop_start = 0, loop_end = 0;
     printf("name: %s\n", tarnel_song_name(song));

@@ -33,6 +33,7 @@ constexpr StatusText kStatusTexts[] = {
     {TARNEL_ERROR_NO_SUCH_SUBSONG, "No such subsong"},
     {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
     {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
+    {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
 };
 
 }  // namespace

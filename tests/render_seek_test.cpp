@@ -243,6 +243,62 @@ INSTANTIATE_TEST_SUITE_P(
                  {{40, 5, -1, -1, -1, CMD_TEMPO, 0x1F}, {0, 6, -1, -1, -1, CMD_SET_SPEED, 3}}, {0, 1}, 0, 5}),
     CaseName());
 
+// A seek moves on through at most a day of frames. Farther, a song that goes on is reached through its
+// loop when the whole state at the loop's start comes again at its end; otherwise the seek is refused and
+// nothing moves.
+TEST(RenderSeekTest, AFarSeekIntoARepeatingLoopLandsInTheLoop) {
+    const LoopCase intro{"", {{32, 5, -1, -1, -1, CMD_SET_SPEED, 3}, {32, 6, -1, -1, -1, CMD_TEMPO, 96}}, {0, 1, 2}, 1, 1};
+    const std::vector<uint8_t> bytes = BuildItFile(LoopSong(intro));
+    const uint64_t day = SongRenderer::kSeekReachSeconds * kOutputMixRate;
+    for (int64_t passes : {int64_t(0), int64_t(INT32_MAX) + 1}) {
+        SCOPED_TRACE(passes == 0 ? "for ever" : "2^31 passes");
+        Opened far = Open(bytes, false, passes);
+        const std::optional<SongLoop> loop = far.renderer->Loop();
+        ASSERT_TRUE(loop);
+        const uint64_t period = loop->loopEnd - loop->loopStart;
+        const uint64_t length = far.renderer->Duration();
+        for (uint64_t target : {uint64_t(1) << 40, 3 * day + 12345, length - 1000}) {
+            if (target >= length) continue;
+            SCOPED_TRACE("seek to " + std::to_string(target));
+            // The same frame of the loop in its second pass, within a day of the start.
+            const uint64_t near = loop->loopEnd + (target - loop->loopEnd) % period;
+            ASSERT_TRUE(far.renderer->SeekTo(target));
+            EXPECT_EQ(far.renderer->Now().frame, target);
+            Opened close = Open(bytes, false, passes);
+            ASSERT_TRUE(close.renderer->SeekTo(near));
+            EXPECT_EQ(far.renderer->Now().pass, close.renderer->Now().pass + int64_t((target - near) / period));
+            const std::vector<int16_t> window = Render(*far.renderer, kWindowFrames);
+            EXPECT_EQ(window, Render(*close.renderer, window.size() / 2));
+            if (passes != 0 && target == length - 1000) {
+                EXPECT_EQ(window.size(), 2000u) << "the song's last frames";
+            }
+        }
+    }
+}
+
+TEST(RenderSeekTest, AFarSeekIsRefusedWhereTheStateDoesNotRepeat) {
+    ItSong song = LoopSong(LoopCase{"", {}, {0, 1, 2}, 1, 1});
+    // A looped sample started once, in the intro, and never again: where it stands differs from one pass
+    // to the next.
+    ItSample drone;
+    drone.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
+    for (int f = 0; f < 977; ++f) drone.data.push_back(uint8_t(f % 50 - 25));
+    drone.loopEnd = 977;
+    song.samples.push_back(drone);
+    song.patterns[0].cells.push_back({0, 9, 61, 2, 32, -1, -1});
+    const std::vector<uint8_t> bytes = BuildItFile(song);
+    Opened opened = Open(bytes, false, 0);
+    ASSERT_TRUE(opened.renderer->Loop());
+    const uint64_t day = SongRenderer::kSeekReachSeconds * kOutputMixRate;
+    ASSERT_TRUE(opened.renderer->SeekTo(1000));
+    for (uint64_t target : {1000 + day + 1, uint64_t(1) << 40}) {
+        EXPECT_FALSE(opened.renderer->SeekTo(target)) << target << ": more than a day from where the song stands";
+        EXPECT_EQ(opened.renderer->Now().frame, 1000u) << "nothing moved";
+    }
+    const std::vector<int16_t> straight = Render(*Open(bytes, false, 0).renderer, 1000 + kWindowFrames);
+    EXPECT_EQ(Render(*opened.renderer, kWindowFrames), Tail(straight, 1000)) << "the frames from where it stood";
+}
+
 TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
     ItSong song = TimedSong();
     song.patterns[1].cells.pop_back();  // no break: every row of pattern 1 plays

@@ -22,6 +22,7 @@ export declare const Status: Readonly<{
   NO_SUCH_SUBSONG: 17;
   ROW_NOT_PLAYED: 18;
   NO_LOOP: 19;
+  SEEK_TOO_FAR: 20;
 }>;
 
 /** The sounds that `Settings.sound` names. */
@@ -126,7 +127,8 @@ export declare class Song {
   /** With the mutes in force now: a muted jump changes the song's course. */
   readonly duration: Duration;
 
-  /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
+  /** Up to `frames` frames as floats: each the 16-bit sample / 32768 in the default sound only, in any
+      other the mix itself at that scale, neither rounded nor clipped; shorter only at the end of the
       last pass, then empty. */
   render(frames: number): Float32Array;
   /** The same frames as signed 16-bit samples; the two kinds may be mixed, taking frames in turn. */

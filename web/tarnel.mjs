@@ -36,6 +36,7 @@ export const Status = Object.freeze({
   NO_SUCH_SUBSONG: 17,
   ROW_NOT_PLAYED: 18,
   NO_LOOP: 19,
+  SEEK_TOO_FAR: 20,
 });
 
 // The sounds that settings.sound names (tarnel_sound), and the interpolations (tarnel_interpolation).
@@ -182,8 +183,8 @@ export class Song {
     return { frames: durationFrames, seconds: durationFrames / this.sampleRate };
   }
 
-  // Up to `frames` frames as floats (each the 16-bit sample / 32768), interleaved; shorter only at the
-  // end of the last pass, then empty.
+  // Up to `frames` frames as floats (each the 16-bit sample / 32768 in the default sound only, the mix
+  // itself in any other), interleaved; shorter only at the end of the last pass, then empty.
   render(frames) {
     const out = new Float32Array(frames * this.outputChannels);
     return out.subarray(0, this.renderInto(out) * this.outputChannels);

@@ -18,6 +18,11 @@
  *
  * Failures: nothing is printed, no C++ exception leaves the library, and every call that can fail says
  * why with a tarnel_status.
+ *
+ * Bounds: no call runs without end. Rendering costs in proportion to the frames asked for; the length,
+ * the loop, a row's frame and the subsongs follow the song's rows without mixing, at most 4096 passes
+ * of them; a seek moves through at most a day of the song's frames from where it sets out (see
+ * tarnel_seek_frame); opening a file costs in proportion to its size.
  */
 #ifndef TARNEL_TARNEL_H
 #define TARNEL_TARNEL_H
@@ -75,8 +80,10 @@ typedef enum tarnel_status {
     TARNEL_ERROR_INTERNAL = 16,          /* "Internal error": a fault of the library; please report it */
     TARNEL_ERROR_NO_SUCH_SUBSONG = 17,   /* "No such subsong": settings.subsong past the song's last */
     TARNEL_ERROR_ROW_NOT_PLAYED = 18,    /* "The row is not played": the song never plays the row sought */
-    TARNEL_ERROR_NO_LOOP = 19            /* "The song does not loop": it never ends a pass, or its passes
+    TARNEL_ERROR_NO_LOOP = 19,           /* "The song does not loop": it never ends a pass, or its passes
                                             never settle into one that repeats */
+    TARNEL_ERROR_SEEK_TOO_FAR = 20       /* Since 0.5: "The frame is too far to seek": farther than a seek
+                                            may move on (see tarnel_seek_frame) */
 } tarnel_status;
 
 /* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
@@ -97,8 +104,9 @@ typedef enum tarnel_interpolation {
     TARNEL_INTERPOLATION_NONE = 0,   /* the stored frame at or before the position: the player's sound */
     TARNEL_INTERPOLATION_LINEAR = 1, /* a straight line between the two frames around it */
     TARNEL_INTERPOLATION_CUBIC = 2,  /* a 4-point cubic (Catmull-Rom) through the four frames around it */
-    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 16 taps and more, whose cutoff follows the step:
-                                        a sample played above the output rate is band-limited */
+    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 12 taps at one frame a step, more (up to 64) for
+                                        larger steps, whose cutoff follows the step: a sample played above
+                                        the output rate is band-limited */
 } tarnel_interpolation;
 
 /* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
@@ -167,8 +175,8 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
    returns the frames written: fewer than asked only at the end of the last pass, then 0. A pass ends
    where the song comes back to a row it has already played. The buffer holds frame_count frames; those
    past the ones returned may be written too. NULL song or frames: 0.
-   tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats, each
-   the 16-bit sample / 32768 in the player's sound, and in any other sound the mix itself at that scale,
+   tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats: only
+   in the player's sound (the default) each the 16-bit sample / 32768, and in any other sound the mix itself at that scale,
    neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
    one run: they take the same frames in turn. */
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
@@ -185,8 +193,9 @@ TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int
    The frames tarnel_render delivers from the start, all passes: UINT64_MAX when the song never ends
    (repeats -1, or a song that never comes back to a row it played, such as one at speed 0) or would last
    beyond what 64 bits count. It follows from the ticks and the tempo alone: working it out mixes
-   nothing. A NULL song gives 0. */
-TARNEL_API uint64_t tarnel_duration_frames(const tarnel_song *song) TARNEL_NOEXCEPT;
+   nothing. Worked out at the first call and kept in the song (so the song is not const). A NULL song
+   gives 0. */
+TARNEL_API uint64_t tarnel_duration_frames(tarnel_song *song) TARNEL_NOEXCEPT;
 
 /* The song's loop, a stretch that repeats exactly: the first pass whose course (its rows, and the speed,
    tempo and global volume at its start) the next pass repeats, from *loop_start, where it begins, to
@@ -207,7 +216,13 @@ TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *l
    number of times. A seek into what has been rendered or sought through costs little: the song keeps
    snapshots of its state as it goes (at most 1 MiB of them), restores the nearest before the frame and
    moves on from there without mixing; a seek beyond that costs moving on through the frames between, at
-   a fraction of what rendering them costs. */
+   a fraction of what rendering them costs (a few nanoseconds a frame).
+   Since 0.5 a seek has a bound: it moves on through at most a day of the song's frames (86400 seconds)
+   from where it sets out. A frame farther than that, in a song that goes on (repeats -1, or many
+   passes), is reached through the song's loop when the song's whole state where the loop starts comes
+   again exactly where it ends, every pass of the loop then being the same (found once, by moving
+   through the intro and a few passes of the loop, within the same day of frames); otherwise the seek
+   gives TARNEL_ERROR_SEEK_TOO_FAR and nothing changes. */
 TARNEL_API tarnel_status tarnel_seek_frame(tarnel_song *song, uint64_t frame) TARNEL_NOEXCEPT;
 
 /* Moves to the first time the subsong plays row `row` of order entry `order`, exactly as playing from the
@@ -231,7 +246,9 @@ typedef struct tarnel_position {
     int global_volume; /* 0..128 */
     int voices;        /* voices sounding */
 } tarnel_position;
-TARNEL_API tarnel_status tarnel_get_position(const tarnel_song *song, tarnel_position *position) TARNEL_NOEXCEPT;
+/* At a tick's boundary the next frame's tick is not begun yet: it is begun on the song's state, which is
+   then put back, so the song is not const, though nothing that follows changes. */
+TARNEL_API tarnel_status tarnel_get_position(tarnel_song *song, tarnel_position *position) TARNEL_NOEXCEPT;
 
 /* The songs the order list holds (at least 1). The first is the song as the player plays it, from order
    0. Each further one begins at the first order entry that holds a pattern and that no earlier one

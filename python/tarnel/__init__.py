@@ -14,7 +14,7 @@ from .errors import (CannotOpenError, CannotReadError, CompressedModuleError, Co
                      HeaderTooShortError, InternalError, InvalidArgumentError, InvalidPatternError,
                      InvalidSettingsError, LoadError, NoLoopError, NoSuchSubsongError, NotAnInstrumentError,
                      NotAnItFileError, NotASampleError, OldImpulseFormatError, OldInstrumentFormatError,
-                     OutOfMemoryError, RowNotPlayedError, Status, StereoSamplesError)
+                     OutOfMemoryError, RowNotPlayedError, SeekTooFarError, Status, StereoSamplesError)
 from .song import Song, open
 from .timeline import Loop, Position
 
@@ -32,6 +32,6 @@ __all__ = [
     "HeaderTooShortError", "InternalError", "InvalidArgumentError", "InvalidPatternError", "InvalidSettingsError",
     "LibraryError", "LoadError", "Loop", "NoLoopError", "NoSuchSubsongError", "NotAnInstrumentError",
     "NotAnItFileError", "NotASampleError", "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError",
-    "Position", "RowNotPlayedError", "Song", "Status", "StereoSamplesError", "__version__", "library_version",
+    "Position", "RowNotPlayedError", "SeekTooFarError", "Song", "Status", "StereoSamplesError", "__version__", "library_version",
     "open",
 ]

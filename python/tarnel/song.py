@@ -103,7 +103,8 @@ class Song:
 
     def render(self, frames: int | None = None, dtype: Any = "int16") -> np.ndarray:
         """The next frames, as an array of shape (frames, channels): int16 samples, or float32 ones (each
-        the 16-bit sample / 32768). Fewer frames than asked only at the end of the last pass; with frames
+        the 16-bit sample / 32768 in the default sound only; in any other the mix itself at that scale,
+        neither rounded nor clipped). Fewer frames than asked only at the end of the last pass; with frames
         None, all the rest of the song (which must end)."""
         if frames is None:
             frames = self._frames_left()

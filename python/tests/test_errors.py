@@ -34,6 +34,7 @@ STATUSES = [
     (tarnel.Status.NO_SUCH_SUBSONG, "No such subsong", tarnel.NoSuchSubsongError),
     (tarnel.Status.ROW_NOT_PLAYED, "The row is not played", tarnel.RowNotPlayedError),
     (tarnel.Status.NO_LOOP, "The song does not loop", tarnel.NoLoopError),
+    (tarnel.Status.SEEK_TOO_FAR, "The frame is too far to seek", tarnel.SeekTooFarError),
 ]
 CLASS_OF_TEXT = {text: error_class for _, text, error_class in STATUSES}
 

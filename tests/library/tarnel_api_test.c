@@ -177,6 +177,7 @@ static void test_every_status_has_its_text(void) {
         {TARNEL_ERROR_NO_SUCH_SUBSONG, "No such subsong"},
         {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
         {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
+        {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
     };
     size_t i;
     for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
@@ -703,7 +704,7 @@ static void test_mutes(void) {
 
 enum { kPatternFrames = 32 * 3 * 882 }; /* 32 rows at speed 3, ticks of 882 frames at tempo 125 */
 
-static tarnel_position position_of(const tarnel_song *song) {
+static tarnel_position position_of(tarnel_song *song) {
     tarnel_position position;
     memset(&position, 0x55, sizeof position);
     position.struct_size = sizeof position;
@@ -748,6 +749,15 @@ static void test_time(void) {
     tarnel_close(song);
     song = open_song("song.it", 44100, -1, 0);
     CHECK(tarnel_duration_frames(song) == UINT64_MAX, "an endless song has a length");
+    tarnel_close(song);
+    /* A song at speed 0 has no loop: a seek farther than a day from where it stands is refused, and
+       nothing moves. */
+    song = open_song("endless.it", 44100, 0, 0);
+    CHECK(tarnel_seek_frame(song, 1000) == TARNEL_OK &&
+              tarnel_seek_frame(song, (uint64_t)1 << 40) == TARNEL_ERROR_SEEK_TOO_FAR &&
+              tarnel_seek_frame(song, 1000 + 86400ull * 44100 + 1) == TARNEL_ERROR_SEEK_TOO_FAR &&
+              position_of(song).frame == 1000,
+          "far seeks into a song without a loop: at %llu", (unsigned long long)position_of(song).frame);
     tarnel_close(song);
     free(one.samples);
     free(three.samples);

@@ -64,6 +64,7 @@ const kCallTexts = new Map([
   [Status.NO_SUCH_SUBSONG, 'No such subsong'],
   [Status.ROW_NOT_PLAYED, 'The row is not played'],
   [Status.NO_LOOP, 'The song does not loop'],
+  [Status.SEEK_TOO_FAR, 'The frame is too far to seek'],
 ]);
 
 function assertRefusal(action, status, message) {
