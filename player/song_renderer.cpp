@@ -75,7 +75,7 @@ void SongRenderer::OnTick() noexcept {
     module->HandleTick();
     if (songEnd->TickEndsSong(module->State().sequencer)) {
         ended = true;
-        endFrame = driver.state.framesMixed;
+        endFrame = driver.FramesMixed();
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
 }
@@ -118,15 +118,14 @@ void SongRenderer::SeekTo(uint64_t frame) {
 SongRenderer::Position SongRenderer::Now() {
     // At a tick boundary the next frame belongs to a tick not begun yet: it is begun on a copy of the
     // state, which is then put back.
-    const bool probe = !ended && driver.state.samplesLeftInTick <= 0;
+    const bool probe = !ended && driver.AtTickBoundary();
     std::optional<Snapshot> saved;
     if (probe) {
         saved.emplace(TakeSnapshot());
         driver.StartPendingTick();
     }
     const SequencerState& s = module->State().sequencer;
-    int32_t sounding = 0;
-    for (int32_t v = 0; v < driver.voiceCount; ++v) sounding += driver.state.voices[v].active ? 1 : 0;
+    const int32_t sounding = driver.SoundingVoices();
     const Position now{framesRendered, songEnd->PassesDone(), s.currentOrder, s.currentPatternIndex, s.currentRow,
                        s.tick, s.speed, s.tempo, s.globalVolume, sounding};
     if (saved) RestoreSnapshot(*saved);
@@ -134,12 +133,12 @@ SongRenderer::Position SongRenderer::Now() {
 }
 
 SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
-    return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};
+    return Snapshot{module->State(), driver.Save(), *songEnd, ended, endFrame, framesRendered};
 }
 
 void SongRenderer::RestoreSnapshot(const Snapshot& snapshot) {
     module->RestoreState(snapshot.engine);
-    driver.state = snapshot.mixer;
+    driver.Restore(snapshot.mixer);
     songEnd = snapshot.songEnd;
     ended = snapshot.ended;
     endFrame = snapshot.endFrame;
