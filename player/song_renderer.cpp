@@ -50,7 +50,7 @@ bool UsesRandomValues(const Song& song) {
 // no frame depends on only leaves a far seek refused.
 bool SameState(const RenderSnapshot& a, const RenderSnapshot& b, bool randomValuesUsed) {
     MixerState mixer = b.mixer;
-    mixer.framesMixed = a.mixer.framesMixed;
+    mixer.playback.framesMixed = a.mixer.playback.framesMixed;
     PlaybackState engine = b.engine;
     if (!randomValuesUsed) engine.random = a.engine.random;
     return std::memcmp(&a.engine, &engine, sizeof engine) == 0 && std::memcmp(&a.mixer, &mixer, sizeof mixer) == 0 &&
@@ -116,7 +116,7 @@ void SongRenderer::OnTick() noexcept {
     module->HandleTick();
     if (songEnd->TickEndsSong(module->State().sequencer)) {
         ended = true;
-        endFrame = driver.state.framesMixed;
+        endFrame = driver.FramesMixed();
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
 }
@@ -165,10 +165,11 @@ bool SongRenderer::SeekTo(uint64_t frame) {
     if (!loop || frame < loop->start.framesRendered) return false;
     // Whole loops on from the loop's start, then the frames into the last.
     const uint64_t loops = (frame - loop->start.framesRendered) / loop->period;
-    RestoreSnapshot(loop->start);
-    framesRendered += loops * loop->period;
-    driver.state.framesMixed += loops * loop->period;
-    songEnd->CountPasses(int64_t(loops));
+    Snapshot later = loop->start;
+    later.framesRendered += loops * loop->period;
+    later.mixer.playback.framesMixed += loops * loop->period;
+    later.songEnd.CountPasses(int64_t(loops));
+    RestoreSnapshot(later);
     Advance(MixTarget{}, frame - framesRendered);
     return true;
 }
@@ -202,15 +203,14 @@ const std::optional<SongRenderer::RepeatingLoop>& SongRenderer::FindRepeatingLoo
 SongRenderer::Position SongRenderer::Now() {
     // At a tick boundary the next frame belongs to a tick not begun yet: it is begun on a copy of the
     // state, which is then put back.
-    const bool probe = !ended && driver.state.samplesLeftInTick <= 0;
+    const bool probe = !ended && driver.AtTickBoundary();
     std::optional<Snapshot> saved;
     if (probe) {
         saved.emplace(TakeSnapshot());
         driver.StartPendingTick();
     }
     const SequencerState& s = module->State().sequencer;
-    int32_t sounding = 0;
-    for (int32_t v = 0; v < driver.voiceCount; ++v) sounding += driver.state.voices[v].active ? 1 : 0;
+    const int32_t sounding = driver.SoundingVoices();
     const Position now{framesRendered, songEnd->PassesDone(), s.currentOrder, s.currentPatternIndex, s.currentRow,
                        s.tick, s.speed, s.tempo, s.globalVolume, sounding};
     if (saved) RestoreSnapshot(*saved);
@@ -218,12 +218,12 @@ SongRenderer::Position SongRenderer::Now() {
 }
 
 SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
-    return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};
+    return Snapshot{module->State(), driver.Save(), *songEnd, ended, endFrame, framesRendered};
 }
 
 void SongRenderer::RestoreSnapshot(const Snapshot& snapshot) {
     module->RestoreState(snapshot.engine);
-    driver.state = snapshot.mixer;
+    driver.Restore(snapshot.mixer);
     songEnd = snapshot.songEnd;
     ended = snapshot.ended;
     endFrame = snapshot.endFrame;
