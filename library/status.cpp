@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "loaders/load_limits.h"
+
 namespace {
 
 struct StatusText {
@@ -34,11 +36,14 @@ constexpr StatusText kStatusTexts[] = {
     {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
     {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
     {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
+    {TARNEL_ERROR_LOAD_BUDGET, kLoadBudgetMessage},
 };
 
 }  // namespace
 
 tarnel_status StatusOfLoadMessage(const char* message) {
+    // The budget's messages go on to name the records that spent it.
+    if (std::strncmp(message, kLoadBudgetMessage, std::strlen(kLoadBudgetMessage)) == 0) return TARNEL_ERROR_LOAD_BUDGET;
     for (const StatusText& entry : kStatusTexts)
         if (entry.status != TARNEL_OK && std::strcmp(entry.text, message) == 0) return entry.status;
     return TARNEL_ERROR_INTERNAL;

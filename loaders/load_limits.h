@@ -18,20 +18,31 @@ constexpr uint16_t kMaxEnvelopeTick = 32766;
 // covers 65535 empty patterns, which take no bytes of the file.
 constexpr uint64_t kBudgetBytesPerFileByte = 16;
 constexpr uint64_t kBudgetFixedBytes = 32u << 20;
+// The work of decoding one packed row, whatever its bytes: each of the 64 channels is gone over, twice.
+// Counted so that rows decoded from almost no packed bytes (patterns that overlap in the file) cost what
+// they take.
+constexpr uint64_t kBudgetBytesPerDecodedRow = 64;
+
+// The records being loaded, which a load stopped by the budget names.
+enum class LoadRecords { Instruments, Samples, Patterns };
 
 class LoadBudget {
 public:
     explicit LoadBudget(uint32_t fileSize) : left(fileSize * kBudgetBytesPerFileByte + kBudgetFixedBytes) {}
-    // Takes bytes from what is left; false, taking nothing, when they exceed it.
-    bool Take(uint64_t bytes) {
-        if (bytes > left) return false;
-        left -= bytes;
-        return true;
-    }
+    // Takes bytes from what is left for the records `by`; when they exceed it, the load stops with a
+    // message that names the records that spent the budget ("Load budget exceeded by the samples"):
+    // those that emptied it, or else these.
+    void Take(uint64_t bytes, LoadRecords by);
     // Takes bytes, or all that is left when they exceed it: for work already done.
-    void Spend(uint64_t bytes) { left -= bytes < left ? bytes : left; }
+    void Spend(uint64_t bytes, LoadRecords by);
     uint64_t Left() const { return left; }
 
 private:
     uint64_t left;
+    LoadRecords emptiedBy = LoadRecords::Patterns;
+    bool emptied = false;
 };
+
+// The message of a load that the budget stopped, whatever records spent it; the load's failure that
+// the library knows by this beginning.
+constexpr const char* kLoadBudgetMessage = "Load budget exceeded";

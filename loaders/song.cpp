@@ -62,7 +62,7 @@ void LoadInstruments(Song& song, QINPUT& stream, uint32_t fileSize, LoadBudget& 
         song.instruments[i].Load(stream);
         std::copy(std::begin(song.instruments[i].name), std::end(song.instruments[i].name),
                   song.instrumentNames[i].begin());
-        if (!budget.Take(TableBytes(song.instruments[i]))) throw QuovelException{"Not an instrument"};
+        budget.Take(TableBytes(song.instruments[i]), LoadRecords::Instruments);
     }
 }
 
@@ -76,7 +76,7 @@ void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, 
         SeekWithin(stream, song.sampleOffsets[i], fileSize);
         // Samples whose data overlap can claim more frames than the file holds: the budget cuts them.
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX));
-        budget.Spend(sample.Load(driver, stream, limit, options));
+        budget.Spend(sample.Load(driver, stream, limit, options), LoadRecords::Samples);
     }
 }
 

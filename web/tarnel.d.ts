@@ -23,6 +23,7 @@ export declare const Status: Readonly<{
   ROW_NOT_PLAYED: 18;
   NO_LOOP: 19;
   SEEK_TOO_FAR: 20;
+  LOAD_BUDGET: 21;
 }>;
 
 /** The sounds that `Settings.sound` names. */

@@ -37,6 +37,7 @@ export const Status = Object.freeze({
   ROW_NOT_PLAYED: 18,
   NO_LOOP: 19,
   SEEK_TOO_FAR: 20,
+  LOAD_BUDGET: 21,
 });
 
 // The sounds that settings.sound names (tarnel_sound), and the interpolations (tarnel_interpolation).

@@ -82,8 +82,11 @@ typedef enum tarnel_status {
     TARNEL_ERROR_ROW_NOT_PLAYED = 18,    /* "The row is not played": the song never plays the row sought */
     TARNEL_ERROR_NO_LOOP = 19,           /* "The song does not loop": it never ends a pass, or its passes
                                             never settle into one that repeats */
-    TARNEL_ERROR_SEEK_TOO_FAR = 20       /* Since 0.5: "The frame is too far to seek": farther than a seek
+    TARNEL_ERROR_SEEK_TOO_FAR = 20,      /* Since 0.5: "The frame is too far to seek": farther than a seek
                                             may move on (see tarnel_seek_frame) */
+    TARNEL_ERROR_LOAD_BUDGET = 21        /* Since 0.5: "Load budget exceeded": the file's records, read
+                                            again for every offset that names them, would cost more time
+                                            or memory to load than its size allows */
 } tarnel_status;
 
 /* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */

@@ -12,7 +12,7 @@ from ._capi import library as _library
 from ._locate import LibraryError
 from .errors import (CannotOpenError, CannotReadError, CompressedModuleError, CompressedSamplesError, Error,
                      HeaderTooShortError, InternalError, InvalidArgumentError, InvalidPatternError,
-                     InvalidSettingsError, LoadError, NoLoopError, NoSuchSubsongError, NotAnInstrumentError,
+                     InvalidSettingsError, LoadBudgetError, LoadError, NoLoopError, NoSuchSubsongError, NotAnInstrumentError,
                      NotAnItFileError, NotASampleError, OldImpulseFormatError, OldInstrumentFormatError,
                      OutOfMemoryError, RowNotPlayedError, SeekTooFarError, Status, StereoSamplesError)
 from .song import Song, open
@@ -30,7 +30,7 @@ def library_version() -> str:
 __all__ = [
     "CannotOpenError", "CannotReadError", "CompressedModuleError", "CompressedSamplesError", "Error",
     "HeaderTooShortError", "InternalError", "InvalidArgumentError", "InvalidPatternError", "InvalidSettingsError",
-    "LibraryError", "LoadError", "Loop", "NoLoopError", "NoSuchSubsongError", "NotAnInstrumentError",
+    "LibraryError", "LoadBudgetError", "LoadError", "Loop", "NoLoopError", "NoSuchSubsongError", "NotAnInstrumentError",
     "NotAnItFileError", "NotASampleError", "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError",
     "Position", "RowNotPlayedError", "SeekTooFarError", "Song", "Status", "StereoSamplesError", "__version__", "library_version",
     "open",

@@ -33,6 +33,7 @@ class Status(enum.IntEnum):
     ROW_NOT_PLAYED = 18
     NO_LOOP = 19
     SEEK_TOO_FAR = 20
+    LOAD_BUDGET = 21
 
 
 class Error(Exception):
@@ -143,6 +144,12 @@ class NoLoopError(Error):
     """The song never ends a pass, or its passes never settle into one that repeats."""
 
     status = Status.NO_LOOP
+
+
+class LoadBudgetError(LoadError):
+    """The file's records would cost more to load than its size allows."""
+
+    status = Status.LOAD_BUDGET
 
 
 class SeekTooFarError(Error):

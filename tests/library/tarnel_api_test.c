@@ -178,6 +178,7 @@ static void test_every_status_has_its_text(void) {
         {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
         {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
         {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
+        {TARNEL_ERROR_LOAD_BUDGET, "Load budget exceeded"},
     };
     size_t i;
     for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {

@@ -55,6 +55,8 @@ const kFailingCalls = [
     call: (song) => song.seekOrderRow(2, 0), status: Status.ROW_NOT_PLAYED },
   { name: 'the loop of a song that never ends a pass', module: 'endless.it', call: (song) => song.loopFrames(),
     status: Status.NO_LOOP },
+  { name: 'a seek farther than a day into a song without a loop', module: 'endless.it',
+    call: (song) => song.seekFrame(2 ** 40), status: Status.SEEK_TOO_FAR },
 ];
 
 // The system's texts of the statuses that calls fail with.
