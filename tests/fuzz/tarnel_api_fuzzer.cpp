@@ -49,7 +49,7 @@ void ReadEverything(const tarnel_song* song) {
 uint8_t ByteFromTheEnd(const uint8_t* data, size_t size, size_t back) { return size > back ? data[size - 1 - back] : 0; }
 
 // Where the position says the song stands, checked to be in range.
-uint64_t FrameNow(const tarnel_song* song) {
+uint64_t FrameNow(tarnel_song* song) {
     tarnel_position position;
     position.struct_size = sizeof position;
     if (tarnel_get_position(song, &position) != TARNEL_OK) Fail("no position");
