@@ -165,7 +165,9 @@ typedef struct tarnel_song tarnel_song;
 /* Opens a song. On success *song is the new song and TARNEL_OK is returned; on failure *song is NULL.
    NULL settings mean the defaults. A NULL song pointer, or NULL data with a size, is an invalid
    argument. At 44100 Hz the frames are exactly those of tarnel-render; at other rates the song has the
-   same ticks and lasts as many seconds. */
+   same ticks and lasts as many seconds: each tick lasts its 44100 Hz length scaled to the rate, the
+   fraction of a frame it leaves carried to the next, so that the song ends within a frame of where its
+   44100 Hz length puts it. */
 TARNEL_API tarnel_status tarnel_open_memory(const void *data, size_t size, const tarnel_settings *settings,
                                             tarnel_song **song) TARNEL_NOEXCEPT;
 TARNEL_API tarnel_status tarnel_open_file(const char *path, const tarnel_settings *settings,
