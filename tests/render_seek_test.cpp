@@ -243,6 +243,21 @@ INSTANTIATE_TEST_SUITE_P(
                  {{40, 5, -1, -1, -1, CMD_TEMPO, 0x1F}, {0, 6, -1, -1, -1, CMD_SET_SPEED, 3}}, {0, 1}, 0, 5}),
     CaseName());
 
+// goin_march.it ends its first pass at speed 3 and tempo 96, having begun at 6 and 125: its loop is the
+// second pass, of 6,392,064 frames, which the third plays again.
+TEST(RenderSeekTest, ARealSongThatEndsItsFirstPassInAnotherTempoLoopsOverItsSecondPass) {
+    SKIP_WITHOUT_REAL_MODULES();
+    const std::string path = RealModulesDir() + "/goin_march.it";
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    if (bytes.empty()) GTEST_SKIP() << path << " not found; skipped";
+    const std::optional<SongLoop> loop = Open(bytes, false, 1).renderer->Loop();
+    ASSERT_TRUE(loop);
+    EXPECT_EQ(loop->pass, 1);
+    EXPECT_EQ(loop->loopStart, Open(bytes, false, 1).renderer->Duration());
+    EXPECT_EQ(loop->loopEnd - loop->loopStart, 6392064u);
+    EXPECT_EQ(Open(bytes, false, 3).renderer->Duration() - loop->loopEnd, 6392064u);
+}
+
 // A seek moves on through at most a day of frames. Farther, a song that goes on is reached through its
 // loop when the whole state at the loop's start comes again at its end; otherwise the seek is refused and
 // nothing moves.
