@@ -34,6 +34,7 @@ public:
     void Start(uint16_t outputFormatIn, OutputLevels levelsIn) override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
     void VoiceEnds(int32_t, const MixerVoice&) noexcept override {}
+    void SetMutes(uint64_t mutedChannelsIn, bool) noexcept override { mutedChannels = mutedChannelsIn; }
     void Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept override;
     void Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept override;
 
@@ -44,6 +45,9 @@ private:
     // The chosen loop over the voices into the output's bytes.
     void RenderFast(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
     void RenderPlain(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
+    bool Muted(const MixerVoice& voice) const {
+        return voice.channel < kPatternChannels && ((mutedChannels >> voice.channel) & 1) != 0;
+    }
     // The plain loop's rendering of one voice.
     void MixVoice(MixerVoice& voice, IntegerVoiceLevels levels, int32_t frames) noexcept;
 
@@ -52,6 +56,7 @@ private:
     bool interpolate = false;
     uint16_t outputFormat = 0;
     OutputLevels levels = {};
+    uint64_t mutedChannels = 0;
     IntegerPassState state = {};
     // Accumulators, a stereo frame taking two, left first. While the voices of a stereo pass are rendered
     // by the fast loop, each such pair holds one 64-bit sum of both sides.

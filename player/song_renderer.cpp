@@ -28,7 +28,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
                            uint16_t outputFormat, int32_t subsong, const Sound& sound)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options, sound);
-    subsongs = FindSubsongs(module->SongRecords(), 0);
+    subsongs = FindSubsongs(module->SongRecords());
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
     start = subsongs[size_t(subsong)];
     songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
@@ -80,25 +80,20 @@ void SongRenderer::OnTick() noexcept {
     }
 }
 
-void SongRenderer::MuteChannel(int32_t ch, bool muted) {
-    module->MuteChannel(ch, muted);
-    // The song's flow may follow the channel's cells: its length and every state after frame 0 change.
-    duration.reset();
-    index->KeepFirst();
-}
+void SongRenderer::MuteChannel(int32_t ch, bool muted) { driver.MuteChannel(ch, muted); }
 
 uint64_t SongRenderer::Duration() {
     if (!duration)
-        duration = SongDuration(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, passes);
+        duration = SongDuration(module->SongRecords(), driver.mixRate, start, passes);
     return *duration;
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FirstPassLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
+    return FirstPassLoop(module->SongRecords(), driver.mixRate, start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
-    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, position);
+    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, start, position);
 }
 
 void SongRenderer::SeekTo(uint64_t frame) {
@@ -107,12 +102,14 @@ void SongRenderer::SeekTo(uint64_t frame) {
         // Nothing follows the end: no state needs to be reached.
         ended = true;
         endFrame = framesRendered = length;
-        return;
+    } else {
+        const Snapshot& before = index->Before(frame);
+        // Moving on from where the song stands is the shorter way when it stands between the two.
+        if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
+        Advance(MixTarget{}, frame - framesRendered);
     }
-    const Snapshot& before = index->Before(frame);
-    // Moving on from where the song stands is the shorter way when it stands between the two.
-    if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
-    Advance(MixTarget{}, frame - framesRendered);
+    // A render from the start has had the mutes of now in force all along, with no fade to them.
+    driver.SettleMutes();
 }
 
 SongRenderer::Position SongRenderer::Now() {
