@@ -7,6 +7,7 @@ class QINPUT;
 // Output format flags (Driver::outputFormat).
 constexpr uint16_t OUTPUT_16BIT = 0x01;        // 16-bit signed samples, else 8-bit unsigned
 constexpr uint16_t OUTPUT_STEREO = 0x02;       // two channels per frame, left first
+constexpr uint16_t OUTPUT_INTERPOLATE = 0x04;  // linear interpolation between stored samples
 
 // Sample format flags, handed to SampleLoad and VoicePlay.
 constexpr uint16_t SAMPLE_16BIT = 0x01;

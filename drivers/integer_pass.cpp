@@ -187,6 +187,7 @@ IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
 void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
     outputFormat = outputFormatIn;
     levels = levelsIn;
+    interpolate = linearSound || (outputFormat & OUTPUT_INTERPOLATE) != 0;
 }
 
 void IntegerPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool) noexcept {

@@ -28,8 +28,8 @@ class IntegerPass final : public MixPass {
 public:
     IntegerPass(const SampleStore& storeIn, IntegerLoop loop);
 
-    // Linear interpolation between stored frames, else the frame at or before the position.
-    void SetInterpolation(bool interpolateIn) { interpolate = interpolateIn; }
+    // Linear interpolation between stored frames for the linear sound, as with OUTPUT_INTERPOLATE.
+    void SetLinearSound(bool linear) { linearSound = linear; }
 
     void Start(uint16_t outputFormatIn, OutputLevels levelsIn) override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
@@ -53,7 +53,8 @@ private:
 
     const SampleStore& store;
     void (IntegerPass::*renderLoop)(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
-    bool interpolate = false;
+    bool linearSound = false;
+    bool interpolate = false;  // OUTPUT_INTERPOLATE or the linear sound, chosen by Start
     uint16_t outputFormat = 0;
     OutputLevels levels = {};
     uint64_t mutedChannels = 0;

@@ -56,7 +56,7 @@ void MixerDriver::SetSound(const Sound& soundIn) {
     sound.stereoSeparation = std::clamp(sound.stereoSeparation, 0, kMostStereoSeparation);
     if (sound.IntegerMixing()) {
         sampleStore.SetForm(SampleForm::Bytes);
-        integerPass.SetInterpolation(sound.interpolation == Interpolation::Linear);
+        integerPass.SetLinearSound(sound.interpolation == Interpolation::Linear);
         pass = &integerPass;
     } else {
         sampleStore.SetForm(sound.sixteenBitSamples ? SampleForm::WideFloats : SampleForm::Floats);
