@@ -7,6 +7,7 @@ class QINPUT;
 // Output format flags (Driver::outputFormat).
 constexpr uint16_t OUTPUT_16BIT = 0x01;        // 16-bit signed samples, else 8-bit unsigned
 constexpr uint16_t OUTPUT_STEREO = 0x02;       // two channels per frame, left first
+constexpr uint16_t OUTPUT_INTERPOLATE = 0x04;  // linear interpolation between stored samples
 
 // Sample format flags, handed to SampleLoad and VoicePlay.
 constexpr uint16_t SAMPLE_16BIT = 0x01;
@@ -71,6 +72,9 @@ public:
     virtual int VoiceIsPlaying(int32_t voice) = 0;
     virtual void VoiceKeyOn(int32_t voice) = 0;
     virtual void VoiceKeyOff(int32_t voice) = 0;
+    // The pattern channel (0..63) whose note the voice plays, told with every update of the voice; any
+    // other value names none. A driver that cannot mute a channel needs nothing of it.
+    virtual void VoiceSetChannel(int32_t /*voice*/, int32_t /*channel*/) {}
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;

@@ -172,12 +172,17 @@ private:
     float windowValues[2][kWindowValues];
 };
 
-// The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps) ...
+// The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps),
+// the voice's times its channel's mute gain ...
 struct RampGains {
     [[maybe_unused]] static constexpr bool kConstant = false;  // read by the vector path
-    std::pair<float, float> operator()(int32_t j) const { return {left.At(offset + j), right.At(offset + j)}; }
+    std::pair<float, float> operator()(int32_t j) const {
+        const float muteGain = mute.At(offset + j);
+        return {left.At(offset + j) * muteGain, right.At(offset + j) * muteGain};
+    }
     const GainRamp& left;
     const GainRamp& right;
+    const GainRamp& mute;
     int32_t offset;
 };
 
@@ -275,16 +280,17 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 // each its own gains, the rest the ramps' targets.
 template <int kTaps, bool kStereoOutput, int kStereoSample>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
-               const GainRamp& leftGain, const GainRamp& rightGain, int32_t offset, int32_t count, float* accumulator) {
-    const int32_t moving = std::clamp(std::max(leftGain.FramesLeft(), rightGain.FramesLeft()) - offset, 0, count);
+               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator) {
+    const int32_t moving =
+        std::clamp(std::max({gains.left.FramesLeft(), gains.right.FramesLeft(), mute.FramesLeft()}) - offset, 0, count);
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
-                                                      RampGains{leftGain, rightGain, offset});
+                                                      RampGains{gains.left, gains.right, mute, offset});
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(
         reader, kernel, position + uint32_t(moving) * uint32_t(increment), increment, count - moving,
-        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{leftGain.to, rightGain.to});
+        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to});
 }
 
-using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const GainRamp&,
+using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const VoiceGains&,
                              const GainRamp&, int32_t, int32_t, float*);
 
 // With the vector instructions, the runs that gain most from what they know at compile time have
@@ -337,6 +343,20 @@ void StoreSixteenBits(const float* mix, int32_t values, uint8_t* out) {
 }
 
 }  // namespace
+
+FloatPass::FloatPass(const SampleStore& storeIn) : store(storeIn) {
+    for (GainRamp& gain : muteGains) gain.Set(1);
+}
+
+void FloatPass::SetMutes(uint64_t mutedChannels, bool settle) noexcept {
+    for (int32_t ch = 0; ch < kPatternChannels; ++ch) {
+        const float gain = ((mutedChannels >> ch) & 1) != 0 ? 0.0f : 1.0f;
+        if (settle)
+            muteGains[ch].Set(gain);
+        else
+            muteGains[ch].MoveTo(gain, sound.rampFrames);
+    }
+}
 
 void FloatPass::SetSound(const Sound& soundIn) {
     sound = soundIn;
@@ -393,7 +413,8 @@ void FloatPass::VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept {
 void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, bool mix) noexcept {
     const FloatFrames stored = store.Floats(voice.sampleHandle);
     VoiceWalk walk(voice, store, stored.left != nullptr, frames);
-    if (!mix || gains.Silent()) {
+    const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
+    if (!mix || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
@@ -402,8 +423,8 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
         TapReader reader(voice, walk.limits, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
-            run(reader, kernel, uint32_t(voice.position), voice.increment, gains.left, gains.right, walk.done,
-                walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
+            run(reader, kernel, uint32_t(voice.position), voice.increment, gains, mute, walk.done, walk.runLeft,
+                accumulators + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
     }
@@ -423,6 +444,7 @@ void FloatPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept 
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, false);
     MixFadingVoices(frames, false);
+    for (GainRamp& gain : muteGains) gain.Advance(frames);
 }
 
 void FloatPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept {
@@ -431,6 +453,7 @@ void FloatPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int32
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, true);
     MixFadingVoices(frames, true);
+    for (GainRamp& gain : muteGains) gain.Advance(frames);
     if (target.floats != nullptr) {
         for (int32_t i = 0; i < values; ++i) target.floats[i] = accumulators[i] * kFloatPerSample;
     } else if (outputFormat & OUTPUT_16BIT) {

@@ -40,7 +40,7 @@ struct FloatPassState {
 // accumulators in the units of the 16-bit output.
 class FloatPass final : public MixPass {
 public:
-    explicit FloatPass(const SampleStore& storeIn) : store(storeIn) {}
+    explicit FloatPass(const SampleStore& storeIn);
 
     // The sound mixed from now on (its limits already applied); prepares its kernels, away from the
     // audio thread.
@@ -51,6 +51,7 @@ public:
     // With ramps on, what the voice was sounding goes on in a fading slot, fading out over the ramp from
     // its gains of now.
     void VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept override;
+    void SetMutes(uint64_t mutedChannels, bool settle) noexcept override;
     void Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept override;
     void Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept override;
 
@@ -71,5 +72,8 @@ private:
     uint16_t outputFormat = 0;
     float fullGain = 0;
     FloatPassState state = {};
+    // Each pattern channel's mute gain, 1 or 0 or on its way over the ramp, by which its voices' gains
+    // are multiplied; kNoChannel's stays 1. The listener's choice, apart from the state.
+    GainRamp muteGains[kPatternChannels + 1];
     float accumulators[kMixBufferSize] = {};
 };

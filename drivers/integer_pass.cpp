@@ -126,14 +126,15 @@ struct PassKind {
 // A voice as the integer passes render it: its walk, its bytes and this tick's multipliers.
 class IntegerVoice {
 public:
-    IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levels, const SampleStore& store, bool stereo, int32_t frames)
+    IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levels, const SampleStore& store, bool stereo, bool muted,
+                 int32_t frames)
         : data(store.Data(voice.sampleHandle)), walk(voice, store, data != nullptr, frames),
           position(voice.position), increment(voice.increment) {
         leftMultiplier = levels.left * kVolumeScale;
         const int32_t rightMultiplier = levels.right * kVolumeScale;
         packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
         // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
-        silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
+        silent = muted || (leftMultiplier == 0 && (!stereo || rightMultiplier == 0));
     }
 
     bool NextRun() { return walk.NextRun(); }
@@ -186,6 +187,7 @@ IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
 void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
     outputFormat = outputFormatIn;
     levels = levelsIn;
+    interpolate = linearSound || (outputFormat & OUTPUT_INTERPOLATE) != 0;
 }
 
 void IntegerPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool) noexcept {
@@ -233,7 +235,7 @@ void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, 
     std::optional<IntegerVoice> waiting;  // a sounding voice not yet paired
     for (int32_t v = 0; v < pool; ++v) {
         if (!voices[v].active) continue;
-        IntegerVoice voice(voices[v], state.voices[v], store, kind.stereo, frames);
+        IntegerVoice voice(voices[v], state.voices[v], store, kind.stereo, Muted(voices[v]), frames);
         if (voice.silent) {
             RenderAlone(voice, kind, accumulators);
         } else if (!waiting) {

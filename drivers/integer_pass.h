@@ -28,12 +28,13 @@ class IntegerPass final : public MixPass {
 public:
     IntegerPass(const SampleStore& storeIn, IntegerLoop loop);
 
-    // Linear interpolation between stored frames, else the frame at or before the position.
-    void SetInterpolation(bool interpolateIn) { interpolate = interpolateIn; }
+    // Linear interpolation between stored frames for the linear sound, as with OUTPUT_INTERPOLATE.
+    void SetLinearSound(bool linear) { linearSound = linear; }
 
     void Start(uint16_t outputFormatIn, OutputLevels levelsIn) override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
     void VoiceEnds(int32_t, const MixerVoice&) noexcept override {}
+    void SetMutes(uint64_t mutedChannelsIn, bool) noexcept override { mutedChannels = mutedChannelsIn; }
     void Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept override;
     void Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept override;
 
@@ -44,14 +45,19 @@ private:
     // The chosen loop over the voices into the output's bytes.
     void RenderFast(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
     void RenderPlain(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
+    bool Muted(const MixerVoice& voice) const {
+        return voice.channel < kPatternChannels && ((mutedChannels >> voice.channel) & 1) != 0;
+    }
     // The plain loop's rendering of one voice.
     void MixVoice(MixerVoice& voice, IntegerVoiceLevels levels, int32_t frames) noexcept;
 
     const SampleStore& store;
     void (IntegerPass::*renderLoop)(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
-    bool interpolate = false;
+    bool linearSound = false;
+    bool interpolate = false;  // OUTPUT_INTERPOLATE or the linear sound, chosen by Start
     uint16_t outputFormat = 0;
     OutputLevels levels = {};
+    uint64_t mutedChannels = 0;
     IntegerPassState state = {};
     // Accumulators, a stereo frame taking two, left first. While the voices of a stereo pass are rendered
     // by the fast loop, each such pair holds one 64-bit sum of both sides.

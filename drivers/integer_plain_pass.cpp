@@ -67,7 +67,7 @@ void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, in
             voice.active = 0;
             return;
         }
-        if (voice.volume != 0) {
+        if (voice.volume != 0 && !Muted(voice)) {
             int32_t at = voice.position;
             for (int32_t k = 0; k < steps; ++k, at += voice.increment) {
                 const int32_t i = at >> kFractionBits;

@@ -16,6 +16,9 @@ public:
     virtual void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept = 0;
     // A sounding voice is stopped, cut or replaced: what was sounding may go on fading.
     virtual void VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept = 0;
+    // The pattern channels muted from now on (bit ch for channel ch): their voices give no output and
+    // walk on as before. Settled, a change is in force at once; else a pass with ramps fades to it.
+    virtual void SetMutes(uint64_t mutedChannels, bool settle) noexcept = 0;
     // Renders frames frames (at most the accumulators' frames) of the voices of the pool into a target
     // that is not null.
     virtual void Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept = 0;

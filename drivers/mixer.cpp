@@ -56,7 +56,7 @@ void MixerDriver::SetSound(const Sound& soundIn) {
     sound.stereoSeparation = std::clamp(sound.stereoSeparation, 0, kMostStereoSeparation);
     if (sound.IntegerMixing()) {
         sampleStore.SetForm(SampleForm::Bytes);
-        integerPass.SetInterpolation(sound.interpolation == Interpolation::Linear);
+        integerPass.SetLinearSound(sound.interpolation == Interpolation::Linear);
         pass = &integerPass;
     } else {
         sampleStore.SetForm(sound.sixteenBitSamples ? SampleForm::WideFloats : SampleForm::Floats);
@@ -83,9 +83,11 @@ void MixerDriver::PlayStart() {
         voice.active = 0;
         voice.volume = 0;
         voice.sampleHandle = 0;
+        voice.channel = kNoChannel;
     }
     levels = LevelsFor(voiceCount);
     pass->Start(outputFormat, levels);
+    pass->SetMutes(mutedChannels, true);
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
     playback.samplesLeftInTick = 0;
     playback.tickCarry = 0;
@@ -192,6 +194,21 @@ void MixerDriver::VoiceKeyOff(int32_t voice) {
     PutSampleLoopInForce(*v);
     v->keyOn = 0;
 }
+
+void MixerDriver::VoiceSetChannel(int32_t voice, int32_t channel) {
+    if (MixerVoice* v = VoiceAt(voice))
+        v->channel = channel >= 0 && channel < kPatternChannels ? uint8_t(channel) : kNoChannel;
+}
+
+void MixerDriver::MuteChannel(int32_t ch, bool muted) {
+    if (ch < 0 || ch >= kPatternChannels) return;
+    const uint64_t bit = uint64_t(1) << ch;
+    mutedChannels = muted ? (mutedChannels | bit) : (mutedChannels & ~bit);
+    // Before the first frame nothing sounds yet that could fade.
+    pass->SetMutes(mutedChannels, playback.framesMixed == 0);
+}
+
+void MixerDriver::SettleMutes() { pass->SetMutes(mutedChannels, true); }
 
 int32_t MixerDriver::BytesToFrames(int32_t bytes) const {
     if (outputFormat & OUTPUT_16BIT) bytes >>= 1;

@@ -48,6 +48,7 @@ public:
     int VoiceIsPlaying(int32_t voice) override;
     void VoiceKeyOn(int32_t voice) override;
     void VoiceKeyOff(int32_t voice) override;
+    void VoiceSetChannel(int32_t voice, int32_t channel) override;
 
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.
@@ -78,6 +79,16 @@ public:
     bool AtTickBoundary() const { return playback.samplesLeftInTick <= 0; }
     // Voices of the pool sounding now.
     int32_t SoundingVoices() const;
+    // Mutes or unmutes pattern channel ch (0..63; others are ignored) from the next frame on: every voice
+    // that plays for it (VoiceSetChannel), and what it leaves fading, is mixed at zero while the mute
+    // holds, faded over the ramp in a sound with ramps once a frame has been mixed, and walks on as it
+    // would have. The mutes are
+    // the listener's: Save does not take them, and Restore leaves them as they are.
+    void MuteChannel(int32_t ch, bool muted);
+    uint64_t MutedChannels() const { return mutedChannels; }
+    // Ends every fade to a mute at once, as if the mutes of now had been in force all along.
+    void SettleMutes();
+
     // The mixer's whole state, and putting it back: frames mixed after Restore are those that followed
     // Save.
     MixerState Save() const;
@@ -103,4 +114,5 @@ private:
     // Chosen by PlayStart for the output format and voiceCount.
     OutputLevels levels = {};
     int32_t chunkLimit = 0;
+    uint64_t mutedChannels = 0;  // bit ch: pattern channel ch is muted
 };

@@ -15,6 +15,10 @@ constexpr int32_t kFractionBits = 11;
 constexpr int32_t kPositionOne = 1 << kFractionBits;
 // A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
 constexpr uint8_t kSlowestBpm = 32;
+// The pattern channels a voice can be told to play for, each of which can be muted; a voice told of no
+// channel plays for kNoChannel, which is never muted.
+constexpr int32_t kPatternChannels = 64;
+constexpr uint8_t kNoChannel = kPatternChannels;
 
 // A voice as every pass walks it: its sample, its loops, its level and pan as the engine set them, and
 // where it stands. What a pass makes of the level and pan is the pass's own.
@@ -42,6 +46,7 @@ struct MixerVoice {
     int32_t position;   // 21.11 fixed point
     int32_t increment;  // 21.11 fixed point, negative while backwards
     uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
+    uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
 };
 
 // What the scheduler carries from one call to the next: the voices, the frames left before the next

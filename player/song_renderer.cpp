@@ -69,7 +69,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
                            uint16_t outputFormat, int32_t subsong, const Sound& sound)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options, sound);
-    subsongs = FindSubsongs(module->SongRecords(), 0);
+    subsongs = FindSubsongs(module->SongRecords());
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
     start = subsongs[size_t(subsong)];
     songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
@@ -121,30 +121,30 @@ void SongRenderer::OnTick() noexcept {
     }
 }
 
-void SongRenderer::MuteChannel(int32_t ch, bool muted) {
-    module->MuteChannel(ch, muted);
-    // The song's flow may follow the channel's cells: its length and every state after frame 0 change.
-    duration.reset();
-    index->KeepFirst();
-    repeatingLoopSought = false;
-    repeatingLoop.reset();
-}
+void SongRenderer::MuteChannel(int32_t ch, bool muted) { driver.MuteChannel(ch, muted); }
 
 uint64_t SongRenderer::Duration() {
     if (!duration)
-        duration = SongDuration(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, passes);
+        duration = SongDuration(module->SongRecords(), driver.mixRate, start, passes);
     return *duration;
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FindLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
+    return FindLoop(module->SongRecords(), driver.mixRate, start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
-    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, position);
+    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, start, position);
 }
 
 bool SongRenderer::SeekTo(uint64_t frame) {
+    if (!MoveTo(frame)) return false;
+    // A render from the start has had the mutes of now in force all along, with no fade to them.
+    driver.SettleMutes();
+    return true;
+}
+
+bool SongRenderer::MoveTo(uint64_t frame) {
     const uint64_t length = Duration();
     if (frame >= length) {
         // Nothing follows the end: no state needs to be reached.

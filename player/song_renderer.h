@@ -42,7 +42,9 @@ public:
     // Frames given so far, counted from the song's start (a seek moves the count with it).
     uint64_t FramesRendered() const { return framesRendered; }
 
-    // See ItModule::MuteChannel. The song's length and the snapshots kept for seeking follow the mutes.
+    // Mutes or unmutes pattern channel ch (0..63) from the next frame on: every voice its notes started
+    // is mixed at zero while the mute holds (see MixerDriver::MuteChannel). The song's course, its
+    // length and its snapshots are the same muted or not.
     void MuteChannel(int32_t ch, bool muted);
 
     // The frames Render gives from the song's start, all passes: UINT64_MAX for a song that never ends
@@ -95,6 +97,8 @@ private:
     // Renders into the target, or skips (a null target), up to frameCount frames; the frames given.
     uint64_t Advance(MixTarget target, uint64_t frameCount) noexcept;
     uint64_t SeekReach() const { return kSeekReachSeconds * uint64_t(driver.mixRate); }
+    // SeekTo's move, before the mutes are settled.
+    bool MoveTo(uint64_t frame);
 
     // A loop whose every pass starts in the same whole state, engine and mixer: from `start`, each
     // `period` frames on the song stands exactly as there, but for the frames and passes counted.

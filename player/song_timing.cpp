@@ -24,10 +24,8 @@ bool SongTiming::Key::operator==(const Key& other) const {
            std::memcmp(globalVolumeSlideMemory, other.globalVolumeSlideMemory, sizeof globalVolumeSlideMemory) == 0;
 }
 
-SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, uint64_t mutedChannelsIn, SongStart start,
-                       int64_t passes)
-    : song(songIn), mixRate(mixRateIn), mutedChannels(mutedChannelsIn),
-      songEnd(songIn, passes, start.endMarkerEndsPass) {
+SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, SongStart start, int64_t passes)
+    : song(songIn), mixRate(mixRateIn), songEnd(songIn, passes, start.endMarkerEndsPass) {
     sequencer.Start(song);
     if (start.firstOrder != 0) sequencer.BeginAtOrder(song, start.firstOrder);
 }
@@ -37,7 +35,7 @@ void SongTiming::GatherSongCells() {
     actsOnEveryTick = false;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const PatternCell& cell = sequencer.rowCells[ch];
-        if ((mutedChannels >> ch) & 1 || !(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
+        if (!(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
         songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
         actsOnEveryTick |= cell.command == CMD_TEMPO || cell.command == CMD_GLOBAL_VOLUME_SLIDE;
     }
@@ -95,9 +93,9 @@ SongTiming::Key SongTiming::CurrentKey() const {
     return key;
 }
 
-uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes) {
+uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes) {
     if (passes <= 0) return UINT64_MAX;
-    SongTiming timing(song, mixRate, mutedChannels, start, passes);
+    SongTiming timing(song, mixRate, start, passes);
     // The timing state at pass boundaries, watched for one that comes again (Brent's way: a checkpoint
     // that moves on at powers of two, so that nothing is stored but it). Boundary b begins pass b + 2;
     // the song's frames end at boundary passes - 1.
@@ -139,8 +137,8 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels,
     return UINT64_MAX;
 }
 
-std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start) {
-    SongTiming timing(song, mixRate, mutedChannels, start, 0);
+std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start) {
+    SongTiming timing(song, mixRate, start, 0);
     SongTiming::RowStart row;
     if (!timing.NextRow(row)) return std::nullopt;
     // The course at the start of each pass, against the next one's: the first that comes again is where
@@ -159,9 +157,9 @@ std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, uint64_t mut
     return std::nullopt;
 }
 
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start,
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
                                         SongPosition position) {
-    SongTiming timing(song, mixRate, mutedChannels, start, 1);
+    SongTiming timing(song, mixRate, start, 1);
     SongTiming::RowStart row;
     while (timing.NextRow(row) && !row.songEnds)
         if (row.position == position) return row.frame;

@@ -18,7 +18,7 @@ struct SongStart {
 
 // The song's course without its sound: the rows it plays, where each begins in output frames, its speed,
 // tempo and global volume, and where its passes end, followed from the sequencer and the song commands
-// (song_commands.h) alone, as the engine moves them, with the cells of muted channels passed over.
+// (song_commands.h) alone, as the engine moves them.
 // Mixes nothing and touches no voice, so a whole song is followed in a small fraction of the time its
 // rendering takes. Ticks are counted in frames of the reference rate and each row's frame is that count
 // at the song's rate, exactly where the mixer's tick scheduler puts it (TickFrames, FrameAtRate).
@@ -35,7 +35,7 @@ public:
         bool songEnds;
     };
 
-    SongTiming(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes);
+    SongTiming(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
 
     // Follows the song to the next row that begins; false when none ever will (speed 0). After the row
     // that ends the song, nothing more.
@@ -67,7 +67,6 @@ private:
 
     const Song& song;
     int32_t mixRate;
-    uint64_t mutedChannels;
     SequencerState sequencer{};
     uint8_t tempoMemory[kChannelCount] = {};
     uint8_t globalVolumeSlideMemory[kChannelCount] = {};
@@ -88,7 +87,7 @@ private:
 // The frames the song renders from its start over `passes` passes: UINT64_MAX when it never ends (passes
 // 0 or less, or a speed of 0), or ends beyond what 64 bits count. Passes whose timing repeats that of
 // earlier ones are counted without being followed.
-uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes);
+uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
 
 // The song's loop: the first pass whose course (its rows, and the speed, tempo, global volume and
 // commands' memories at its start) the next pass repeats, and so every pass after it; the passes before
@@ -99,9 +98,9 @@ struct SongLoop {
     uint64_t loopEnd;
     int64_t pass;  // the loop's pass, 0 for the first
 };
-std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start);
+std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start);
 
 // The first frame of the first tick that begins the row at `position` in the first pass; nothing when the
 // first pass does not play it, and then no later one does either.
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start,
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
                                         SongPosition position);

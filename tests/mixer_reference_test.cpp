@@ -35,34 +35,12 @@ void RenderOnePass(PassMixer& mixer, uint8_t* out, int32_t frames) {
     mixer.MixBytes(out, mixer.FramesToBytes(frames));
 }
 
-// The output formats, each read at the nearest frame and with linear interpolation.
-struct PassSettings {
-    uint16_t format;
-    Interpolation interpolation;
-};
-
-constexpr PassSettings kPassSettings[] = {
-    {0, Interpolation::Nearest},
-    {OUTPUT_16BIT, Interpolation::Nearest},
-    {OUTPUT_STEREO, Interpolation::Nearest},
-    {OUTPUT_16BIT | OUTPUT_STEREO, Interpolation::Nearest},
-    {0, Interpolation::Linear},
-    {OUTPUT_16BIT, Interpolation::Linear},
-    {OUTPUT_STEREO, Interpolation::Linear},
-    {OUTPUT_16BIT | OUTPUT_STEREO, Interpolation::Linear},
-};
 
 // The two mixers; every change of the scenario is made to both.
 struct MixerPair {
-    MixerPair(uint16_t pool, PassSettings settings)
-        : fast(std::make_unique<PassMixer>(pool, settings.format, IntegerLoop::Fast, SoundOf(settings))),
-          plain(std::make_unique<PassMixer>(pool, settings.format, IntegerLoop::Plain, SoundOf(settings))) {}
-
-    static Sound SoundOf(PassSettings settings) {
-        Sound sound;
-        sound.interpolation = settings.interpolation;
-        return sound;
-    }
+    MixerPair(uint16_t pool, uint16_t format)
+        : fast(std::make_unique<PassMixer>(pool, format, IntegerLoop::Fast)),
+          plain(std::make_unique<PassMixer>(pool, format, IntegerLoop::Plain)) {}
 
     template <typename Change>
     void Both(Change change) {
@@ -260,13 +238,19 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
 }
 
 
+constexpr uint16_t kOutputFormats[] = {
+    0, OUTPUT_16BIT, OUTPUT_STEREO, OUTPUT_16BIT | OUTPUT_STEREO,
+    OUTPUT_INTERPOLATE, OUTPUT_16BIT | OUTPUT_INTERPOLATE, OUTPUT_STEREO | OUTPUT_INTERPOLATE,
+    OUTPUT_16BIT | OUTPUT_STEREO | OUTPUT_INTERPOLATE,
+};
+
 TEST(MixerReferenceTest, RandomVoicesRenderAsThePlainPass) {
     for (uint32_t trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(trial);
-        const PassSettings settings = kPassSettings[trial % 8];
+        const uint16_t format = kOutputFormats[trial % 8];
         const uint16_t pool = uint16_t(scenario.Uniform(1, 32));
-        MixerPair mixers(pool, settings);
+        MixerPair mixers(pool, format);
         std::vector<StoredSample> samples;
         for (uint32_t count = scenario.Uniform(1, 6); count > 0; --count) {
             const uint32_t length = scenario.Chance(30) ? scenario.Uniform(1, 20) : scenario.Uniform(21, 5000);
@@ -284,7 +268,7 @@ TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
     for (uint32_t trial = 0; trial < 8; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(1000 + trial);
-        MixerPair mixers(uint16_t(scenario.Uniform(1, 4)), kPassSettings[trial % 8]);
+        MixerPair mixers(uint16_t(scenario.Uniform(1, 4)), kOutputFormats[trial % 8]);
         std::vector<StoredSample> samples = {scenario.Store(mixers, kMaxSampleFrames)};
         const uint32_t rate = uint32_t(mixers.fast->mixRate);
         for (int32_t v = 0; v < mixers.fast->voiceCount; ++v) {

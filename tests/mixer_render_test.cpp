@@ -127,9 +127,7 @@ TEST_F(MixerRenderTest, EmptySlotOrBadHandleStopsAtTheFirstFrame) {
 }
 
 TEST_F(MixerRenderTest, InterpolationReadsTheFrameAfterAndTheGuardBytes) {
-    Sound linear;
-    linear.interpolation = Interpolation::Linear;
-    TestMixer m(1, OUTPUT_16BIT | OUTPUT_STEREO, IntegerLoop::Fast, linear);
+    TestMixer m(1, OUTPUT_16BIT | OUTPUT_STEREO | OUTPUT_INTERPOLATE);
     const int32_t sample = m.Store({0, 100, -100, 40});
     m.VoiceSetVolume(0, 255);
     m.VoiceSetPanning(0, 0);

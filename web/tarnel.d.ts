@@ -125,7 +125,7 @@ export declare class Song {
   readonly sampleRate: number;
   /** Samples per frame: 2 (stereo, left first) or 1. */
   readonly outputChannels: number;
-  /** With the mutes in force now: a muted jump changes the song's course. */
+  /** The same muted or not: a mute never changes the song's course. */
   readonly duration: Duration;
 
   /** Up to `frames` frames as floats: each the 16-bit sample / 32768 in the default sound only, in any
@@ -147,7 +147,8 @@ export declare class Song {
       pass repeats, from `start` to `end` (the passes before it are the intro; it may lie past the passes
       that `repeats` renders). Throws NO_LOOP when the song has none. */
   loopFrames(): { start: number; end: number };
-  /** Mutes (or unmutes) pattern channel 0..63 from the next tick on. */
+  /** Mutes (or unmutes) pattern channel 0..63 from the next frame on: its sound leaves the mix, its
+      cells act as before. */
   muteChannel(channel: number, muted?: boolean): void;
   /** Frees the song; its names stay readable, and it renders nothing after. */
   close(): void;

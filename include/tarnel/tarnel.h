@@ -181,15 +181,18 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
    where the song comes back to a row it has already played. The buffer holds frame_count frames; those
    past the ones returned may be written too. NULL song or frames: 0.
    tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats: only
-   in the player's sound (the default) each the 16-bit sample / 32768, and in any other sound the mix itself at that scale,
-   neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
+   in the player's sound (the default) each the 16-bit sample / 32768, and in any other sound the mix
+   itself at that scale, neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
    one run: they take the same frames in turn. */
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
 TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t frame_count) TARNEL_NOEXCEPT;
 
-/* Mutes (muted not 0) or unmutes pattern channel 0..63 from the next tick on: its cells are passed over
-   as if they were empty, and the notes it still sounds are cut. A song whose channel is muted from the
-   start renders as the same song with that channel's cells removed. An index outside 0..63 or a NULL
+/* Mutes (muted not 0) or unmutes pattern channel 0..63 from the next frame on. A mute only keeps the
+   channel out of the mix: its cells act exactly as before (its tempo, speed, jumps, breaks and global
+   volume included), and every voice its notes started, the notes it plays and those its new-note actions
+   left sounding, is mixed at zero while the mute holds (faded over the ramp in a sound with ramps). The
+   song's course, length, loop, subsongs and positions are the same muted or not; a channel muted from
+   the start renders as the same song without that channel's notes. An index outside 0..63 or a NULL
    song is an invalid argument. */
 TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int muted) TARNEL_NOEXCEPT;
 
@@ -208,15 +211,15 @@ TARNEL_API uint64_t tarnel_duration_frames(tarnel_song *song) TARNEL_NOEXCEPT;
    loop_end over and over, the song plays on as it does (as far as notes sounding across the loop's ends
    allow). A song that comes back to its start as it began loops over its first pass, from 0; one whose
    first pass ends in another speed or tempo than it began loops over a later pass, which may lie past
-   the passes that settings.repeats renders. TARNEL_ERROR_NO_LOOP
-   when the song never ends a pass, or its passes never settle into one that repeats. (Until 0.5 the
-   loop was the first pass's stretch from where the second pass picks up to its end, and the second
-   out-parameter was named pass_end.) */
+   the passes that settings.repeats renders. TARNEL_ERROR_NO_LOOP when the song never ends a pass, or
+   its passes never settle into one that repeats. (Until 0.5 the loop was the first pass's stretch from
+   where the second pass picks up to its end, and the second out-parameter was named pass_end.) */
 TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *loop_start,
                                             uint64_t *loop_end) TARNEL_NOEXCEPT;
 
 /* Moves to a frame: from there on the frames rendered are, bit for bit, those a render from the start
-   gives from that frame on, in every setting, with the mutes in force now. A frame at or past the end
+   gives from that frame on, in every setting, with the mutes in force now (as if they had been in force
+   from the start, with no fade to them), whichever way the seek went. A frame at or past the end
    leaves the song at its end (tarnel_render then gives 0). Backward and forward seeks may repeat any
    number of times. A seek into what has been rendered or sought through costs little: the song keeps
    snapshots of its state as it goes (at most 1 MiB of them), restores the nearest before the frame and
@@ -267,8 +270,8 @@ TARNEL_API int tarnel_subsong_count(const tarnel_song *song) TARNEL_NOEXCEPT;
    that wrote them), and each byte of 0x80..0xFF is the letter or sign it is there (0x81 is "\xC3\xBC",
    u with diaeresis); bytes below 0x20 and 0x7F are shown as '?'. Names are as stored, up to their first
    0 byte (all 26 bytes when there is none); the message has its line ends, stored as CR or CR LF,
-   turned into '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL for a NULL song
-   or an index out of range. */
+   turned into '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL
+   for a NULL song or an index out of range. */
 TARNEL_API const char *tarnel_song_name(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API const char *tarnel_message(const tarnel_song *song) TARNEL_NOEXCEPT;
 /* The numbers of order entries, instruments, samples and patterns in the header. */
