@@ -13,6 +13,7 @@
 
 #include "support/case_name.h"
 #include "support/file_bytes.h"
+#include "support/it_writer.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
 
@@ -43,6 +44,26 @@ LibraryRender RenderWithTheLibrary(const std::vector<uint8_t>& bytes, Adjust adj
 }
 
 void NoChange(tarnel_settings&) {}
+
+// Three patterns of 32 rows at speed 3, a looped square wave on the first row of each, the last jumping
+// back to order 1: the first pass is an intro, the second the loop.
+std::vector<uint8_t> IntroSongBytes() {
+    ItSong song;
+    song.speed = 3;
+    ItSample square;
+    square.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
+    for (int i = 0; i < 64; ++i) square.data.push_back(uint8_t(i < 32 ? 60 : -60));
+    square.loopEnd = 64;
+    song.samples = {square};
+    song.orders = {0, 1, 2, 255};
+    song.patterns.resize(3);
+    for (int p = 0; p < 3; ++p) {
+        song.patterns[size_t(p)].rowCount = 32;
+        song.patterns[size_t(p)].cells.push_back({0, 0, 60 + 4 * p, 1, -1, -1, -1});
+    }
+    song.patterns[2].cells.push_back({31, 1, -1, -1, -1, CMD_POSITION_JUMP, 1});
+    return BuildItFile(song);
+}
 
 class RenderFormatsTest : public testing::Test {
 protected:
@@ -185,6 +206,16 @@ TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheSongsLoop) {
     ASSERT_TRUE(wav.samplerLoop);
     EXPECT_EQ(wav.loopStart, reference.loopStart);
     EXPECT_EQ(wav.loopLast, reference.loopEnd - 1);
+    // A song whose loop is its second pass: with one pass asked for, the render goes on through its end.
+    const std::vector<uint8_t> intro = IntroSongBytes();
+    WriteFileBytes(folder.Path() / "intro.it", intro);
+    const LibraryRender introPass = RenderWithTheLibrary(intro, NoChange);
+    ASSERT_EQ(introPass.loopStart, introPass.samples.size() / 2) << "the loop begins where the intro ends";
+    const WavContents once = Rendered({"--loop-chunk", "intro.it"});
+    ASSERT_TRUE(once.samplerLoop);
+    EXPECT_EQ(once.loopStart, introPass.loopStart);
+    EXPECT_EQ(once.loopLast, introPass.loopEnd - 1);
+    EXPECT_EQ(once.samples, RenderWithTheLibrary(intro, [](tarnel_settings& s) { s.repeats = 1; }).samples);
     const WavContents late = Rendered({"--loop-chunk", "--start", "9", "song.it"});
     EXPECT_FALSE(late.samplerLoop);
 }
