@@ -50,7 +50,7 @@ tarnel_status StatusOfLoadFailure(const QuovelException& failure) {
     return TARNEL_ERROR_INTERNAL;
 }
 
-extern "C" const char* tarnel_status_text(tarnel_status status) noexcept {
+extern "C" const char* tarnel_status_text(int status) noexcept {
     for (const StatusRow& row : kStatuses)
         if (row.status == status) return row.Text();
     return "Unknown status";
