@@ -49,7 +49,7 @@ constexpr SettingRow kRows[] = {
      TARNEL_INTERPOLATION_NONE, TARNEL_INTERPOLATION_SINC, TARNEL_INTERPOLATION_NONE, kRelease0_4,
      offsetof(tarnel_settings, interpolation), 0, kInterpolationNames},
     Number("ramping", offsetof(tarnel_settings, ramping), 0, TARNEL_RAMPING_MAX, 0, kRelease0_4,
-           "frames over which volumes and pans change and voices fade in and out (0: at once)"),
+           "frames over which volumes and pans change and voices fade in and out, so that no event clicks; 0: at once"),
     Number("stereo_separation", offsetof(tarnel_settings, stereo_separation), 0, TARNEL_STEREO_SEPARATION_MAX,
            kPlainStereoSeparation, kRelease0_4, "percent of the pans' spread: 100 the song's, 0 mono, 200 twice as wide"),
     Flag("sixteen_bit_samples", TARNEL_16BIT_SAMPLES, kRelease0_4,
@@ -86,5 +86,14 @@ extern "C" tarnel_status tarnel_setting_info(int index, SettingRow* info) noexce
     if (info == nullptr || info->struct_size != sizeof(SettingRow) || index < 0 || index >= SettingRowCount())
         return TARNEL_ERROR_INVALID_ARGUMENT;
     *info = kRows[index];
+    return TARNEL_OK;
+}
+
+extern "C" tarnel_status tarnel_settings_set(tarnel_settings* settings, int index, int value) noexcept {
+    if (settings == nullptr || index < 0 || index >= SettingRowCount()) return TARNEL_ERROR_INVALID_ARGUMENT;
+    const SettingRow& row = kRows[index];
+    if (row.offset + sizeof(int) > settings->struct_size) return TARNEL_ERROR_INVALID_ARGUMENT;
+    if (value < row.minimum || value > row.maximum) return TARNEL_ERROR_INVALID_SETTINGS;
+    SetSettingValue(*settings, row, value);
     return TARNEL_OK;
 }

@@ -194,6 +194,11 @@ TARNEL_API tarnel_status tarnel_setting_info(int index, struct tarnel_setting_in
 #if defined(__cplusplus) && defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+/* Sets setting `index` to `value`: a number, a choice's value, or for a flag 0 (clear) or 1 (set).
+   TARNEL_ERROR_INVALID_SETTINGS for a value outside its range, TARNEL_ERROR_INVALID_ARGUMENT for NULL
+   settings, an index outside the table or a setting past the settings' struct_size; the settings are
+   then unchanged. */
+TARNEL_API tarnel_status tarnel_settings_set(tarnel_settings *settings, int index, int value) TARNEL_NOEXCEPT;
 
 /* A loaded song and where its rendering stands. */
 typedef struct tarnel_song tarnel_song;
