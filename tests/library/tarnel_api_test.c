@@ -480,6 +480,24 @@ static void test_the_settings_table(void) {
                   info.since >= 200 && info.since <= TARNEL_VERSION_NUMBER &&
                   (info.value_names != NULL) == (info.kind == TARNEL_SETTING_CHOICE),
               "setting %lu: %s", (unsigned long)i, info.name != NULL ? info.name : "(none)");
+        {
+            /* Set by the library within its range only, and only within the caller's struct. */
+            tarnel_settings set = defaults;
+            CHECK(tarnel_settings_set(&set, (int)i, info.maximum) == TARNEL_OK &&
+                      (info.kind == TARNEL_SETTING_FLAG ? (set.flags & info.flag) != 0
+                                                         : *(int *)((char *)&set + info.offset) == info.maximum),
+                  "%s set to its highest", info.name);
+            if (info.maximum < INT_MAX)
+                CHECK(tarnel_settings_set(&set, (int)i, info.maximum + 1) == TARNEL_ERROR_INVALID_SETTINGS,
+                      "%s set past its highest", info.name);
+            CHECK(tarnel_settings_set(&set, (int)i, info.minimum) == TARNEL_OK && open_bytes_with(bytes, size, &set) !=
+                      TARNEL_ERROR_INVALID_SETTINGS,
+                  "%s set to its lowest", info.name);
+            set.struct_size = offsetof(tarnel_settings, subsong) + sizeof(int);
+            CHECK(tarnel_settings_set(&set, (int)i, info.default_value) ==
+                      (info.offset + sizeof(int) <= set.struct_size ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT),
+                  "%s set in 0.3's settings", info.name);
+        }
         if (info.kind == TARNEL_SETTING_FLAG) {
             CHECK((defaults.flags & info.flag) == 0, "%s is clear by default", info.name);
             changed.flags |= info.flag | TARNEL_FULL_FORMAT;
@@ -514,6 +532,10 @@ static void test_the_settings_table(void) {
           "settings past the table");
     info.struct_size = sizeof info - 1;
     CHECK(tarnel_setting_info(0, &info) == TARNEL_ERROR_INVALID_ARGUMENT, "an info of no version's size");
+    CHECK(tarnel_settings_set(&defaults, (int)count, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_settings_set(&defaults, -1, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_settings_set(NULL, 0, 44100) == TARNEL_ERROR_INVALID_ARGUMENT,
+          "a setting set past the table");
     free(bytes);
 }
 
