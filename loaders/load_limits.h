@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "loaders/load_error.h"
 
 // Bounds that keep what a hostile file can make the loader do in proportion to the file's real size.
 
@@ -23,26 +26,19 @@ constexpr uint64_t kBudgetFixedBytes = 32u << 20;
 // they take.
 constexpr uint64_t kBudgetBytesPerDecodedRow = 64;
 
-// The records being loaded, which a load stopped by the budget names.
-enum class LoadRecords { Instruments, Samples, Patterns };
-
+// Each take and spend names the budget's load error of the records it is for (LoadBudgetBy...): a load
+// that the budget stops says that it ran out, and which records spent it.
 class LoadBudget {
 public:
     explicit LoadBudget(uint32_t fileSize) : left(fileSize * kBudgetBytesPerFileByte + kBudgetFixedBytes) {}
-    // Takes bytes from what is left for the records `by`; when they exceed it, the load stops with a
-    // message that names the records that spent the budget ("Load budget exceeded by the samples"):
-    // those that emptied it, or else these.
-    void Take(uint64_t bytes, LoadRecords by);
+    // Takes bytes from what is left; when they exceed it, raises the error of the records that emptied
+    // the budget, or else `runOut`.
+    void Take(uint64_t bytes, LoadError runOut);
     // Takes bytes, or all that is left when they exceed it: for work already done.
-    void Spend(uint64_t bytes, LoadRecords by);
+    void Spend(uint64_t bytes, LoadError runOut);
     uint64_t Left() const { return left; }
 
 private:
     uint64_t left;
-    LoadRecords emptiedBy = LoadRecords::Patterns;
-    bool emptied = false;
+    std::optional<LoadError> emptiedBy;
 };
-
-// The message of a load that the budget stopped, whatever records spent it; the load's failure that
-// the library knows by this beginning.
-constexpr const char* kLoadBudgetMessage = "Load budget exceeded";

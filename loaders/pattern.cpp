@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "loaders/load_limits.h"
 
 namespace {
@@ -92,7 +92,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         uint32_t packedLength = stream.ReadWord();
         const uint16_t rows = stream.ReadWord();
         stream.Seek(kPatternReservedBytes, 1);
-        if (rows < fewestRows || rows > kMaxPatternRows) throw QuovelException{"Invalid pattern"};
+        if (rows < fewestRows || rows > kMaxPatternRows) RaiseLoadError(LoadError::InvalidPattern);
         rowCount = rows;
 
         // A packed length past the end of the file is cut to the bytes that are there.
@@ -101,7 +101,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         packedLength = std::min(packedLength, rowsStart < fileSize ? fileSize - rowsStart : 0u);
         // Patterns may share or overlap their packed bytes: each one reads and decodes them anew, and pays
         // for that, and for the work of its rows.
-        budget.Take(packedLength + uint64_t(rowCount) * kBudgetBytesPerDecodedRow, LoadRecords::Patterns);
+        budget.Take(packedLength + uint64_t(rowCount) * kBudgetBytesPerDecodedRow, LoadError::LoadBudgetByPatterns);
         std::vector<uint8_t> packed(packedLength);
         if (packedLength != 0) stream.ReadBlock(packed.data(), packedLength);
 
@@ -131,7 +131,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         while (data[at] != 0) at += 2 + ValueBytes(data[at + 1]);
         ++at;
     }
-    budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t), LoadRecords::Patterns);
+    budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t), LoadError::LoadBudgetByPatterns);
 }
 
 void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {

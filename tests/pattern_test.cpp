@@ -137,13 +137,13 @@ TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
     EXPECT_EQ(before - budget.Left(), read + kept);
 
     const struct {
-        LoadRecords spentBy;
+        LoadError spentBy;
         uint64_t spent;  // of the whole budget, before the pattern
         const char* message;
     } cases[] = {
-        {LoadRecords::Samples, before - (read - 1), "Load budget exceeded by the patterns"},
-        {LoadRecords::Samples, before, "Load budget exceeded by the samples"},
-        {LoadRecords::Instruments, before + 1, "Load budget exceeded by the instruments"},
+        {LoadError::LoadBudgetBySamples, before - (read - 1), "Load budget exceeded by the patterns"},
+        {LoadError::LoadBudgetBySamples, before, "Load budget exceeded by the samples"},
+        {LoadError::LoadBudgetByInstruments, before + 1, "Load budget exceeded by the instruments"},
     };
     for (const auto& c : cases) {
         LoadBudget tooSmall(0);
