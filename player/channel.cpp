@@ -145,7 +145,7 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
     PlaybackState& state = tick.state;
     Channel& channel = state.channels[ch];
     Voice* v = ForegroundVoice(channel, ch, state.voices);
-    channel.cell = (tick.mutedChannels >> ch) & 1 ? PatternCell{} : state.sequencer.rowCells[ch];
+    channel.cell = state.sequencer.rowCells[ch];
     channel.retriggered = channel.volumeOverridden = channel.pitchOverridden = channel.offsetGiven = 0;
     if (state.sequencer.tick == 0) channel.ProcessRow(tick.song, v, state.random);
     ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, ch});

@@ -36,7 +36,7 @@ void ItModule::HandleTick() noexcept {
     for (Voice& voice : state.voices) voice.UpdateActive(*driver);
     state.activeVoiceCount = 0;
     for (const Voice& voice : state.voices) state.activeVoiceCount += voice.active ? 1 : 0;
-    TickContext tick{song, state, *driver, mutedChannels};
+    TickContext tick{song, state, *driver};
     for (int32_t currentChannel = 0; currentChannel < kChannelCount; ++currentChannel)
         StepChannel(tick, currentChannel);
     // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
@@ -46,11 +46,3 @@ void ItModule::HandleTick() noexcept {
     driver->SetBpm(state.sequencer.tempo);
 }
 
-void ItModule::MuteChannel(int32_t ch, bool muted) {
-    if (ch < 0 || ch >= kChannelCount) return;
-    const uint64_t bit = uint64_t(1) << ch;
-    mutedChannels = muted ? (mutedChannels | bit) : (mutedChannels & ~bit);
-    if (!muted) return;
-    for (Voice& voice : state.voices)
-        if (voice.active && voice.channelIndex == ch) voice.ApplyAction(ACTION_CUT);
-}

@@ -28,37 +28,37 @@ ParsedPlayOptions Parse(std::vector<const char*> arguments) {
 TEST(PlayOptionsTest, TheDefaultsAreTheFullFormatAndTheBestSoundForOnePass) {
     const ParsedPlayOptions parsed = Parse({"song.it"});
     ASSERT_EQ(parsed.error, "");
-    const tarnel_settings settings = PlaySettings(parsed.options, 2);
+    const tarnel_settings& settings = parsed.options.settings;
     tarnel_settings best;
     tarnel_settings_init(&best);
     tarnel_settings_sound(&best, TARNEL_SOUND_BEST);
-    EXPECT_TRUE(settings.flags & TARNEL_FULL_FORMAT);
-    EXPECT_EQ(settings.flags & ~TARNEL_FULL_FORMAT, best.flags);
+    EXPECT_EQ(settings.flags, best.flags | TARNEL_FULL_FORMAT);
     EXPECT_EQ(settings.interpolation, best.interpolation);
     EXPECT_EQ(settings.ramping, best.ramping);
+    EXPECT_EQ(settings.stereo_separation, best.stereo_separation);
     EXPECT_EQ(settings.repeats, 0);
     EXPECT_EQ(settings.subsong, 0);
     EXPECT_EQ(settings.channels, 2);
+    EXPECT_EQ(settings.sample_rate, 44100);
+    EXPECT_EQ(parsed.options.paths, std::vector<std::string>{"song.it"});
 }
 
 TEST(PlayOptionsTest, OptionsAndPathsMixAndDoubleDashEndsTheOptions) {
     const ParsedPlayOptions parsed =
-        Parse({"a.it", "--sound", "default", "--loops=0", "b", "--subsong", "3", "--shuffle", "--start", "12.5",
-               "--quiet", "--", "--c.it"});
+        Parse({"a.it", "--ramp", "16", "--sound", "default", "--loops=0", "b", "--subsong", "3", "--shuffle",
+               "--start", "1:02.5", "--quiet", "--", "--c.it"});
     ASSERT_EQ(parsed.error, "");
     const PlayOptions& options = parsed.options;
     EXPECT_EQ(options.paths, (std::vector<std::string>{"a.it", "b", "--c.it"}));
-    EXPECT_EQ(options.sound, TARNEL_SOUND_DEFAULT);
-    EXPECT_EQ(options.loops, 0);
-    EXPECT_EQ(options.subsong, 3);
     EXPECT_TRUE(options.shuffle);
-    EXPECT_EQ(options.startSeconds, 12.5);
+    EXPECT_EQ(options.startSeconds, 62.5);
     EXPECT_TRUE(options.quiet);
-    const tarnel_settings settings = PlaySettings(options, 1);
+    const tarnel_settings& settings = options.settings;
     EXPECT_EQ(settings.repeats, -1);  // --loops 0: until a key
-    EXPECT_EQ(settings.interpolation, TARNEL_INTERPOLATION_NONE);
+    EXPECT_EQ(settings.interpolation, TARNEL_INTERPOLATION_NONE);  // the default sound, wherever it stands
+    EXPECT_EQ(settings.ramping, 16);  // ... and what the options change of it
     EXPECT_EQ(settings.subsong, 3);
-    EXPECT_EQ(settings.channels, 1);
+    EXPECT_EQ(settings.flags, unsigned(TARNEL_FULL_FORMAT));
 }
 
 TEST(PlaylistTest, FoldersBecomeTheirItFilesInNameOrderAndOtherPathsStay) {
@@ -119,6 +119,7 @@ SongCard Card() {
     card.path = "music/tune.it";
     card.songName = "A tune";
     card.message = "first line\nsecond line\nthird line";
+    card.rate = 44100;
     card.channels = 10;
     card.orders = 12;
     card.subsongCount = 3;

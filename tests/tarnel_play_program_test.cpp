@@ -123,6 +123,10 @@ struct RefusedLine {
     std::string error;
 };
 
+void PrintTo(const RefusedLine& line, std::ostream* out) {
+    for (const std::string& argument : line.arguments) *out << argument << ' ';
+}
+
 class PlayProgramRefusedTest : public testing::TestWithParam<RefusedLine> {};
 
 TEST_P(PlayProgramRefusedTest, IsOneLineWithTheUsageAndExitStatus2) {
@@ -130,7 +134,7 @@ TEST_P(PlayProgramRefusedTest, IsOneLineWithTheUsageAndExitStatus2) {
     const PlayerRun run = player.Finish(kBound);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "tarnel-play: " + GetParam().error +
-                           "\nUsage: tarnel-play [options] FILE|FOLDER...\nTry 'tarnel-play --help' for more information.\n");
+                           "\nUsage: tarnel-play [options] FILE...\nTry 'tarnel-play --help' for more information.\n");
     EXPECT_EQ(run.exitCode, 2);
 }
 
@@ -141,16 +145,19 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedLine{{"a.it", "--loops"}, "option '--loops' needs a value"},
                     RefusedLine{{"--loops", "10001", "a.it"}, "--loops takes a whole number from 0 to 10000 ('10001')"},
                     RefusedLine{{"--loops=-1", "a.it"}, "--loops takes a whole number from 0 to 10000 ('-1')"},
-                    RefusedLine{{"--subsong", "256", "a.it"}, "--subsong takes a subsong from 0 to 255 ('256')"},
-                    RefusedLine{{"--start", "1e9", "a.it"}, "--start takes a number of seconds from 0 to 21600 ('1e9')"},
+                    RefusedLine{{"--subsong", "256", "a.it"}, "--subsong takes a whole number from 0 to 255 ('256')"},
+                    RefusedLine{{"--start", "1e9", "a.it"},
+                                "--start takes a time from 0 to 21600 seconds, as 90, 1:30 or 1:02:03 ('1e9')"},
+                    RefusedLine{{"--quiet=1", "a.it"}, "option '--quiet' takes no value"},
                     RefusedLine{{"--sound", "loud", "a.it"}, "--sound takes default or best ('loud')"}));
 
 TEST(PlayProgramHelpTest, HelpNamesTheKeysAndTheStatuses) {
     PlayerProcess player({"--help"}, {}, PlayerProcess::Console::Pipe, PlayProgram());
     const PlayerRun run = player.Finish(kBound);
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* text : {"Usage: tarnel-play [options] FILE|FOLDER...", "space ", "left, right", "[, ]", "1-9, 0",
-                             "q, Esc", "--shuffle", "2 for a refused command line"})
+    for (const char* text : {"Usage: tarnel-play [options] FILE...", "space: pause", "Left and right: 5 s",
+                             "[ and ]", "1 to 9 and 0", "q or Esc", "--shuffle", "--interpolation",
+                             "2 for a refused command line"})
         EXPECT_NE(run.out.find(text), std::string::npos) << text;
 }
 

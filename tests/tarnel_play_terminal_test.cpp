@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "loaders/sample.h"
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
@@ -344,9 +345,12 @@ TEST_F(PlayTerminalTest, AResizeRedrawsTheBlockToTheNewWidth) {
 }
 
 struct WayOut {
+    const char* name;
     const char* key;
     int status;  // Ctrl-C ends it by its signal, which the shell shows as 128 + 2
 };
+
+void PrintTo(const WayOut& way, std::ostream* out) { *out << way.name; }
 
 class PlayTerminalWayOutTest : public PlayTerminalTest, public testing::WithParamInterface<WayOut> {};
 
@@ -360,10 +364,8 @@ TEST_P(PlayTerminalWayOutTest, LeavesTheTerminalAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayTerminalWayOutTest,
-                         testing::Values(WayOut{"q", 0}, WayOut{"Escape", 0}, WayOut{"C-c", 130}),
-                         [](const testing::TestParamInfo<WayOut>& way) {
-                             return std::string(way.param.key) == "C-c" ? std::string("CtrlC") : std::string(way.param.key);
-                         });
+                         testing::Values(WayOut{"q", "q", 0}, WayOut{"Esc", "Escape", 0}, WayOut{"CtrlC", "C-c", 130}),
+                         CaseName());
 
 TEST_F(PlayTerminalTest, CtrlZGivesTheTerminalBackAndFgRedrawsTheBlock) {
     const std::string before = TerminalSettings("before");

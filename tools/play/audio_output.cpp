@@ -1,5 +1,7 @@
 #include "tools/play/audio_output.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr UINT kDeviceId = 0;
@@ -10,17 +12,19 @@ constexpr DWORD kFullScale = 0xFFFF;
 
 AudioOutput::~AudioOutput() { Close(); }
 
-std::string AudioOutput::Open() {
+std::string AudioOutput::Open(uint32_t rate, int channelsWanted) {
     WAVEOUTCAPSA caps = {};
+    channels = channelsWanted;
     if (waveOutGetDevCapsA(kDeviceId, &caps, sizeof caps) == MMSYSERR_NOERROR && caps.wChannels < 2) channels = 1;
+    bufferFrames = std::max<uint32_t>(rate / kBuffersASecond, 1);
 
     WAVEFORMATEX format = {};
     format.wFormatTag = WAVE_FORMAT_PCM;
     format.nChannels = WORD(channels);
-    format.nSamplesPerSec = kFrameRate;
+    format.nSamplesPerSec = rate;
     format.wBitsPerSample = 16;
     format.nBlockAlign = WORD(channels * 2);
-    format.nAvgBytesPerSec = kFrameRate * format.nBlockAlign;
+    format.nAvgBytesPerSec = rate * format.nBlockAlign;
     const MMRESULT opened = waveOutOpen(&device, kDeviceId, &format, reinterpret_cast<DWORD_PTR>(&DeviceCallback),
                                         reinterpret_cast<DWORD_PTR>(this), CALLBACK_FUNCTION);
     if (opened != MMSYSERR_NOERROR) {
@@ -30,12 +34,12 @@ std::string AudioOutput::Open() {
         if (opened == MMSYSERR_ALLOCATED) return "Audio device already in use";
         return "Can't open audio device";
     }
-    samples.assign(size_t(kBufferCount) * kBufferFrames * size_t(channels), 0);
+    samples.assign(size_t(kBufferCount) * bufferFrames * size_t(channels), 0);
     for (int i = 0; i < kBufferCount; ++i) {
         WAVEHDR& header = headers[size_t(i)];
         header = WAVEHDR{};
-        header.lpData = reinterpret_cast<LPSTR>(samples.data() + size_t(i) * kBufferFrames * size_t(channels));
-        header.dwBufferLength = DWORD(kBufferFrames * format.nBlockAlign);
+        header.lpData = reinterpret_cast<LPSTR>(samples.data() + size_t(i) * bufferFrames * size_t(channels));
+        header.dwBufferLength = DWORD(bufferFrames * format.nBlockAlign);
         waveOutPrepareHeader(device, &header, sizeof header);
     }
     return {};

@@ -10,29 +10,29 @@
 #include "platform/waveout_api.h"
 
 // Wave device 0 of the platform's waveform audio (on Linux the ALSA device that TARNEL_AUDIO_DEVICE
-// names, or ALSA's default), fed 16-bit frames at 44,100 Hz from a queue of kBufferCount buffers.
+// names, or ALSA's default), fed 16-bit frames from a queue of kBufferCount buffers.
 // The device hands each played buffer back through its callback, which only counts it (a waveform
 // callback may call no waveform function); one thread, the filler, waits for a free buffer, fills it
 // and queues it, in turn. Buffers come back in the order they were queued.
 class AudioOutput {
 public:
+    // Six buffers of about 23 ms (1,024 frames at 44,100 Hz): a key's effect is heard about a seventh
+    // of a second later, plus the device's own latency.
     static constexpr int kBufferCount = 6;
-    // 23 ms a buffer: a key's effect is heard about a seventh of a second later, plus the device's own
-    // latency.
-    static constexpr uint32_t kBufferFrames = 1024;
-    static constexpr uint32_t kFrameRate = 44100;
+    static constexpr uint32_t kBuffersASecond = 43;
 
     AudioOutput() = default;
     ~AudioOutput();
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // Opens the device, in stereo when it has two channels and otherwise in mono. Empty on success,
-    // else the system's message.
-    std::string Open();
+    // Opens the device at the rate, with the channels asked for (1 or 2), or in mono when it has one
+    // channel only. Empty on success, else the system's message.
+    std::string Open(uint32_t rate, int channelsWanted);
     int Channels() const { return channels; }
+    uint32_t BufferFrames() const { return bufferFrames; }
 
-    // For the filler: waits until a buffer is free, and gives its Channels() × kBufferFrames samples;
+    // For the filler: waits until a buffer is free, and gives its Channels() × BufferFrames() samples;
     // null once Wake has been called.
     int16_t* WaitForFreeBuffer();
     // Queues the buffer just given; false when the device refuses it, as one that is gone does.
@@ -57,6 +57,7 @@ private:
 
     HWAVEOUT device = nullptr;
     int channels = 2;
+    uint32_t bufferFrames = 0;
     std::vector<int16_t> samples;
     std::array<WAVEHDR, kBufferCount> headers{};
     std::mutex lock;

@@ -47,8 +47,8 @@ std::string TimeLine(const BlockModel& model, int columns) {
     const uint64_t at = FrameInSong(song, model.position.frame);
     const uint64_t length = LengthOf(song);
     std::string line = std::string(model.paused ? "paused " : "playing") + "  " +
-                       FormatSongTime(at, AudioOutput::kFrameRate) + " / " +
-                       (length == kUnknownLength ? std::string("-:--.-") : FormatSongTime(length, AudioOutput::kFrameRate));
+                       FormatSongTime(at, uint32_t(song.rate)) + " / " +
+                       (length == kUnknownLength ? std::string("-:--.-") : FormatSongTime(length, uint32_t(song.rate)));
     if (song.duration == UINT64_MAX) line += " loop";
     const int bar = columns - int(line.size()) - 4;
     if (bar < 4) return line;

@@ -29,7 +29,7 @@ std::string PlainLine(const SongCard& song, size_t fileCount) {
     if (!song.songName.empty()) line += " \"" + song.songName + "\"";
     if (song.subsongCount > 1)
         line += ", subsong " + std::to_string(song.subsong + 1) + " of " + std::to_string(song.subsongCount);
-    line += song.duration == UINT64_MAX ? ", looping" : ", " + FormatSongTime(song.duration, AudioOutput::kFrameRate);
+    line += song.duration == UINT64_MAX ? ", looping" : ", " + FormatSongTime(song.duration, uint32_t(song.rate));
     return line;
 }
 
@@ -127,7 +127,7 @@ int RunPlay(const PlayOptions& options) {
     }
     CatchEndingSignals();
     AudioOutput output;
-    const std::string deviceProblem = output.Open();
+    const std::string deviceProblem = output.Open(uint32_t(options.settings.sample_rate), options.settings.channels);
     if (!deviceProblem.empty()) {
         for (const std::string& problem : playlist.problems) PrintProblem(problem);
         PrintProblem(deviceProblem);

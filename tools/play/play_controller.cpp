@@ -8,13 +8,13 @@ namespace {
 constexpr int64_t kShortSeekSeconds = 5;
 constexpr int64_t kLongSeekSeconds = 30;
 
-int64_t SecondsOfFrames(int64_t seconds) { return seconds * int64_t(AudioOutput::kFrameRate); }
-
 }  // namespace
 
-PlayController::PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channelsIn,
+PlayController::PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channels,
                                Playback& playbackIn)
-    : files(std::move(filesIn)), options(optionsIn), channels(channelsIn), playback(playbackIn) {}
+    : files(std::move(filesIn)), options(optionsIn), playback(playbackIn) {
+    options.settings.channels = channels;
+}
 
 bool PlayController::Begin() { return HandOverFrom(0, 1, PlayCommandKind::Play); }
 
@@ -32,10 +32,10 @@ void PlayController::Follow(const PlaybackView& view) {
 void PlayController::Act(const KeyAction& key, const PlaybackView& view) {
     switch (key.action) {
     case PlayAction::TogglePause: playback.Send({PlayCommandKind::TogglePause}); break;
-    case PlayAction::SeekBack: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, -SecondsOfFrames(kShortSeekSeconds)}); break;
-    case PlayAction::SeekOn: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, SecondsOfFrames(kShortSeekSeconds)}); break;
-    case PlayAction::SeekFarBack: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, -SecondsOfFrames(kLongSeekSeconds)}); break;
-    case PlayAction::SeekFarOn: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, SecondsOfFrames(kLongSeekSeconds)}); break;
+    case PlayAction::SeekBack: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, -FramesOf(kShortSeekSeconds)}); break;
+    case PlayAction::SeekOn: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, FramesOf(kShortSeekSeconds)}); break;
+    case PlayAction::SeekFarBack: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, -FramesOf(kLongSeekSeconds)}); break;
+    case PlayAction::SeekFarOn: playback.Send({PlayCommandKind::SeekBy, nullptr, 0, FramesOf(kLongSeekSeconds)}); break;
     case PlayAction::SeekToStart: playback.Send({PlayCommandKind::SeekToStart}); break;
     case PlayAction::ToggleMute: playback.Send({PlayCommandKind::ToggleMute, nullptr, 0, 0, key.channel}); break;
     case PlayAction::NextFile: playback.Send({PlayCommandKind::Next}); break;
@@ -85,7 +85,7 @@ void PlayController::AddProblem(const std::string& line) { problems.push_back(li
 
 std::optional<SongCard> PlayController::Open(size_t fileIndex, int subsong, bool atStart, tarnel_song** song) {
     const std::string& path = files[fileIndex];
-    tarnel_settings settings = PlaySettings(options, channels);
+    tarnel_settings settings = options.settings;
     settings.subsong = subsong;
     const tarnel_status status = tarnel_open_file(path.c_str(), &settings, song);
     if (status != TARNEL_OK) {
@@ -93,7 +93,7 @@ std::optional<SongCard> PlayController::Open(size_t fileIndex, int subsong, bool
         return std::nullopt;
     }
     if (atStart && options.startSeconds > 0)
-        tarnel_seek_frame(*song, uint64_t(std::llround(options.startSeconds * AudioOutput::kFrameRate)));
+        tarnel_seek_frame(*song, uint64_t(std::llround(options.startSeconds * settings.sample_rate)));
     SongCard card = ReadSongCard(*song);
     card.id = ++lastId;
     card.fileIndex = fileIndex;
@@ -105,7 +105,7 @@ std::optional<SongCard> PlayController::Open(size_t fileIndex, int subsong, bool
 bool PlayController::HandOverFrom(size_t fileIndex, int step, PlayCommandKind kind) {
     for (size_t index = fileIndex; index < files.size(); index += size_t(step)) {
         tarnel_song* song = nullptr;
-        if (std::optional<SongCard> card = Open(index, options.subsong, true, &song)) {
+        if (std::optional<SongCard> card = Open(index, options.settings.subsong, true, &song)) {
             HandOver(kind, song, std::move(*card));
             return true;
         }
@@ -131,6 +131,8 @@ void PlayController::ChangeSubsong(const SongCard& card, int step) {
     if (std::optional<SongCard> opened = Open(card.fileIndex, subsong, false, &song))
         HandOver(PlayCommandKind::Play, song, std::move(*opened));
 }
+
+int64_t PlayController::FramesOf(int64_t seconds) const { return seconds * options.settings.sample_rate; }
 
 const SongCard* PlayController::Playing(const PlaybackView& view) const {
     const SongCard* current = Card(view.currentSongId);

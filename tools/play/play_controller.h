@@ -17,7 +17,8 @@
 // that cannot be played is one problem line (its name and the system's text), and the list goes on.
 class PlayController {
 public:
-    PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channelsIn,
+    // Every file is opened with the options' settings, in the output's channels.
+    PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channels,
                    Playback& playbackIn);
 
     // Opens the first file that can be played and hands it over; false when none can.
@@ -39,16 +40,17 @@ public:
 
 private:
     std::optional<SongCard> Open(size_t fileIndex, int subsong, bool atStart, tarnel_song** song);
-    // The first file from fileIndex on (step 1) or back (step -1) that opens, handed over as `kind`.
+    // The first file from fileIndex on (step 1) or back (step -1, down to the first) that opens, handed
+    // over as `kind`.
     bool HandOverFrom(size_t fileIndex, int step, PlayCommandKind kind);
     void HandOver(PlayCommandKind kind, tarnel_song* song, SongCard card);
     void ChangeSubsong(const SongCard& card, int step);
     // The song that is rendered now, or failing that the last one handed over.
     const SongCard* Playing(const PlaybackView& view) const;
+    int64_t FramesOf(int64_t seconds) const;
 
     std::vector<std::string> files;
     PlayOptions options;
-    int channels;
     Playback& playback;
     std::map<uint64_t, SongCard> cards;
     std::vector<std::string> problems;

@@ -84,7 +84,7 @@ void Playback::Carry(const PlayCommand& command) {
 
 void Playback::Fill(int16_t* samples, HeardFrames& heard) {
     const size_t channels = size_t(output.Channels());
-    const size_t frames = AudioOutput::kBufferFrames;
+    const size_t frames = output.BufferFrames();
     if (current.song == nullptr) TakeNext();
     heard = HeardFrames{};
     if (current.song != nullptr) {

@@ -4,6 +4,7 @@ SongCard ReadSongCard(const tarnel_song* song) {
     SongCard card;
     card.songName = tarnel_song_name(song);
     card.message = tarnel_message(song);
+    card.rate = tarnel_sample_rate(song);
     card.channels = tarnel_channel_count(song);
     card.orders = tarnel_order_count(song);
     card.subsongCount = tarnel_subsong_count(song);

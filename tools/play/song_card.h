@@ -14,6 +14,7 @@ struct SongCard {
     std::string path;
     std::string songName;
     std::string message;
+    int rate = 0;            // frames a second
     int channels = 0;        // the pattern channels in use
     int orders = 0;
     int subsong = 0;
