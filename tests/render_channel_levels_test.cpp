@@ -108,6 +108,7 @@ TEST(ChannelLevelsTest, AVoiceThatEndsLeavesItsChannelAtZero) {
     EXPECT_EQ(levels[1], 0.0f);
 }
 
+// A mute only keeps the channel out of the mix: its note goes on, and sounds again once unmuted.
 TEST(ChannelLevelsTest, AMutedChannelIsZeroAndTheOthersKeepTheirs) {
     const SongHandle opened = Open(SampleSong({Note(0, 0, 64), Note(0, 1, 32)}));
     ASSERT_TRUE(opened);
@@ -120,6 +121,8 @@ TEST(ChannelLevelsTest, AMutedChannelIsZeroAndTheOthersKeepTheirs) {
     const Levels later = LevelsOf(opened.get());
     EXPECT_EQ(later[0], 0.0f);
     ExpectLevel(later[1], 0.5f);
+    ASSERT_EQ(tarnel_mute_channel(opened.get(), 0, 0), TARNEL_OK);
+    ExpectLevel(LevelsOf(opened.get())[0], 1.0f);
 }
 
 // A note that a new note replaces on its channel keeps sounding with the new-note action "continue":

@@ -304,6 +304,12 @@ TEST_F(PlayTerminalTest, AMutedChannelsMeterDropsToZeroWhileTheTimeGoesOn) {
     ASSERT_TRUE(later.has_value());
     EXPECT_TRUE(later->muted);
     EXPECT_EQ(later->bar, 0);
+    // The note went on unheard: unmuted, it is there again.
+    terminal->Press("1");
+    ASSERT_TRUE(WaitFor([](const Screen& s) {
+        const std::optional<MeterShown> held = Meter(s, kHeldChannel);
+        return held && !held->muted && held->bar == kFullMeter;
+    })) << terminal->ScreenText();
     terminal->Press("q");
     EXPECT_EQ(ExitStatus(), 0);
 }
