@@ -168,6 +168,14 @@ TEST(PlayBlockTest, ShowsTheFileTheTimeThePlaceAndAMeterForEachChannel) {
     for (const std::string& line : lines) EXPECT_LE(line.size(), 80u) << line;
 }
 
+// The song's texts are UTF-8: a character takes one column, and a byte that begins none shows as '?'.
+TEST(PlayBlockTest, TextsAreCutByCharactersAndStrayBytesShowAsQuestionMarks) {
+    SongCard card = Card();
+    card.songName = "Caf\xC3\xA9 \xE2\x99\xAA and \xFF\xC3 tea";
+    EXPECT_EQ(LayOutBlock(Model(card), 80, 24)[1], "Caf\xC3\xA9 \xE2\x99\xAA and ?? tea");
+    EXPECT_EQ(LayOutBlock(Model(card), 6, 24)[1], "Caf\xC3\xA9 \xE2\x99\xAA");
+}
+
 TEST(PlayBlockTest, FitsEveryWidthAndHeight) {
     SongCard card = Card();
     card.channels = 64;

@@ -18,11 +18,29 @@ constexpr int kHeaderRows = 6;   // five lines and a blank one
 constexpr int kFooterRows = 2;   // a blank line and the keys
 constexpr uint64_t kUnknownLength = UINT64_MAX;
 
-// The line cut to the width, without the blanks it ends with.
-std::string Fit(std::string line, int columns) {
-    if (line.size() > size_t(std::max(columns, 0))) line.resize(size_t(std::max(columns, 0)));
-    line.erase(line.find_last_not_of(' ') + 1);
-    return line;
+// The bytes of the UTF-8 character that begins at text[at], or 0 where none does (a stray byte).
+size_t CharacterLength(const std::string& text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2 : lead >= 0xE0 && lead < 0xF0 ? 3
+                                                                          : lead >= 0xF0 && lead < 0xF5 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    return length;
+}
+
+// The line cut to the width, a character a column (the library's texts are UTF-8), a byte that begins
+// no character shown as '?', and without the blanks it ends with.
+std::string Fit(const std::string& line, int columns) {
+    std::string fitted;
+    for (size_t at = 0, shown = 0; at < line.size() && shown < size_t(std::max(columns, 0)); ++shown) {
+        const size_t length = CharacterLength(line, at);
+        fitted += length == 0 ? std::string("?") : line.substr(at, length);
+        at += std::max<size_t>(length, 1);
+    }
+    fitted.erase(fitted.find_last_not_of(' ') + 1);
+    return fitted;
 }
 
 #if defined(__GNUC__)

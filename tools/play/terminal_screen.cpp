@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 
 #include "tools/play/play_signals.h"
@@ -28,6 +29,8 @@ std::string ResetSequence() {
 
 bool TerminalScreen::Open() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO) || tcgetattr(STDOUT_FILENO, &shellSettings) != 0) return false;
+    // The terminal's own character set, so that the songs' texts (UTF-8) show as what they are.
+    std::setlocale(LC_CTYPE, "");
     terminal = newterm(nullptr, stdout, stdin);
     if (terminal == nullptr) return false;
     set_term(terminal);
@@ -60,7 +63,7 @@ int TerminalScreen::ReadKey(int milliseconds) {
 void TerminalScreen::Show(const std::vector<std::string>& block) {
     erase();
     for (int row = 0; row < std::min(int(block.size()), LINES); ++row)
-        mvaddnstr(row, 0, block[size_t(row)].c_str(), COLS);
+        mvaddstr(row, 0, block[size_t(row)].c_str());  // each line fits the width already
     refresh();
 }
 

@@ -8,7 +8,8 @@
 struct screen;
 
 // The terminal of standard input and output, driven by curses: the block drawn from the top, in
-// place, in the terminal's alternate screen, and keys read without echo (the keypad's decoded).
+// place, in the terminal's alternate screen, its UTF-8 shown in the terminal's character set, and keys
+// read without echo (the keypad's decoded).
 // Whatever way the program ends, the terminal gets back the settings and screen it had.
 class TerminalScreen {
 public:
