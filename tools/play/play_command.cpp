@@ -33,31 +33,28 @@ std::string PlainLine(const SongCard& song, size_t fileCount) {
     return line;
 }
 
-// The outcome of a session of playing.
-struct Ending {
-    int signalNumber = 0;  // the signal that ended it, or 0
-};
-
 class PlaySession {
 public:
     PlaySession(PlayController& controllerIn, Playback& playbackIn, AudioOutput& outputIn)
         : controller(controllerIn), playback(playbackIn), output(outputIn) {}
 
-    // Without a terminal: a line as each file starts, problems as they come.
-    Ending RunPlain() {
+    // Without a terminal: a line as each file starts, problems as they come. The signal that ended it,
+    // or 0.
+    int RunPlain() {
         for (;;) {
             const PlaybackView& view = Look();
             for (const SongCard& started : controller.TakeStarted(view))
                 std::printf("%s\n", PlainLine(started, controller.FileCount()).c_str());
             std::fflush(stdout);
             ReportProblems();
-            if (Over(view) || EndingSignal() != 0) return {EndingSignal()};
+            if (Over(view) || EndingSignal() != 0) return EndingSignal();
             std::this_thread::sleep_for(std::chrono::milliseconds(kLookMilliseconds));
         }
     }
 
-    // On the terminal: the block and the keys; problems shown in the block and printed after.
-    Ending RunScreen(TerminalScreen& screen) {
+    // On the terminal: the block and the keys; problems shown in the block and printed after. The
+    // signal that ended it, or 0.
+    int RunScreen(TerminalScreen& screen) {
         bool showMessage = false;
         for (;;) {
             const int key = screen.ReadKey(kLookMilliseconds);
@@ -65,15 +62,15 @@ public:
             if (TakeContinued()) screen.TakeBack();
             const PlaybackView& view = Look();
             const KeyAction action = ActionForKey(key);
-            if (action.action == PlayAction::Quit || EndingSignal() != 0) return {EndingSignal()};
+            if (action.action == PlayAction::Quit || EndingSignal() != 0) return EndingSignal();
             if (action.action == PlayAction::ToggleMessage) showMessage = !showMessage;
             if (action.action == PlayAction::VolumeUp || action.action == PlayAction::VolumeDown) {
                 volume = std::clamp(volume + (action.action == PlayAction::VolumeUp ? kVolumeStep : -kVolumeStep), 0, 100);
                 output.SetVolume(volume);
             }
             controller.Act(action, view);
-            controller.TakeStarted(view);
-            if (Over(view)) return {};
+            controller.TakeStarted(view);  // the block tells no start, but the cards of songs gone go
+            if (Over(view)) return 0;
             // Paused, the block holds at once where the song will go on from, though the sound queued
             // before the pause still plays.
             BlockModel model;
@@ -143,20 +140,16 @@ int RunPlay(const PlayOptions& options) {
     }
     playback.Start();
 
-    Ending ending;
+    // The stop signals are caught before curses starts, which would take them otherwise.
     TerminalScreen screen;
     if (!options.quiet) CatchStopSignals();
-    if (!options.quiet && screen.Open()) {
-        ending = session.RunScreen(screen);
-        playback.Stop();
-        output.Close();
-        screen.Close();
-    } else {
-        ending = session.RunPlain();
-        playback.Stop();
-        output.Close();
-    }
+    const bool onScreen = !options.quiet && screen.Open();
+    if (!onScreen) ReleaseStopSignals();
+    const int endingSignal = onScreen ? session.RunScreen(screen) : session.RunPlain();
+    playback.Stop();
+    output.Close();
+    screen.Close();
     session.ReportProblems();
-    if (ending.signalNumber != 0) EndBySignal(ending.signalNumber);
+    if (endingSignal != 0) EndBySignal(endingSignal);
     return controller.AnyFailed() ? kPlayExitFailed : kPlayExitPlayed;
 }

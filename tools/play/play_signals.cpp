@@ -68,6 +68,11 @@ void CatchStopSignals() {
     Catch(SIGCONT, OnContinue);
 }
 
+void ReleaseStopSignals() {
+    signal(SIGTSTP, SIG_DFL);
+    signal(SIGCONT, SIG_DFL);
+}
+
 bool TakeStopRequest() { return Take(stopRequested); }
 bool TakeContinued() { return Take(continued); }
 

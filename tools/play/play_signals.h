@@ -18,6 +18,8 @@ int EndingSignal();
 // Ctrl-Z and a continue after any stop (a job control stop, or SIGSTOP): flags for the screen, which
 // gives the terminal back before it stops and takes it again after.
 void CatchStopSignals();
+// Gives them back their default handling, for a program without a screen.
+void ReleaseStopSignals();
 bool TakeStopRequest();
 bool TakeContinued();
 // Stops the program as Ctrl-Z would have; returns once it continues.
