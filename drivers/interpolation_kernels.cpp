@@ -154,7 +154,7 @@ const std::vector<KernelTable>& SincTables() {
 
 }  // namespace
 
-const InterpolationKernel& KernelFor(Interpolation interpolation, uint32_t increment) {
+const InterpolationKernel& KernelFor(Interpolation interpolation, double framesPerStep) {
     switch (interpolation) {
         case Interpolation::Nearest: return NearestTable().kernel;
         case Interpolation::Linear: return LinearTable().kernel;
@@ -163,7 +163,7 @@ const InterpolationKernel& KernelFor(Interpolation interpolation, uint32_t incre
     }
     const std::vector<KernelTable>& tables = SincTables();
     for (size_t band = 0; band + 1 < kSincBands.size(); ++band)
-        if (increment <= kSincBands[band] * kPositionOne) return tables[band].kernel;
+        if (framesPerStep <= kSincBands[band]) return tables[band].kernel;
     return tables.back().kernel;
 }
 

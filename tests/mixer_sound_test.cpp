@@ -13,6 +13,7 @@
 #include "io/memory_input.h"
 #include "support/case_name.h"
 #include "support/mixer_fixture.h"
+#include "support/sound_probe.h"
 
 namespace {
 
@@ -182,14 +183,15 @@ TEST_P(LoopedSineTest, ReadsThroughTheLoopsEndAsThroughItsMiddle) {
     const uint32_t frequency = kUnitStep * 7 / 10;
     m.Play(m.Load(sine, 0, c.loopFrames, SAMPLE_LOOP), c.loopFrames, frequency, SAMPLE_LOOP, 0, c.loopFrames);
     const std::vector<double> left = SoundMixer::Side(m.Render(4 * int32_t(c.loopFrames)), 0);
-    // The voice's positions, wrapped as the mixer wraps them (by the loop's positions less one).
-    const int64_t increment = FrequencyToIncrement(frequency, kRate);
-    const int64_t loopHigh = int64_t(c.loopFrames) * kPositionOne - 1;
+    // The voice's positions in 32.32, wrapped at the loop's exact length.
+    const double one = double(int64_t(1) << 32);
+    const int64_t increment = int64_t(FrequencyToFineIncrement(frequency, kRate));
+    const int64_t loopLength = int64_t(c.loopFrames) << 32;
     int64_t position = 0;
     double worst = 0;
     for (size_t i = 0; i < left.size(); ++i, position += increment) {
-        if (position > loopHigh) position -= loopHigh;
-        const double ideal = 100 * m.Unit() * std::sin(2 * kPi * double(position) / kPositionOne / kCycle);
+        if (position >= loopLength) position -= loopLength;
+        const double ideal = 100 * m.Unit() * std::sin(2 * kPi * double(position) / one / kCycle);
         // The first frames read the silence before the sample's start through the kernel's taps.
         if (i >= 16) worst = std::max(worst, std::abs(left[i] - ideal) / (100 * m.Unit()));
     }
@@ -203,6 +205,70 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopedSineTest,
                                          LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0.002},
                                          LoopCase{"CubicLong", Interpolation::Cubic, 512, false, 0.005},
                                          LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
+                         CaseName());
+
+class PingPongTurnTest : public testing::TestWithParam<InterpolationCase> {};
+
+// A 33-frame ramp looped ping-pong, played at one frame a step: each interpolation reads what the
+// nearest frame reads, the end frames twice at each turn and the frames back as they were met.
+TEST_P(PingPongTurnTest, ReadsTheTurnsAsTheNearestFrameDoes) {
+    SoundMixer m(SoundOf(GetParam().interpolation));
+    std::vector<int16_t> ramp(33);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 256);
+    const uint16_t loop = SAMPLE_LOOP | SAMPLE_PINGPONG;
+    m.Play(m.Load(ramp, 0, 33, loop), 33, kUnitStep, loop, 0, 33);
+    const std::vector<double> left = SoundMixer::Side(m.Render(140), 0);
+    for (size_t j = 0; j < left.size(); ++j) {
+        const size_t k = j % 66;  // 0..32 forwards, then 32..0 back
+        const double expected = double(k < 33 ? k : 65 - k) * m.Unit();
+        ASSERT_NEAR(left[j], expected, 1e-3 * m.Unit()) << "frame " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, PingPongTurnTest,
+                         testing::Values(InterpolationCase{"Nearest", Interpolation::Nearest, 0, 0},
+                                         InterpolationCase{"Linear", Interpolation::Linear, 0, 0},
+                                         InterpolationCase{"Cubic", Interpolation::Cubic, 0, 0},
+                                         InterpolationCase{"Sinc", Interpolation::Sinc, 0, 0}),
+                         CaseName());
+
+struct PingPongCosineCase {
+    const char* name;
+    Interpolation interpolation;
+    double mostDb;  // THD+N, looped ping-pong as forwards
+};
+
+void PrintTo(const PingPongCosineCase& c, std::ostream* out) { *out << c.name; }
+
+class PingPongCosineTest : public testing::TestWithParam<PingPongCosineCase> {};
+
+// Half a cosine looped ping-pong is a whole cosine of twice its frames; read between frames, it is as
+// pure as the whole cosine looped forwards, within two decibels, and within each interpolation's bound.
+TEST_P(PingPongCosineTest, IsAsPureAsTheWholeCosineLoopedForwards) {
+    constexpr uint32_t kHalf = 32;
+    std::vector<int16_t> half(kHalf), whole(2 * kHalf);
+    for (uint32_t k = 0; k < kHalf; ++k) half[k] = int16_t(std::lround(100 * 256 * std::cos(kPi * (k + 0.5) / kHalf)));
+    for (uint32_t k = 0; k < 2 * kHalf; ++k)
+        whole[k] = int16_t(std::lround(100 * 256 * std::cos(kPi * (k + 0.5) / kHalf)));
+    const uint32_t frequency = kUnitStep * 7 / 10;
+    const auto thdPlusNoise = [&](const std::vector<int16_t>& cycle, uint16_t loop) {
+        SoundMixer m(SoundOf(GetParam().interpolation));
+        const uint32_t frames = uint32_t(cycle.size());
+        m.Play(m.Load(cycle, 0, frames, loop), frames, frequency, loop, 0, frames);
+        std::vector<double> left = SoundMixer::Side(m.Render(20000), 0);
+        left.erase(left.begin(), left.begin() + 1000);
+        return ThdPlusNoiseDb(left, 0.7 / (2 * kHalf));
+    };
+    const double pingPong = thdPlusNoise(half, SAMPLE_LOOP | SAMPLE_PINGPONG);
+    const double forwards = thdPlusNoise(whole, SAMPLE_LOOP);
+    EXPECT_LE(pingPong, forwards + 2) << "forwards " << forwards;
+    EXPECT_LE(pingPong, GetParam().mostDb) << "ping-pong " << pingPong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, PingPongCosineTest,
+                         testing::Values(PingPongCosineCase{"Linear", Interpolation::Linear, -60},
+                                         PingPongCosineCase{"Cubic", Interpolation::Cubic, -85},
+                                         PingPongCosineCase{"Sinc", Interpolation::Sinc, -88}),
                          CaseName());
 
 struct AliasCase {
