@@ -28,15 +28,13 @@ namespace {
 constexpr float kFloatPerSample = 1.0f / 32768;
 constexpr int32_t kCentrePanning = 128;
 
-// Positions are 32.32; the kernels have a row for each 1/2048 of a frame, and a position reads the row
-// of the 1/2048 it lies in.
+// Positions are 32.32; a position reads the kernel's row of the part of a frame it lies in.
 constexpr int32_t kFineBits = kFinePositions.fractionBits;
 constexpr int64_t kFineOne = int64_t(1) << kFineBits;
 constexpr uint64_t kFineMask = uint64_t(kFineOne) - 1;
-constexpr int32_t kPhaseShift = kFineBits - kFractionBits;
 
 const float* RowAt(const InterpolationKernel& kernel, uint64_t position) {
-    return kernel.Row(uint32_t((position & kFineMask) >> kPhaseShift));
+    return kernel.Row(uint32_t(position & kFineMask));
 }
 
 int64_t FrameOf(uint64_t position) { return int64_t(position >> kFineBits); }
@@ -44,8 +42,7 @@ int64_t FrameOf(uint64_t position) { return int64_t(position >> kFineBits); }
 // that taps that run past its ends need no mapping one by one; longer loops only map the taps of the
 // few frames around their points.
 constexpr int64_t kShortLoopFrames = 256;
-constexpr int64_t kWindowMargin = kMostKernelTaps;
-constexpr int32_t kWindowValues = int32_t(kShortLoopFrames + 2 * kWindowMargin);
+constexpr int32_t kWindowValues = int32_t(kShortLoopFrames + 2 * (kMostKernelTaps + 1));
 
 // Σ x[k]·w[k] over the taps (kTaps, or taps when kTaps is 0; a multiple of 4), summed in four lanes
 // (lane l takes taps l, l + 4, ...) added as (l0 + l1) + (l2 + l3): the same sums with the vector
@@ -127,7 +124,7 @@ public:
         : length((limits.sampleHigh + 1) >> kFineBits),
           loopFirst(limits.loopLow >> kFineBits),
           loopLast(((limits.loopHigh + 1) >> kFineBits) - 1),
-          tapCount(taps) {
+          tapCount(taps), margin(taps + 1) {
         looping = voice.loopOn && loopLast >= loopFirst;
         loopLength = loopLast - loopFirst + 1;
         period = voice.pingPong ? 2 * loopLength : loopLength;
@@ -135,9 +132,10 @@ public:
         store = TapRegion{{stored.left, stored.right}, 0, 0, -1};
         hasWindow = looping && loopLength <= kShortLoopFrames;
         if (hasWindow) {
-            const int64_t origin = loopFirst - kWindowMargin;
+            // Taps on both sides of the loop's frames, one more for the reading back from a turn.
+            const int64_t origin = loopFirst - margin;
             window = TapRegion{
-                {windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin, loopLast + kWindowMargin - taps + 1};
+                {windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin, loopLast + margin - taps + 1};
         }
         Follow(voice);
     }
@@ -151,7 +149,7 @@ public:
         store.highFirst = (looping ? loopLast : length - 1) - tapCount + 1;
         if (hasWindow)
             for (int c = 0; c < (stereo ? 2 : 1); ++c)
-                for (int64_t j = 0; j < loopLength + 2 * kWindowMargin; ++j)
+                for (int64_t j = 0; j < loopLength + 2 * margin; ++j)
                     windowValues[c][j] = Value(c, window.origin + j);
         built = true;
     }
@@ -179,6 +177,7 @@ private:
 
     int64_t length, loopFirst, loopLast;
     int32_t tapCount;
+    int64_t margin;
     bool looping = false, stereo = false, hasWindow = false, behindLoop = false, built = false;
     int64_t loopLength = 0, period = 1;
     TapRegion store{}, window{};

@@ -306,6 +306,56 @@ INSTANTIATE_TEST_SUITE_P(Interpolations, AboveTheOutputRateTest,
                                          AliasCase{"Sinc", Interpolation::Sinc, -40, -400}),
                          CaseName());
 
+struct StepCase {
+    const char* name;
+    uint32_t frequency;  // Hz: frames a step × 44,100
+    double mostAliasDb;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
+class SincAliasTest : public testing::TestWithParam<StepCase> {};
+
+// The level of a looped 16-bit sine of `cycles` cycles in 4096 frames, played by the sinc at the step,
+// over 4000 frames once the kernel has settled: its RMS against a full sine's of the same amplitude, in
+// dB.
+double SincLevelDb(uint32_t frequency, double cyclesPerStoredFrame) {
+    SoundMixer m(SoundOf(Interpolation::Sinc));
+    constexpr uint32_t kFrames = 4096;
+    const double cycles = std::round(cyclesPerStoredFrame * kFrames);
+    std::vector<int16_t> sine(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * cycles * i / kFrames)));
+    m.Play(m.Load(sine, 0, kFrames, SAMPLE_LOOP), kFrames, frequency, SAMPLE_LOOP, 0, kFrames);
+    const std::vector<double> left = SoundMixer::Side(m.Render(5000), 0);
+    double power = 0;
+    for (size_t i = 1000; i < left.size(); ++i) power += left[i] * left[i];
+    const double level = std::sqrt(power / double(left.size() - 1000)) / (100 * m.Unit() / std::sqrt(2.0));
+    return 20 * std::log10(std::max(level, 1e-12));
+}
+
+// Tones that a step carries above the output's half rate fold back below 15 kHz unless the sinc takes
+// them out: above 2 frames a step they stay 80 dB down, and up to there, where the kernels are kept
+// short for their cost, 45 dB and more; a tone of 10 kHz passes within a decibel at every step.
+TEST_P(SincAliasTest, KeepsWhatWouldFoldBelow15kHzDown) {
+    const double framesPerStep = GetParam().frequency / 44100.0;
+    EXPECT_NEAR(SincLevelDb(GetParam().frequency, 10000 / (44100 * framesPerStep)), 0, 1) << "10 kHz";
+    for (const double folded : {31000.0, 36000.0, 41000.0, 50000.0, 75000.0, 120000.0, 300000.0}) {
+        const double stored = folded / (44100 * framesPerStep);
+        if (stored > 0.49) continue;  // above what the sample holds
+        EXPECT_LE(SincLevelDb(GetParam().frequency, stored), GetParam().mostAliasDb) << folded << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SincAliasTest,
+                         testing::Values(StepCase{"JustPastOne", 44541, -45}, StepCase{"OneAndAHalf", 66150, -55},
+                                         StepCase{"Two", 88200, -45}, StepCase{"JustPastTwo", 88641, -80},
+                                         StepCase{"Three", 132300, -80}, StepCase{"FourAndAHalf", 198450, -80},
+                                         StepCase{"Six", 264600, -80}, StepCase{"Seven", 308700, -80},
+                                         StepCase{"JustPastEight", 353250, -80}, StepCase{"Nine", 396900, -80},
+                                         StepCase{"Thirteen", 573300, -80}, StepCase{"Twenty", 882000, -80},
+                                         StepCase{"ThirtyTwo", 1411200, -80}),
+                         CaseName());
+
 // A constant played with ramps of 8 frames: the start fades in from 0 over 8 frames, a new volume on
 // the next tick is reached over 8 more, and a stop fades out over 8 in a voice of its own while the
 // stopped one is free at once.
