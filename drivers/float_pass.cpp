@@ -33,9 +33,17 @@ constexpr int32_t kFineBits = kFinePositions.fractionBits;
 constexpr int64_t kFineOne = int64_t(1) << kFineBits;
 constexpr uint64_t kFineMask = uint64_t(kFineOne) - 1;
 
-const float* RowAt(const InterpolationKernel& kernel, uint64_t position) {
-    return kernel.Row(uint32_t(position & kFineMask));
-}
+// A kernel's rows as a run reads them, held apart from the kernel so that the loops keep them in
+// registers.
+struct KernelRows {
+    explicit KernelRows(const InterpolationKernel& kernel)
+        : weights(kernel.weights), taps(uint32_t(kernel.taps)), shift(32 - kernel.phaseBits) {}
+    const float* At(uint64_t position) const { return weights + (uint32_t(position & kFineMask) >> shift) * taps; }
+
+    const float* weights;
+    uint32_t taps;
+    int32_t shift;
+};
 
 int64_t FrameOf(uint64_t position) { return int64_t(position >> kFineBits); }
 // A loop this short is read through a window of its frames with its continuation on both sides, so
@@ -215,8 +223,9 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                   int32_t count, float* accumulator, Gains gains) {
     const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
+    const KernelRows rows(kernel);
     const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
-        const float* weights = RowAt(kernel, at);
+        const float* weights = rows.At(at);
         float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
         float rightValue = leftValue;
         if (stereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
@@ -243,7 +252,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                 __m128 lanes[2][4];
                 for (int q = 0; q < 4; ++q, position += uint64_t(increment)) {
                     const int64_t frame = FrameOf(position);
-                    const float* weights = RowAt(kernel, position);
+                    const float* weights = rows.At(position);
                     lanes[0][q] = LaneSums<kTaps>(left + frame, weights, taps);
                     if (stereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
                 }

@@ -12,9 +12,6 @@ struct InterpolationKernel {
     int32_t first = 0;
     int32_t phaseBits = 0;
     const float* weights = nullptr;  // 2^phaseBits rows of taps weights, row f for the fraction f / 2^phaseBits
-
-    // The row of a position's fraction, in 32 bits.
-    const float* Row(uint32_t fraction) const { return weights + (fraction >> (32 - phaseBits)) * uint32_t(taps); }
 };
 
 // The most taps of any kernel: the windowed sinc of the widest band.
