@@ -108,9 +108,9 @@ typedef enum tarnel_interpolation {
     TARNEL_INTERPOLATION_NONE = 0,   /* the stored frame at or before the position: the player's sound */
     TARNEL_INTERPOLATION_LINEAR = 1, /* a straight line between the two frames around it */
     TARNEL_INTERPOLATION_CUBIC = 2,  /* a 4-point cubic (Catmull-Rom) through the four frames around it */
-    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 12 taps at one frame a step, more (up to 64) for
-                                        larger steps, whose cutoff follows the step: a sample played above
-                                        the output rate is band-limited */
+    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 12 taps at one frame a step, more for larger
+                                        steps (540 at 32 frames a step), whose cutoff follows the step: a
+                                        sample played above the output rate is band-limited */
 } tarnel_interpolation;
 
 /* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
