@@ -68,6 +68,11 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
     }
     result.error = BrokenRule(table, line.given);
     if (!line.operands.empty()) options.modulePath = line.operands[0];
+    if (result.error.empty() && options.stems && options.toStandardOutput)
+        result.error = "--stems does not go with -o -: the stems are files beside the output";
+    if (result.error.empty() && options.modulePath == "-" && options.outputPath.empty() && !options.toStandardOutput &&
+        !options.showInfo)
+        result.error = "a module read from standard input has no name to give the output: name it with -o";
     // The sound first, wherever --sound stands; then the settings, the last of each counting.
     tarnel_settings_init(&options.settings);
     tarnel_settings_sound(&options.settings, sound);
