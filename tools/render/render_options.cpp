@@ -6,32 +6,33 @@
 
 namespace {
 
+// The switches of the table's targets, each a flag of the options.
+struct SwitchTarget {
+    const char* target;
+    bool RenderOptions::*flag;
+};
+
+constexpr SwitchTarget kSwitches[] = {
+    {"force", &RenderOptions::force},           {"float", &RenderOptions::floatSamples},
+    {"stems", &RenderOptions::stems},           {"loop_chunk", &RenderOptions::loopChunk},
+    {"info", &RenderOptions::showInfo},         {"help", &RenderOptions::showHelp},
+    {"version", &RenderOptions::showVersion},
+};
+
 // What each of the table's targets sets, but the library's settings.
 void Take(const GivenOption& given, RenderOptions& options) {
     const std::string& target = given.spec->target;
+    for (const SwitchTarget& entry : kSwitches)
+        if (target == entry.target) options.*entry.flag = true;
     if (target == "output") {
         options.toStandardOutput = given.text == "-";
         options.outputPath = options.toStandardOutput ? "" : given.text;
-    } else if (target == "force") {
-        options.force = true;
     } else if (target == "cap") {
         options.capSeconds = given.number;
-    } else if (target == "float") {
-        options.floatSamples = true;
-    } else if (target == "mutes") {
-        options.mutedChannels.push_back(int(given.number));
-    } else if (target == "stems") {
-        options.stems = true;
     } else if (target == "start") {
         options.startSeconds = given.number;
-    } else if (target == "loop_chunk") {
-        options.loopChunk = true;
-    } else if (target == "info") {
-        options.showInfo = true;
-    } else if (target == "help") {
-        options.showHelp = true;
-    } else if (target == "version") {
-        options.showVersion = true;
+    } else if (target == "mutes") {
+        options.mutedChannels.push_back(int(given.number));
     }
 }
 
