@@ -139,6 +139,8 @@ bool WavWriter::Finish() {
     while (!failed && written < frames)
         AppendFrames(silence.data(), uint32_t(std::min<uint64_t>(frames - written, kSilenceFrames)));
     if (failed) return false;
-    return Check(std::fwrite(trailingChunks.data(), 1, trailingChunks.size(), file) == trailingChunks.size() &&
-                 std::fflush(file) == 0);
+    if (!trailingChunks.empty() &&
+        !Check(std::fwrite(trailingChunks.data(), 1, trailingChunks.size(), file) == trailingChunks.size()))
+        return false;
+    return Check(std::fflush(file) == 0);
 }
