@@ -197,7 +197,9 @@ TEST_F(RenderFormatsTest, AStartPastTheEndIsRefused) {
         const RenderRun run = RunRenderProgram({"--start", start, "song.it"}, folder.Path());
         EXPECT_EQ(run.exitCode, 2) << start;
         EXPECT_EQ(run.err.rfind("tarnel-render: --start 0:", 0), 0u) << run.err;
-        EXPECT_NE(run.err.find(" is past the song's end, at 0:03.8\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(" is at or past the song's end: the song lasts 0:03.8 (169,344 frames)\n"),
+                  std::string::npos)
+            << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         EXPECT_EQ(run.out, "");
     }

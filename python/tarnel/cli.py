@@ -368,8 +368,8 @@ def _plan(song: _song.Song, options: Options) -> Optional[_Plan]:
     duration = song.duration_frames
     plan.first = nearest_frame(options.start, plan.rate)
     if duration is not None and plan.first >= duration:
-        print_error(f"--start {song_time(plan.first, plan.rate)} is past the song's end, at "
-                    f"{song_time(duration, plan.rate)}")
+        print_error(f"--start {song_time(plan.first, plan.rate)} is at or past the song's end: the song lasts "
+                    f"{song_time(duration, plan.rate)} ({count(duration)} frames)")
         return None
     left = math.inf if duration is None else duration - plan.first
     plan.song_ends = left <= most

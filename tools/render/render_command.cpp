@@ -119,8 +119,8 @@ bool PlanRender(tarnel_song& song, const RenderOptions& options, RenderPlan* pla
     const uint64_t duration = tarnel_duration_frames(&song);
     plan->first = uint64_t(std::llround(options.startSeconds * rate));
     if (duration != UINT64_MAX && plan->first >= duration) {
-        PrintError("--start " + FormatSongTime(plan->first, rate) + " is past the song's end, at " +
-                   FormatSongTime(duration, rate));
+        PrintError("--start " + FormatSongTime(plan->first, rate) + " is at or past the song's end: the song lasts " +
+                   FormatSongTime(duration, rate) + " (" + FormatCount(duration) + " frames)");
         return false;
     }
     const uint64_t left = duration == UINT64_MAX ? UINT64_MAX : duration - plan->first;
