@@ -72,6 +72,12 @@ public:
     virtual int VoiceIsPlaying(int32_t voice) = 0;
     virtual void VoiceKeyOn(int32_t voice) = 0;
     virtual void VoiceKeyOff(int32_t voice) = 0;
+    // Surround: the voice sounds centred with one side's phase inverted (its panning is then the
+    // centre's). Only the tracker's rules ask for it; a driver without it plays the voice centred.
+    virtual void VoiceSetSurround(int32_t voice, bool surround) {
+        (void)voice;
+        (void)surround;
+    }
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;

@@ -8,8 +8,10 @@
 
 #include "player/channel.h"
 #include "player/pitch_scale.h"
+#include "player/playback_rules.h"
 #include "player/playback_state.h"
 #include "player/random.h"
+#include "player/row_commands.h"
 #include "player/song_commands.h"
 #include "player/tables.h"
 #include "player/voice.h"
@@ -178,11 +180,28 @@ void PanSlide(Channel& channel, uint8_t parameter, bool firstTick) {
         if (hi == 0) SlidePanRight(channel, lo);
         else if (lo == 0) SlidePanLeft(channel, hi);
     }
-    channel.channelPan = channel.pan;
+    SetPan(channel, channel.pan);
 }
 
-void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, bool firstTick) {
+// X's mapping of a byte onto the pans 0..64.
+uint8_t PanOfByte(uint8_t parameter) { return static_cast<uint8_t>((parameter + 2) >> 2); }
+
+// Y: on every tick the position moves on by the speed and the pan swings by the waveform there times
+// the depth, rounded to the nearest pan step (a depth of 15 swings at most 30 either way).
+void Panbrello(Channel& channel, RandomGenerator& random) {
+    channel.panbrelloPosition = static_cast<uint8_t>(channel.panbrelloPosition + channel.panbrelloSpeed);
+    const int32_t wave = WaveformValue(channel.panbrelloWaveform, channel.panbrelloPosition, random);
+    // Arithmetic shift: rounds toward minus infinity, so that with the 16 added the result is the nearest.
+    channel.panbrelloSwing = static_cast<int8_t>((wave * channel.panbrelloDepth + 16) >> 5);
+}
+
+void Special(Channel& channel, const EffectTargets& targets, uint8_t parameter, bool firstTick) {
+    const PlaybackRules& rules = targets.rules;
     const uint8_t hi = High(parameter), lo = Low(parameter);
+    if (IsRowCommand(rules, CMD_SPECIAL, parameter)) {
+        if (targets.sequencer.RowBegins()) ApplyRowCommand(targets.sequencer, channel.patternLoop, parameter);
+        return;
+    }
     switch (hi) {
         case S_VIBRATO_WAVEFORM:
             if (firstTick && lo <= kRandomWaveform) channel.vibratoWaveform = lo;
@@ -190,14 +209,34 @@ void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, boo
         case S_TREMOLO_WAVEFORM:
             if (firstTick && lo <= kRandomWaveform) channel.tremoloWaveform = lo;
             break;
+        case S_PANBRELLO_WAVEFORM:
+            if (rules.PlaysPanbrello() && firstTick && lo <= kRandomWaveform) {
+                channel.panbrelloWaveform = lo;
+                channel.panbrelloPosition = 0;
+            }
+            break;
         case S_NOTE_ACTION:
             // S70..S72 act on the channel's background voices on every tick; S73..S76 are handled
             // after the hand-over (OverrideNewNoteAction).
             if (lo <= 2)
-                for (int32_t v = 0; v < kEngineVoiceCount; ++v) voices[v].PastNoteAction(ch, lo);
+                for (int32_t v = 0; v < rules.VoiceCount(); ++v)
+                    targets.voices[v].PastNoteAction(targets.channel, lo);
             break;
         case S_SET_PAN:
-            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>(4 * lo);
+            if (firstTick)
+                SetPan(channel, rules.PansNibbleToBothSides() ? PanOfByte(static_cast<uint8_t>(17 * lo))
+                                                              : static_cast<uint8_t>(4 * lo));
+            break;
+        case S_SURROUND:
+            if (rules.PlaysSurround() && firstTick && lo <= 1) channel.channelSurround = channel.surround = lo;
+            break;
+        case S_HIGH_OFFSET:
+            if (rules.PlaysHighOffsets() && firstTick) channel.highOffset = lo;
+            break;
+        case S_NOTE_CUT:
+            // SC0 cuts on tick 1, as SD0 delays to it: a note cut on its first tick would never be heard.
+            if (rules.PlaysNoteCuts() && channel.tick == std::max<uint8_t>(lo, 1))
+                if (Voice* voice = ForegroundVoice(channel, targets.channel, targets.voices)) voice->stopPending = 1;
             break;
         default:
             break;
@@ -292,7 +331,11 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             SlideNibbles(channel.channelVolume, channel.channelVolumeSlideMemory, firstTick, kMaxVolume);
             break;
         case CMD_SAMPLE_OFFSET:
-            if (firstTick && parameter != 0) channel.sampleOffset = uint32_t{parameter} * 256;
+            // The part below 65536 is O's own memory; SAx gives the part above it (0 by the player's rules).
+            if (firstTick) {
+                const uint32_t low = parameter != 0 ? uint32_t{parameter} * 256 : channel.sampleOffset & 0xFFFF;
+                channel.sampleOffset = uint32_t{channel.highOffset} * 65536 + low;
+            }
             channel.offsetGiven = 1;
             break;
         case CMD_PAN_SLIDE:
@@ -307,7 +350,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             Tremolo(channel, random);
             break;
         case CMD_SPECIAL:
-            Special(channel, targets.voices, targets.channel, parameter, firstTick);
+            Special(channel, targets, parameter, firstTick);
             break;
         case CMD_SET_GLOBAL_VOLUME:
             if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;
@@ -317,10 +360,15 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             SlideNibbles(sequencer.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
             break;
         case CMD_SET_PAN:
-            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>((parameter + 2) >> 2);
+            if (firstTick) SetPan(channel, PanOfByte(parameter));
+            break;
+        case CMD_PANBRELLO:
+            if (!targets.rules.PlaysPanbrello()) break;
+            if (firstTick) SetWaveParameters(channel.panbrelloSpeed, channel.panbrelloDepth, parameter, 1);
+            Panbrello(channel, random);
             break;
         default:
-            // Y (25) and values outside 1..25 do nothing.
+            // Values outside 1..25 do nothing.
             break;
     }
 }
@@ -328,9 +376,8 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
 }  // namespace
 
 void ProcessEffects(Channel& channel, const EffectTargets& targets) {
-    channel.tick = targets.sequencer.tick;
-    const bool firstTick = channel.tick == 0;
+    channel.tick = static_cast<uint16_t>(targets.sequencer.tick - targets.cellTick);
     const PatternCell& cell = channel.cell;
-    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(channel, targets.random, cell.volumeColumn, firstTick);
-    if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, firstTick);
+    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(channel, targets.random, cell.volumeColumn, targets.cellActs);
+    if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, channel.tick == 0);
 }

@@ -5,11 +5,11 @@
 #include "io/quovel_exception.h"
 #include "player/it_module.h"
 
-std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptions& options) {
+std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptions& options, Playback playback) {
     if (ItTest(stream) == 0) throw QuovelException{"Not an IT file"};
     try {
         // A failing constructor has released the song already; new then gives the memory back.
-        std::unique_ptr<ItModule> module(new (std::nothrow) ItModule(&driver, &stream, options));
+        std::unique_ptr<ItModule> module(new (std::nothrow) ItModule(&driver, &stream, options, playback));
         if (!module) throw QuovelException{"Out of memory"};
         return module;
     } catch (const std::bad_alloc&) {

@@ -13,12 +13,14 @@ PlaybackSession::~PlaybackSession() {
     module.reset();
 }
 
-ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options, const Sound& sound) {
+ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options, const Sound& sound, Playback playback) {
     driver.Init();
     driver.SetSound(sound);
     LoadOptions loading = options;
     loading.stereoSamples = sound.stereoSamples;
-    module = ItLoad(driver, input, loading);
+    // The tracker plays every file it saved.
+    if (playback == Playback::Tracker) loading.fullFormat = true;
+    module = ItLoad(driver, input, loading, playback);
     return *module;
 }
 
