@@ -72,12 +72,12 @@ public:
     virtual int VoiceIsPlaying(int32_t voice) = 0;
     virtual void VoiceKeyOn(int32_t voice) = 0;
     virtual void VoiceKeyOff(int32_t voice) = 0;
+    // The pattern channel (0..63) whose note the voice plays, told with every update of the voice; any
+    // other value names none. A driver that cannot mute a channel needs nothing of it.
+    virtual void VoiceSetChannel(int32_t /*voice*/, int32_t /*channel*/) {}
     // Surround: the voice sounds centred with one side's phase inverted (its panning is then the
     // centre's). Only the tracker's rules ask for it; a driver without it plays the voice centred.
-    virtual void VoiceSetSurround(int32_t voice, bool surround) {
-        (void)voice;
-        (void)surround;
-    }
+    virtual void VoiceSetSurround(int32_t /*voice*/, bool /*surround*/) {}
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;

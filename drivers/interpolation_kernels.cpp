@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "drivers/mixer.h"
+#include "drivers/mixer_records.h"
 
 namespace {
 

@@ -5,14 +5,11 @@
 #include <cstring>
 #include <limits>
 
-#include "drivers/interpolation_kernels.h"
-#include "drivers/voice_walk.h"
 
 namespace {
 
 constexpr int32_t kFullAmplitude = 65536;  // amplification of a single voice
 constexpr double kAmplificationExponent = 0.52;
-constexpr int32_t kCentrePanning = 128;
 
 // The sample's loop (SAMPLE_LOOP) comes in force, or looping ends when it has none.
 void PutSampleLoopInForce(MixerVoice& v) {
@@ -36,28 +33,43 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
     return ((frequency / rate) << kFractionBits) + (((frequency % rate) << kFractionBits) / rate);
 }
 
-MixerDriver::MixerDriver(MixingPass pass)
-    : mixChunk(pass == MixingPass::Plain ? &MixerDriver::MixChunkPlain : &MixerDriver::MixChunkFast) {
-    for (int n = 1; n <= kMixerVoiceSlots; ++n)
-        amplification[n - 1] = static_cast<int32_t>(std::pow(double(n), kAmplificationExponent) * kFullAmplitude);
+int32_t Amplification(int32_t voices) {
+    return static_cast<int32_t>(std::pow(double(voices), kAmplificationExponent) * kFullAmplitude);
 }
 
+OutputLevels LevelsFor(int32_t voiceCount) {
+    int32_t amplitude = Amplification(voiceCount);
+    OutputLevels levels{0, 0};
+    while (amplitude > kFullAmplitude) {
+        amplitude >>= 1;
+        ++levels.outputShift;
+    }
+    levels.voiceAmplitude = amplitude / voiceCount;
+    return levels;
+}
+
+MixerDriver::MixerDriver(IntegerLoop loop) : integerPass(sampleStore, loop), floatPass(sampleStore) {}
+
 void MixerDriver::SetSound(const Sound& soundIn) {
-    sound = soundIn;
+    Sound sound = soundIn;
     sound.rampFrames = std::clamp(sound.rampFrames, 0, kMostRampFrames);
     sound.stereoSeparation = std::clamp(sound.stereoSeparation, 0, kMostStereoSeparation);
-    integerMixing = sound.IntegerMixing();
-    if (integerMixing) {
+    if (sound.IntegerMixing()) {
         sampleStore.SetForm(SampleForm::Bytes);
+        integerPass.SetLinearSound(sound.interpolation == Interpolation::Linear);
+        pass = &integerPass;
     } else {
         sampleStore.SetForm(sound.sixteenBitSamples ? SampleForm::WideFloats : SampleForm::Floats);
-        PrepareInterpolationKernel(sound.interpolation);
+        floatPass.SetSound(sound);
+        pass = &floatPass;
     }
 }
 
+int32_t MixerDriver::Pool() const { return std::min<int32_t>(voiceCount, kMixerVoiceSlots); }
+
 MixerVoice* MixerDriver::VoiceAt(int32_t voice) {
     if (voice < 0 || voice >= std::min<int32_t>(voiceCount, kMixerVoiceSlots)) return nullptr;
-    return &state.voices[voice];
+    return &playback.voices[voice];
 }
 
 void MixerDriver::PlayStart() {
@@ -65,27 +77,20 @@ void MixerDriver::PlayStart() {
     // No voices would leave nothing to divide the amplification by; one voice is the nearest pool.
     if (voiceCount == 0) voiceCount = 1;
     for (int32_t v = 0; v < voiceCount; ++v) {
-        MixerVoice& voice = state.voices[v];
+        MixerVoice& voice = playback.voices[v];
         voice.allocated = 0;
         voice.startPending = 0;
         voice.active = 0;
         voice.volume = 0;
         voice.sampleHandle = 0;
+        voice.channel = kNoChannel;
     }
-    int32_t amplitude = amplification[voiceCount - 1];
-    outputShift = 0;
-    while (amplitude > kFullAmplitude) {
-        amplitude >>= 1;
-        ++outputShift;
-    }
-    voiceAmplitude = amplitude / voiceCount;
-    // What the integer passes' multiplier and shift make of a voice at full volume, as one gain.
-    fullGain = float(std::ldexp(double(voiceAmplitude), outputShift - 8));
-    for (MixerVoice& voice : state.fading) voice.active = 0;
-    interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0 || sound.interpolation == Interpolation::Linear;
+    levels = LevelsFor(voiceCount);
+    pass->Start(outputFormat, levels);
+    pass->SetMutes(mutedChannels, true);
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
-    state.samplesLeftInTick = 0;
-    state.framesMixed = 0;
+    playback.samplesLeftInTick = 0;
+    playback.framesMixed = 0;
 }
 
 int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBegin, uint32_t loopEnd,
@@ -95,15 +100,15 @@ int32_t MixerDriver::SampleLoad(QINPUT& stream, uint32_t length, uint32_t loopBe
 
 void MixerDriver::SampleUnload(int32_t handle) { sampleStore.Unload(handle); }
 
-uint8_t MixerDriver::GetBpm() { return state.bpm; }
+uint8_t MixerDriver::GetBpm() { return playback.bpm; }
 
-void MixerDriver::SetBpm(uint8_t bpmIn) { state.bpm = bpmIn; }
+void MixerDriver::SetBpm(uint8_t bpmIn) { playback.bpm = bpmIn; }
 
 int32_t MixerDriver::VoiceAlloc() {
     const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
     for (int32_t v = 0; v < pool; ++v) {
-        if (!state.voices[v].allocated) {
-            state.voices[v].allocated = 1;
+        if (!playback.voices[v].allocated) {
+            playback.voices[v].allocated = 1;
             return v;
         }
     }
@@ -132,7 +137,7 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
     MixerVoice* v = VoiceAt(voice);
     if (!v) return;
     // The sound it replaces fades out from here, before the new sample's values take its place.
-    if (Ramping() && v->active) FadeOut(*v);
+    if (v->active) pass->VoiceEnds(voice, *v);
     // Frames past kMaxSampleFrames have no position; the loader never stores such samples, and a longer
     // length from elsewhere plays its first kMaxSampleFrames frames.
     length = std::min(length, kMaxSampleFrames);
@@ -154,7 +159,7 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
 
 void MixerDriver::VoiceStop(int32_t voice) {
     if (MixerVoice* v = VoiceAt(voice)) {
-        if (Ramping() && v->active) FadeOut(*v);
+        if (v->active) pass->VoiceEnds(voice, *v);
         v->startPending = 0;
         v->active = 0;
     }
@@ -188,6 +193,21 @@ void MixerDriver::VoiceKeyOff(int32_t voice) {
     PutSampleLoopInForce(*v);
     v->keyOn = 0;
 }
+
+void MixerDriver::VoiceSetChannel(int32_t voice, int32_t channel) {
+    if (MixerVoice* v = VoiceAt(voice))
+        v->channel = channel >= 0 && channel < kPatternChannels ? uint8_t(channel) : kNoChannel;
+}
+
+void MixerDriver::MuteChannel(int32_t ch, bool muted) {
+    if (ch < 0 || ch >= kPatternChannels) return;
+    const uint64_t bit = uint64_t(1) << ch;
+    mutedChannels = muted ? (mutedChannels | bit) : (mutedChannels & ~bit);
+    // Before the first frame nothing sounds yet that could fade.
+    pass->SetMutes(mutedChannels, playback.framesMixed == 0);
+}
+
+void MixerDriver::SettleMutes() { pass->SetMutes(mutedChannels, true); }
 
 int32_t MixerDriver::BytesToFrames(int32_t bytes) const {
     if (outputFormat & OUTPUT_16BIT) bytes >>= 1;
@@ -223,8 +243,6 @@ int32_t TickFrames(uint8_t bpm, int32_t mixRate) {
     return frames > 0 ? int32_t(frames) : 1;
 }
 
-int32_t MixerDriver::TickLength() const { return TickFrames(state.bpm, mixRate); }
-
 void MixerDriver::SkipFrames(uint64_t frames) noexcept {
     // In pieces of what one call can count; each ends where the next begins.
     while (frames > 0) {
@@ -235,7 +253,7 @@ void MixerDriver::SkipFrames(uint64_t frames) noexcept {
 }
 
 void MixerDriver::StartPendingTick() noexcept {
-    if (state.samplesLeftInTick <= 0) BeginTick();
+    if (playback.samplesLeftInTick <= 0) BeginTick();
 }
 
 void MixerDriver::BeginTick() noexcept {
@@ -243,9 +261,8 @@ void MixerDriver::BeginTick() noexcept {
         TickCallback();
     else if (tickListener)
         tickListener->OnTick();
-    state.samplesLeftInTick = TickLength();
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
-    for (int32_t v = 0; v < pool; ++v) PrepareVoice(state.voices[v]);
+    playback.samplesLeftInTick = TickFrames(playback.bpm, mixRate);
+    for (int32_t v = 0, pool = Pool(); v < pool; ++v) PrepareVoice(v);
 }
 
 void MixerDriver::MixFrames(MixTarget target, int32_t frames) noexcept {
@@ -253,22 +270,23 @@ void MixerDriver::MixFrames(MixTarget target, int32_t frames) noexcept {
     const int32_t limit = chunkLimit > 0 ? chunkLimit : kMixBufferSize / 2;
     const int32_t channels = (outputFormat & OUTPUT_STEREO) ? 2 : 1;
     while (frames > 0) {
-        if (state.samplesLeftInTick <= 0) BeginTick();
-        const int32_t n = std::min({state.samplesLeftInTick, frames, limit});
+        if (playback.samplesLeftInTick <= 0) BeginTick();
+        const int32_t n = std::min({playback.samplesLeftInTick, frames, limit});
         if (target.bytes != nullptr || target.floats != nullptr) {
-            MixChunk(target, n);
+            pass->Render(playback.voices, Pool(), target, n);
             if (target.bytes != nullptr) target.bytes += FramesToBytes(n);
             if (target.floats != nullptr) target.floats += n * channels;
         } else {
-            SkipChunk(n);
+            pass->Skip(playback.voices, Pool(), n);
         }
-        state.framesMixed += uint64_t(n);
-        state.samplesLeftInTick -= n;
+        playback.framesMixed += uint64_t(n);
+        playback.samplesLeftInTick -= n;
         frames -= n;
     }
 }
 
-void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
+void MixerDriver::PrepareVoice(int32_t slot) noexcept {
+    MixerVoice& voice = playback.voices[slot];
     bool starting = false;
     if (voice.startPending) {
         voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxSampleFrames
@@ -278,7 +296,7 @@ void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
         starting = true;
     }
     if (voice.frequency == 0) {
-        if (Ramping() && voice.active && !starting) FadeOut(voice);
+        if (voice.active && !starting) pass->VoiceEnds(slot, voice);
         voice.active = 0;
     }
     if (!voice.active) return;
@@ -286,85 +304,19 @@ void MixerDriver::PrepareVoice(MixerVoice& voice) noexcept {
     const uint32_t step = std::min<uint32_t>(FrequencyToIncrement(voice.frequency, uint32_t(mixRate)),
                                              std::numeric_limits<int32_t>::max());
     voice.increment = voice.backwards ? -int32_t(step) : int32_t(step);
-    const int32_t v = voice.volume;
-    const int32_t p = voice.panning;
-    const int32_t a = voiceAmplitude;
-    if (outputFormat & OUTPUT_STEREO) {
-        const int32_t leftFactor = p < kCentrePanning ? 128 : 255 - p;
-        const int32_t rightFactor = p < kCentrePanning ? p : 128;
-        voice.leftVolume = ((v * leftFactor) / 128) * a / 255;
-        voice.rightVolume = ((v * rightFactor) / 128) * a / 255;
-    } else {
-        voice.leftVolume = a * v / 255;
-    }
-    if (!integerMixing) PrepareGains(voice, starting);
+    pass->PrepareVoice(slot, voice, starting);
 }
 
-void MixerDriver::PrepareGains(MixerVoice& voice, bool starting) noexcept {
-    if (starting) {
-        voice.leftGain.Set(0);
-        voice.rightGain.Set(0);
-    }
-    const float level = fullGain * float(voice.volume) / 255;
-    float left = level, right = level;
-    if (outputFormat & OUTPUT_STEREO) {
-        // The plain pans: the near side full, the far one (255 - p) / 128 or p / 128 of it; the
-        // separation scales the difference between the sides, 0 leaving both full.
-        const int32_t p = voice.panning;
-        const float leftPan = float(p < kCentrePanning ? 128 : 255 - p) / 128;
-        const float rightPan = float(p < kCentrePanning ? p : 128) / 128;
-        const float spread =
-            std::clamp((rightPan - leftPan) * float(sound.stereoSeparation) / kPlainStereoSeparation, -1.0f, 1.0f);
-        left *= spread > 0 ? 1 - spread : 1;
-        right *= spread < 0 ? 1 + spread : 1;
-    }
-    voice.leftGain.MoveTo(left, sound.rampFrames);
-    voice.rightGain.MoveTo(right, sound.rampFrames);
+int32_t MixerDriver::SoundingVoices() const {
+    int32_t sounding = 0;
+    for (int32_t v = 0, pool = Pool(); v < pool; ++v) sounding += playback.voices[v].active ? 1 : 0;
+    return sounding;
 }
 
-void MixerDriver::FadeOut(const MixerVoice& voice) noexcept {
-    if (voice.leftGain.Silent() && voice.rightGain.Silent()) return;
-    MixerVoice* slot = &state.fading[0];
-    for (MixerVoice& fading : state.fading) {
-        if (!fading.active) {
-            slot = &fading;
-            break;
-        }
-        if (fading.leftGain.FramesLeft() < slot->leftGain.FramesLeft()) slot = &fading;
-    }
-    *slot = voice;
-    slot->active = 1;
-    slot->startPending = 0;
-    slot->leftGain.MoveTo(0, sound.rampFrames);
-    slot->rightGain.MoveTo(0, sound.rampFrames);
-}
+MixerState MixerDriver::Save() const { return MixerState{playback, integerPass.State(), floatPass.State()}; }
 
-void MixerDriver::MixChunk(MixTarget target, int32_t frames) noexcept {
-    if (!integerMixing) return MixChunkFloat(target, frames);
-    uint8_t* out = target.bytes != nullptr ? target.bytes : chunkBytes;
-    (this->*mixChunk)(out, frames);
-    if (target.floats == nullptr) return;
-    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
-    if (outputFormat & OUTPUT_16BIT) {
-        for (int32_t i = 0; i < values; ++i) {
-            int16_t sample;
-            std::memcpy(&sample, out + 2 * i, sizeof sample);
-            target.floats[i] = float(sample) / 32768;
-        }
-    } else {
-        for (int32_t i = 0; i < values; ++i) target.floats[i] = float(int32_t(out[i]) - 128) / 128;
-    }
-}
-
-void MixerDriver::SkipChunk(int32_t frames) noexcept {
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
-    for (int32_t v = 0; v < pool; ++v) {
-        MixerVoice& voice = state.voices[v];
-        if (!voice.active) continue;
-        if (integerMixing)
-            VoiceWalk(voice, sampleStore, sampleStore.Data(voice.sampleHandle) != nullptr, frames).Skip();
-        else
-            MixFloatVoice(voice, frames, false);
-    }
-    if (!integerMixing) MixFadingVoices(frames, false);
+void MixerDriver::Restore(const MixerState& saved) {
+    playback = saved.playback;
+    integerPass.Restore(saved.integer);
+    floatPass.Restore(saved.floating);
 }

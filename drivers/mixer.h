@@ -4,98 +4,29 @@
 #include <mutex>
 
 #include "drivers/driver.h"
-#include "drivers/gain_ramp.h"
+#include "drivers/float_pass.h"
+#include "drivers/integer_pass.h"
+#include "drivers/mixer_records.h"
 #include "drivers/sample_store.h"
 #include "drivers/sound.h"
 
-// The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
-// drivers offer kOutputVoiceCount of them, and the engine's 64 voices share those.
-constexpr int kMixerVoiceSlots = 128;
-// Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
-constexpr int kMixBufferSize = 8192;
-// Voices that fade out after they were stopped, cut or replaced, with ramps on: as many as the output
-// drivers' voices, all of which may stop on one tick. When more fade at once, a new one takes the place
-// of the one closest to silence.
-constexpr int kFadingVoiceSlots = 32;
-
-// Positions are 21.11 fixed point: 2048 steps per frame.
-constexpr int32_t kFractionBits = 11;
-constexpr int32_t kPositionOne = 1 << kFractionBits;
-// A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
-constexpr uint8_t kSlowestBpm = 32;
-
-struct MixerVoice {
-    int32_t sampleHandle;
-    int32_t keyOn;
-    int32_t loopOn;
-    int32_t backwards;
-    int32_t pingPong;
-    uint8_t allocated;
-    uint8_t startPending;
-    uint8_t active;
-    uint32_t start;
-    uint32_t length;
-    uint32_t activeLoopBegin;
-    uint32_t activeLoopEnd;
-    uint16_t format;
-    uint32_t loopBegin;
-    uint32_t loopEnd;
-    uint32_t sustainBegin;
-    uint32_t sustainEnd;
-    uint32_t frequency;
-    uint8_t volume;
-    uint8_t panning;
-    int32_t position;   // 21.11 fixed point
-    int32_t increment;  // 21.11 fixed point, negative while backwards
-    int32_t leftVolume;
-    int32_t rightVolume;
-    uint8_t wrapped;  // has wrapped or turned at a point of its loop since it started
-    // The floating-point mixer's gains of the two sides (mono output: left only), ramped to this tick's.
-    GainRamp leftGain;
-    GainRamp rightGain;
-};
-
-// What the mixer carries from one call to the next: its voices with their positions, steps and
-// multipliers, the frames left before the next tick boundary, the tempo, and the frames mixed since
-// PlayStart. A plain record: a copy put back later mixes on exactly as from here, over the same stored
-// samples and settings.
+// Everything that decides the frames a mixer has still to give, over the same stored samples and
+// settings: the scheduler's voices and both passes' own. A plain record: a copy put back later mixes on
+// exactly as from here.
 struct MixerState {
-    MixerVoice voices[kMixerVoiceSlots];
-    MixerVoice fading[kFadingVoiceSlots];  // active while they fade out
-    int32_t samplesLeftInTick;
-    uint64_t framesMixed;  // since PlayStart; at a TickCallback, the first frame of the tick
-    uint8_t bpm;
+    MixerPlayback playback;
+    IntegerPassState integer;
+    FloatPassState floating;
 };
 
-// Output frames of a tick at the tempo bpm and mixRate frames per second: ⌊mixRate·125 / (bpm·50)⌋, a
-// tempo of 0 taken as kSlowestBpm, and at least one frame.
-int32_t TickFrames(uint8_t bpm, int32_t mixRate);
-
-// ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
-uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
-
-// Positions position, position + increment, ... that do not pass boundary (<= boundary for a positive
-// increment, >= for a negative one), at most cap. An increment of 0 counts as moving forwards.
-int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);
-
-// How a mixer renders the integer passes of the plain sound: the fast pass, or the plain one written
-// step by step, which gives the very same frames and is the fast one's reference.
-enum class MixingPass { Fast, Plain };
-
-// Where a pass's frames go: bytes in the output format, or floats (the samples of the 16-bit output
-// / 32768, at full precision in a floating-point sound), or nowhere when both are null (the voices only
-// move on).
-struct MixTarget {
-    uint8_t* bytes = nullptr;
-    float* floats = nullptr;
-};
-
-// The software mixer: the voice pool, the sample store and the tick scheduler. Still abstract: an
-// output driver supplies Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's).
-// Voice handles outside 0..voiceCount-1 are ignored like -1.
+// The software mixer: the voice pool, the sample store and the tick scheduler, which hands each chunk
+// to the pass it chose for the sound: the integer one for the plain sound (and its linear
+// interpolation), the floating-point one for every other. Still abstract: an output driver supplies
+// Update (and its own Init, Exit, PlayStart, PlayStop around the mixer's). Voice handles outside
+// 0..voiceCount-1 are ignored like -1.
 class MixerDriver : public Driver {
 public:
-    explicit MixerDriver(MixingPass pass = MixingPass::Fast);
+    explicit MixerDriver(IntegerLoop loop = IntegerLoop::Fast);
 
     void Init() override {}
     void Exit() override {}
@@ -117,6 +48,7 @@ public:
     int VoiceIsPlaying(int32_t voice) override;
     void VoiceKeyOn(int32_t voice) override;
     void VoiceKeyOff(int32_t voice) override;
+    void VoiceSetChannel(int32_t voice, int32_t channel) override;
 
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.
@@ -141,64 +73,46 @@ public:
     // module's Start and Stop). A mixer without a thread of its own has nothing to hold: an empty lock.
     virtual std::unique_lock<std::mutex> HoldTicks() { return {}; }
 
-    // Accumulators of one pass, a stereo frame taking two, left first. While the voices of a stereo
-    // pass are rendered, each such pair holds one 64-bit sum of both sides (see MixChunk).
-    int32_t mixBuffer[kMixBufferSize] = {};
-    // The floating-point pass's accumulators, in the units of the 16-bit output.
-    float floatMix[kMixBufferSize] = {};
-    int32_t amplification[kMixerVoiceSlots];  // entry n - 1 for n voices
-    MixerState state = {};
-    SampleStore sampleStore;
-    // Chosen by PlayStart for the output format and voiceCount.
-    int32_t voiceAmplitude = 0;
-    int32_t chunkLimit = 0;
-    int32_t outputShift = 0;
-    float fullGain = 0;  // the floating-point gain of a voice at full volume, centred
+    // The frames mixed since PlayStart; at a TickCallback, the first frame of the tick.
+    uint64_t FramesMixed() const { return playback.framesMixed; }
+    // The next frame begins a tick that has not begun yet.
+    bool AtTickBoundary() const { return playback.samplesLeftInTick <= 0; }
+    // Voices of the pool sounding now.
+    int32_t SoundingVoices() const;
+    // Mutes or unmutes pattern channel ch (0..63; others are ignored) from the next frame on: every voice
+    // that plays for it (VoiceSetChannel), and what it leaves fading, is mixed at zero while the mute
+    // holds, faded over the ramp in a sound with ramps once a frame has been mixed, and walks on as it
+    // would have. The mutes are
+    // the listener's: Save does not take them, and Restore leaves them as they are.
+    void MuteChannel(int32_t ch, bool muted);
+    uint64_t MutedChannels() const { return mutedChannels; }
+    // Ends every fade to a mute at once, as if the mutes of now had been in force all along.
+    void SettleMutes();
 
-protected:
-    // The tick scheduler over frames frames, into the target.
-    void MixFrames(MixTarget target, int32_t frames) noexcept;
-    // A tick boundary: TickCallback, the tick's length, each voice's step and multipliers.
-    void BeginTick() noexcept;
-    // Output frames of the tick that begins now, from the tempo and mixRate.
-    int32_t TickLength() const;
-    void PrepareVoice(MixerVoice& voice) noexcept;
-    // One pass of at most chunkLimit frames into a target that is not null: the integer pass chosen at
-    // construction for the plain sound, else the floating-point one.
-    void MixChunk(MixTarget target, int32_t frames) noexcept;
-    void MixChunkFast(uint8_t* buffer, int32_t frames) noexcept;
-    void MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept;
-    // The floating-point pass into floatMix, then into the target.
-    void MixChunkFloat(MixTarget target, int32_t frames) noexcept;
-    // A pass that mixes nothing: each sounding voice walks its frames, and its ramps move on, as the
-    // passes would move them.
-    void SkipChunk(int32_t frames) noexcept;
-    // The floating-point pass's rendering of one voice, or its walk alone (mix false); its ramps move on.
-    void MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noexcept;
-    // Likewise for every fading voice, ending those that have faded out.
-    void MixFadingVoices(int32_t frames, bool mix) noexcept;
-    // The plain pass's rendering of one voice.
-    void MixVoice(MixerVoice& voice, int32_t frames) noexcept;
-    void ClipTo16(uint8_t* out, int32_t count, int32_t shift) const;
-    // Clips the packed pairs of a stereo pass straight to 16-bit frames.
-    void ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const;
-    void ClipTo8(uint8_t* out, int32_t count, int32_t shift) const;
+    // The mixer's whole state, and putting it back: frames mixed after Restore are those that followed
+    // Save.
+    MixerState Save() const;
+    void Restore(const MixerState& saved);
 
 private:
+    friend class MixerInspection;
+
+    // The tick scheduler over frames frames, into the target.
+    void MixFrames(MixTarget target, int32_t frames) noexcept;
+    // A tick boundary: TickCallback, the tick's length, each voice's step and levels.
+    void BeginTick() noexcept;
+    void PrepareVoice(int32_t slot) noexcept;
     // The voice record for a handle, or null for a handle outside the pool.
     MixerVoice* VoiceAt(int32_t voice);
-    // This tick's floating-point gains of a sounding voice, reached over the ramp; a voice that starts
-    // starts from silence.
-    void PrepareGains(MixerVoice& voice, bool starting) noexcept;
-    // With ramps on, a sounding voice that is stopped, cut or replaced goes on in a fading slot, fading
-    // out over the ramp from its gains of now.
-    void FadeOut(const MixerVoice& voice) noexcept;
-    bool Ramping() const { return !integerMixing && sound.rampFrames > 0; }
+    int32_t Pool() const;
 
-    void (MixerDriver::*mixChunk)(uint8_t* buffer, int32_t frames) noexcept;
-    Sound sound;
-    bool integerMixing = true;
-    bool interpolate = false;  // the integer passes' linear interpolation
-    // The integer passes' output when floats are asked for: 16-bit or 8-bit samples of one chunk.
-    uint8_t chunkBytes[2 * kMixBufferSize] = {};
+    SampleStore sampleStore;
+    IntegerPass integerPass;
+    FloatPass floatPass;
+    MixPass* pass = &integerPass;  // chosen by SetSound
+    MixerPlayback playback = {};
+    // Chosen by PlayStart for the output format and voiceCount.
+    OutputLevels levels = {};
+    int32_t chunkLimit = 0;
+    uint64_t mutedChannels = 0;  // bit ch: pattern channel ch is muted
 };

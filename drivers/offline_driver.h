@@ -11,8 +11,8 @@ public:
     // rate and format: the output frames per second and the OUTPUT_* flags that Init chooses; the ticks'
     // lengths follow the rate, so that a song lasts as many seconds at any rate.
     explicit OfflineDriver(int32_t rate = kOutputMixRate, uint16_t format = kOutputFormat,
-                           MixingPass pass = MixingPass::Fast)
-        : MixerDriver(pass), rateAtInit(rate), formatAtInit(format) {}
+                           IntegerLoop loop = IntegerLoop::Fast)
+        : MixerDriver(loop), rateAtInit(rate), formatAtInit(format) {}
     void Init() override;
     // Nothing to poll: frames are rendered when the user asks for them.
     void Update() override {}

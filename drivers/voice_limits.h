@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-#include "drivers/mixer.h"
+#include "drivers/mixer_records.h"
+
+class SampleStore;
 
 // Where a voice's positions may go in a pass, worked out in 64 bits and cut to the frames its slot
 // really holds, so that no value the engine sends (loop points past the end, loops turned inside out,
@@ -22,3 +24,7 @@ struct VoiceLimits {
 // still fits; only samples near kMaxSampleFrames frames are slowed by it. The sign follows backwards,
 // which a key operation between two passes of one tick may have changed before the next boundary.
 int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards);
+
+// Positions position, position + increment, ... that do not pass boundary (<= boundary for a positive
+// increment, >= for a negative one), at most cap. An increment of 0 counts as moving forwards.
+int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "drivers/mixer.h"
+#include "drivers/mixer_records.h"
 #include "drivers/voice_limits.h"
 
 // Walks one voice through a pass a run at a time: a run is a stretch of frames with no loop point and no

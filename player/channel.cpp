@@ -178,7 +178,7 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
     const SequencerState& sequencer = state.sequencer;
     Channel& channel = state.channels[ch];
     Voice* v = ForegroundVoice(channel, ch, state.voices);
-    channel.cell = (tick.mutedChannels >> ch) & 1 ? PatternCell{} : sequencer.rowCells[ch];
+    channel.cell = sequencer.rowCells[ch];
     channel.retriggered = channel.volumeOverridden = channel.pitchOverridden = channel.offsetGiven = 0;
     // A cell acts once, on the row's first tick the first time the row plays; a delayed one on its tick
     // each time the row plays.

@@ -42,7 +42,7 @@ void ItModule::HandleTick() noexcept {
     for (int i = 0; i < voiceCount; ++i) voices[i].UpdateActive(*driver);
     state.activeVoiceCount = 0;
     for (int i = 0; i < voiceCount; ++i) state.activeVoiceCount += voices[i].active ? 1 : 0;
-    TickContext tick{song, rules, state, *driver, mutedChannels};
+    TickContext tick{song, rules, state, *driver};
     for (int32_t currentChannel = 0; currentChannel < kChannelCount; ++currentChannel)
         StepChannel(tick, currentChannel);
     // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
@@ -52,11 +52,3 @@ void ItModule::HandleTick() noexcept {
     driver->SetBpm(state.sequencer.tempo);
 }
 
-void ItModule::MuteChannel(int32_t ch, bool muted) {
-    if (ch < 0 || ch >= kChannelCount) return;
-    const uint64_t bit = uint64_t(1) << ch;
-    mutedChannels = muted ? (mutedChannels | bit) : (mutedChannels & ~bit);
-    if (!muted) return;
-    for (int i = 0; i < state.voiceCount; ++i)
-        if (state.voices[i].active && state.voices[i].channelIndex == ch) state.voices[i].ApplyAction(ACTION_CUT);
-}

@@ -35,11 +35,6 @@ public:
     void RestoreState(const PlaybackState& saved) { state = saved; }
     // The position whose row the last tick began, if it began one.
     std::optional<SongPosition> RowStartedThisTick() const { return state.sequencer.RowStartedThisTick(); }
-    // Mutes or unmutes pattern channel ch (0..63) from the next tick on: its cells are passed over as
-    // empty ones, and the notes it still sounds are cut. Mutes are a choice of the listener, not part
-    // of the state: a restored state plays on with the mutes in force. Not while a tick runs.
-    void MuteChannel(int32_t ch, bool muted);
-    uint64_t MutedChannels() const { return mutedChannels; }
     // After Start and before the first tick: the song begins at order entry `order` (a subsong), and its
     // end marker brings it back there.
     void BeginAtOrder(uint8_t order) { state.sequencer.BeginAtOrder(song, order); }
@@ -48,7 +43,6 @@ private:
     Song song;
     PlaybackRules rules;
     PlaybackState state{};
-    uint64_t mutedChannels = 0;  // bit ch: channel ch is muted
     // Shared with the main thread: set last by Start, cleared last by Stop.
     std::atomic<int32_t> started{0};
 };

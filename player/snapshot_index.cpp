@@ -41,4 +41,3 @@ void SnapshotIndex::Add(const RenderSnapshot& snapshot) noexcept {
     snapshots.push_back(snapshot);
 }
 
-void SnapshotIndex::KeepFirst() noexcept { snapshots.erase(snapshots.begin() + 1, snapshots.end()); }

@@ -23,8 +23,6 @@ public:
     uint64_t NextFrame() const { return snapshots.back().framesRendered + spacing; }
     // Adds the snapshot taken at NextFrame().
     void Add(const RenderSnapshot& snapshot) noexcept;
-    // Keeps the snapshot at frame 0 alone.
-    void KeepFirst() noexcept;
 
     size_t Count() const { return snapshots.size(); }
     uint64_t Spacing() const { return spacing; }

@@ -28,7 +28,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
                            uint16_t outputFormat, int32_t subsong, const Sound& sound, Playback playback)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options, sound, playback);
-    subsongs = FindSubsongs(module->SongRecords(), 0);
+    subsongs = FindSubsongs(module->SongRecords());
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
     start = subsongs[size_t(subsong)];
     songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
@@ -75,30 +75,25 @@ void SongRenderer::OnTick() noexcept {
     module->HandleTick();
     if (songEnd->TickEndsSong(module->State().sequencer)) {
         ended = true;
-        endFrame = driver.state.framesMixed;
+        endFrame = driver.FramesMixed();
         for (int32_t v = 0; v < driver.voiceCount; ++v) driver.VoiceStop(v);
     }
 }
 
-void SongRenderer::MuteChannel(int32_t ch, bool muted) {
-    module->MuteChannel(ch, muted);
-    // The song's flow may follow the channel's cells: its length and every state after frame 0 change.
-    duration.reset();
-    index->KeepFirst();
-}
+void SongRenderer::MuteChannel(int32_t ch, bool muted) { driver.MuteChannel(ch, muted); }
 
 uint64_t SongRenderer::Duration() {
     if (!duration)
-        duration = SongDuration(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, passes);
+        duration = SongDuration(module->SongRecords(), driver.mixRate, start, passes);
     return *duration;
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FirstPassLoop(module->SongRecords(), driver.mixRate, module->MutedChannels(), start);
+    return FirstPassLoop(module->SongRecords(), driver.mixRate, start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
-    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, module->MutedChannels(), start, position);
+    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, start, position);
 }
 
 void SongRenderer::SeekTo(uint64_t frame) {
@@ -107,26 +102,27 @@ void SongRenderer::SeekTo(uint64_t frame) {
         // Nothing follows the end: no state needs to be reached.
         ended = true;
         endFrame = framesRendered = length;
-        return;
+    } else {
+        const Snapshot& before = index->Before(frame);
+        // Moving on from where the song stands is the shorter way when it stands between the two.
+        if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
+        Advance(MixTarget{}, frame - framesRendered);
     }
-    const Snapshot& before = index->Before(frame);
-    // Moving on from where the song stands is the shorter way when it stands between the two.
-    if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
-    Advance(MixTarget{}, frame - framesRendered);
+    // A render from the start has had the mutes of now in force all along, with no fade to them.
+    driver.SettleMutes();
 }
 
 SongRenderer::Position SongRenderer::Now() {
     // At a tick boundary the next frame belongs to a tick not begun yet: it is begun on a copy of the
     // state, which is then put back.
-    const bool probe = !ended && driver.state.samplesLeftInTick <= 0;
+    const bool probe = !ended && driver.AtTickBoundary();
     std::optional<Snapshot> saved;
     if (probe) {
         saved.emplace(TakeSnapshot());
         driver.StartPendingTick();
     }
     const SequencerState& s = module->State().sequencer;
-    int32_t sounding = 0;
-    for (int32_t v = 0; v < driver.voiceCount; ++v) sounding += driver.state.voices[v].active ? 1 : 0;
+    const int32_t sounding = driver.SoundingVoices();
     const Position now{framesRendered, songEnd->PassesDone(), s.currentOrder, s.currentPatternIndex, s.currentRow,
                        s.tick, s.speed, s.tempo, s.globalVolume, sounding};
     if (saved) RestoreSnapshot(*saved);
@@ -134,12 +130,12 @@ SongRenderer::Position SongRenderer::Now() {
 }
 
 SongRenderer::Snapshot SongRenderer::TakeSnapshot() const {
-    return Snapshot{module->State(), driver.state, *songEnd, ended, endFrame, framesRendered};
+    return Snapshot{module->State(), driver.Save(), *songEnd, ended, endFrame, framesRendered};
 }
 
 void SongRenderer::RestoreSnapshot(const Snapshot& snapshot) {
     module->RestoreState(snapshot.engine);
-    driver.state = snapshot.mixer;
+    driver.Restore(snapshot.mixer);
     songEnd = snapshot.songEnd;
     ended = snapshot.ended;
     endFrame = snapshot.endFrame;

@@ -43,7 +43,9 @@ public:
     // Frames given so far, counted from the song's start (a seek moves the count with it).
     uint64_t FramesRendered() const { return framesRendered; }
 
-    // See ItModule::MuteChannel. The song's length and the snapshots kept for seeking follow the mutes.
+    // Mutes or unmutes pattern channel ch (0..63) from the next frame on: every voice its notes started
+    // is mixed at zero while the mute holds (see MixerDriver::MuteChannel). The song's course, its
+    // length and its snapshots are the same muted or not.
     void MuteChannel(int32_t ch, bool muted);
 
     // The frames Render gives from the song's start, all passes: UINT64_MAX for a song that never ends

@@ -23,10 +23,8 @@ bool SongTiming::Key::operator==(const Key& other) const {
            std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0;
 }
 
-SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, uint64_t mutedChannelsIn, SongStart start,
-                       int64_t passes)
-    : song(songIn), mixRate(mixRateIn), mutedChannels(mutedChannelsIn),
-      songEnd(songIn, passes, start.endMarkerEndsPass) {
+SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, SongStart start, int64_t passes)
+    : song(songIn), mixRate(mixRateIn), songEnd(songIn, passes, start.endMarkerEndsPass) {
     sequencer.Start(song);
     if (start.firstOrder != 0) sequencer.BeginAtOrder(song, start.firstOrder);
 }
@@ -36,7 +34,7 @@ void SongTiming::GatherSongCells() {
     slidesTempo = false;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const PatternCell& cell = sequencer.rowCells[ch];
-        if ((mutedChannels >> ch) & 1 || !(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
+        if (!(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
         songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
         slidesTempo |= cell.command == CMD_TEMPO;
     }
@@ -92,9 +90,9 @@ SongTiming::Key SongTiming::CurrentKey() const {
     return key;
 }
 
-uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes) {
+uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes) {
     if (passes <= 0) return UINT64_MAX;
-    SongTiming timing(song, mixRate, mutedChannels, start, passes);
+    SongTiming timing(song, mixRate, start, passes);
     // The timing state at pass boundaries, watched for one that comes again (Brent's way: a checkpoint
     // that moves on at powers of two, so that nothing is stored but it). Boundary b begins pass b + 2;
     // the song's frames end at boundary passes - 1.
@@ -134,21 +132,21 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels,
     return UINT64_MAX;
 }
 
-std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start) {
-    SongTiming timing(song, mixRate, mutedChannels, start, 2);
+std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, SongStart start) {
+    SongTiming timing(song, mixRate, start, 2);
     SongTiming::RowStart row;
     while (timing.NextRow(row)) {
         if (!row.passBegan) continue;
-        const std::optional<uint64_t> loopStart = FirstFrameOfRow(song, mixRate, mutedChannels, start, row.position);
+        const std::optional<uint64_t> loopStart = FirstFrameOfRow(song, mixRate, start, row.position);
         if (!loopStart) return std::nullopt;
         return SongLoop{*loopStart, row.frame};
     }
     return std::nullopt;
 }
 
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start,
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
                                         SongPosition position) {
-    SongTiming timing(song, mixRate, mutedChannels, start, 1);
+    SongTiming timing(song, mixRate, start, 1);
     SongTiming::RowStart row;
     while (timing.NextRow(row) && !row.songEnds)
         if (row.position == position) return row.frame;

@@ -18,7 +18,7 @@ struct SongStart {
 
 // The song's time without its sound: the rows it plays, where each begins in output frames, and where
 // its passes end, followed from the sequencer and the song commands (song_commands.h) alone, as the
-// engine moves them, with the cells of muted channels passed over. Mixes nothing and touches no voice,
+// engine moves them. Mixes nothing and touches no voice,
 // so a whole song is followed in a small fraction of the time its rendering takes. A tick's length
 // follows the tempo as the mixer takes it (TickFrames).
 class SongTiming {
@@ -33,7 +33,7 @@ public:
         bool songEnds;
     };
 
-    SongTiming(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes);
+    SongTiming(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
 
     // Follows the song to the next row that begins; false when none ever will (speed 0). After the row
     // that ends the song, nothing more.
@@ -63,7 +63,6 @@ private:
 
     const Song& song;
     int32_t mixRate;
-    uint64_t mutedChannels;
     SequencerState sequencer{};
     uint8_t tempoMemory[kChannelCount] = {};
     SongEndWatch songEnd;
@@ -83,7 +82,7 @@ private:
 // The frames the song renders from its start over `passes` passes: UINT64_MAX when it never ends (passes
 // 0 or less, or a speed of 0), or ends beyond what 64 bits count. Passes whose timing repeats that of
 // earlier ones are counted without being followed.
-uint64_t SongDuration(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start, int64_t passes);
+uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
 
 // The first pass: the frame where it ends, and the frame of the first pass at which the row that the
 // second pass begins with was first played; nothing when the song never ends or its second pass begins
@@ -92,9 +91,9 @@ struct SongLoop {
     uint64_t loopStart;
     uint64_t passEnd;
 };
-std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start);
+std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, SongStart start);
 
 // The first frame of the first tick that begins the row at `position` in the first pass; nothing when the
 // first pass does not play it, and then no later one does either.
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, uint64_t mutedChannels, SongStart start,
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
                                         SongPosition position);

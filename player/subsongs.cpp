@@ -13,7 +13,7 @@ constexpr uint32_t kPatternNumbers = ORDER_SKIP;  // order list values below the
 
 }  // namespace
 
-std::vector<SongStart> FindSubsongs(const Song& song, uint64_t mutedChannels) {
+std::vector<SongStart> FindSubsongs(const Song& song) {
     uint32_t rowsPerOrder = kEmptyPatternRows;
     for (const Pattern& pattern : song.patterns) rowsPerOrder = std::max<uint32_t>(rowsPerOrder, pattern.rowCount);
     std::bitset<kOrderEntries> reached;
@@ -26,7 +26,7 @@ std::vector<SongStart> FindSubsongs(const Song& song, uint64_t mutedChannels) {
         // played on, the rows follow as they did for it (each row's next follows from its own cells), so
         // they reach no entry it did not reach. A song that never moves (speed 0) reaches its first one.
         reached[next.firstOrder] = true;
-        SongTiming timing(song, kOutputMixRate, mutedChannels, next, 1);
+        SongTiming timing(song, kOutputMixRate, next, 1);
         SongTiming::RowStart row;
         while (timing.NextRow(row) && !row.songEnds) {
             const size_t position = size_t(row.position.order) * rowsPerOrder + uint32_t(row.position.row);

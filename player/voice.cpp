@@ -123,6 +123,7 @@ void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, 
 
     envelopeVolume = static_cast<uint8_t>(std::min<int32_t>(
         EnvelopeValue(instrument ? &instrument->volumeEnvelope : nullptr, volumeCursor, kMaxVolume), kMaxVolume));
+    driver.VoiceSetChannel(driverVoice, channelIndex);
     driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
     driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
     driver.VoiceSetSurround(driverVoice, surround != 0);

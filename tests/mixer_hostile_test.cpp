@@ -44,7 +44,7 @@ TEST_P(MixerHostileTest, StaysDefined) {
     for (const int32_t value : mixer.RenderStoredValues(10 * kTick)) heard += value == kStoredValue ? 1 : 0;
     EXPECT_EQ(heard, c.framesHeard);
     EXPECT_EQ(mixer.VoiceIsPlaying(0), c.playing);
-    const MixerVoice& v = mixer.state.voices[0];
+    const MixerVoice& v = mixer.Voice(0);
     if (v.active) {
         EXPECT_GE(v.position, 0);
         EXPECT_LE(int64_t(v.position), int64_t(v.length) * 2048 - 1 + (v.increment < 0 ? 0 : v.increment));
@@ -85,7 +85,7 @@ TEST(MixerHostileTest, CreepingVoiceMovesOneFractionStepPerFrame) {
     mixer.VoiceSetFrequency(0, 10);
     mixer.VoicePlay(0, mixer.Store(std::vector<int8_t>(100, 1)), 7, 100, 0, 0, 0, 0, 0);
     mixer.RenderStereo(3 * kTick);
-    EXPECT_EQ(mixer.state.voices[0].position, 7 * 2048 + 3 * kTick);
+    EXPECT_EQ(mixer.Voice(0).position, 7 * 2048 + 3 * kTick);
 }
 
 // Travelling backwards in a sustain loop near the start, then released into a loop near the end: the
@@ -98,7 +98,7 @@ TEST(MixerHostileTest, KeyOffIntoADistantLoopStops) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, sample, 0, 1000, 900, 1000, 0, 10, format);
     mixer.RenderStereo(15);
-    ASSERT_EQ(mixer.state.voices[0].backwards, 1);
+    ASSERT_EQ(mixer.Voice(0).backwards, 1);
     mixer.VoiceKeyOff(0);
     mixer.RenderStereo(10);
     EXPECT_EQ(mixer.VoiceIsPlaying(0), 0);
@@ -110,7 +110,7 @@ TEST(MixerHostileTest, RenderingBeforeAnySetupEnds) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, mixer.Store(std::vector<int8_t>(100, 1)), 0, 100, 0, 0, 0, 0, 0);
     const std::vector<int16_t> out = mixer.RenderStereo(50);
-    EXPECT_EQ(mixer.state.voices[0].position, 50) << "one step of 1/2048 frame per output frame";
+    EXPECT_EQ(mixer.Voice(0).position, 50) << "one step of 1/2048 frame per output frame";
     EXPECT_EQ(out.size(), 100u);
 }
 

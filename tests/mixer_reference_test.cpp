@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/mixer.h"
+#include "drivers/voice_limits.h"
 #include "support/mixer_fixture.h"
 
 // The fast mixing pass against the plain one that ships beside it: two mixers, one of each, are given
@@ -17,19 +17,30 @@
 // must agree after every chunk.
 namespace {
 
-// A mixer whose pass and per-tick preparation the test calls.
-class PassMixer : public TestMixer {
-public:
-    using TestMixer::TestMixer;
-    using MixerDriver::MixChunk;
-    using MixerDriver::PrepareVoice;
-};
+using PassMixer = TestMixer;
+
+// A tick boundary now: each voice's step and multipliers are set from its record.
+void BeginTickNow(PassMixer& mixer) {
+    MixerState state = mixer.Save();
+    state.playback.samplesLeftInTick = 0;
+    mixer.Restore(state);
+    mixer.StartPendingTick();
+}
+
+// Renders frames frames (at most the chunk limit) in one pass, with no tick boundary among them.
+void RenderOnePass(PassMixer& mixer, uint8_t* out, int32_t frames) {
+    MixerState state = mixer.Save();
+    state.playback.samplesLeftInTick = frames;
+    mixer.Restore(state);
+    mixer.MixBytes(out, mixer.FramesToBytes(frames));
+}
+
 
 // The two mixers; every change of the scenario is made to both.
 struct MixerPair {
     MixerPair(uint16_t pool, uint16_t format)
-        : fast(std::make_unique<PassMixer>(pool, format, MixingPass::Fast)),
-          plain(std::make_unique<PassMixer>(pool, format, MixingPass::Plain)) {}
+        : fast(std::make_unique<PassMixer>(pool, format, IntegerLoop::Fast)),
+          plain(std::make_unique<PassMixer>(pool, format, IntegerLoop::Plain)) {}
 
     template <typename Change>
     void Both(Change change) {
@@ -50,16 +61,18 @@ int32_t PlainCountSteps(int32_t position, int32_t boundary, int32_t increment, i
 }
 
 // The multipliers a tick boundary gives a voice, from its volume, panning and the pool's amplitude.
-void ExpectMultipliers(const MixerVoice& voice, int32_t amplitude, bool stereo) {
-    const int32_t v = voice.volume;
-    const int32_t p = voice.panning;
+void ExpectMultipliers(const MixerInspection& mixer, int32_t slot, bool stereo) {
+    const int32_t v = mixer.Voice(slot).volume;
+    const int32_t p = mixer.Voice(slot).panning;
+    const int32_t amplitude = mixer.Levels().voiceAmplitude;
+    const IntegerVoiceLevels levels = mixer.Multipliers(slot);
     if (stereo) {
         const int32_t leftFactor = p < 128 ? 128 : 255 - p;
         const int32_t rightFactor = p < 128 ? p : 128;
-        EXPECT_EQ(voice.leftVolume, ((v * leftFactor) / 128) * amplitude / 255);
-        EXPECT_EQ(voice.rightVolume, ((v * rightFactor) / 128) * amplitude / 255);
+        EXPECT_EQ(levels.left, ((v * leftFactor) / 128) * amplitude / 255);
+        EXPECT_EQ(levels.right, ((v * rightFactor) / 128) * amplitude / 255);
     } else {
-        EXPECT_EQ(voice.leftVolume, amplitude * v / 255);
+        EXPECT_EQ(levels.left, amplitude * v / 255);
     }
 }
 
@@ -168,18 +181,20 @@ public:
 
     // Moves a voice somewhere else in its sample, in either direction, as a prepared voice could be.
     void Displace(MixerPair& mixers, int32_t v) {
-        const MixerVoice& voice = mixers.fast->state.voices[v];
+        const MixerVoice& voice = mixers.fast->Voice(v);
         if (!voice.active || voice.length == 0) return;
         const uint32_t sampleHigh = voice.length * 2048 - 1;
         const bool turn = Chance(30);
         const bool move = Chance(50);
         const int32_t position = move ? int32_t(Uniform(0, sampleHigh)) : voice.position;
         mixers.Both([&](PassMixer& mixer) {
-            if (turn) {
-                mixer.state.voices[v].backwards = 1;
-                mixer.state.voices[v].increment = -mixer.state.voices[v].increment;
-            }
-            mixer.state.voices[v].position = position;
+            mixer.ChangeVoice(v, [&](MixerVoice& changed) {
+                if (turn) {
+                    changed.backwards = 1;
+                    changed.increment = -changed.increment;
+                }
+                changed.position = position;
+            });
         });
     }
 
@@ -199,27 +214,29 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
     PassMixer& fast = *mixers.fast;
     PassMixer& plain = *mixers.plain;
     const bool stereo = fast.outputFormat & OUTPUT_STEREO;
-    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(fast.chunkLimit)));
+    const int32_t chunkLimit = fast.Inspect().ChunkLimit();
+    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(chunkLimit)));
     std::vector<uint8_t> plainOut(fastOut.size());
     for (int32_t chunk = 0; chunk < chunks; ++chunk) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         if (chunk == 0 || scenario.Chance(40)) {
             if (chunk > 0) scenario.ChangeVoices(mixers, samples, mostFrequency);
+            mixers.Both(BeginTickNow);
             for (int32_t v = 0; v < fast.voiceCount; ++v) {
-                mixers.Both([&](PassMixer& mixer) { mixer.PrepareVoice(mixer.state.voices[v]); });
-                if (fast.state.voices[v].active) ExpectMultipliers(fast.state.voices[v], fast.voiceAmplitude, stereo);
+                if (fast.Voice(v).active) ExpectMultipliers(fast.Inspect(), v, stereo);
                 if (chunk == 0) scenario.Displace(mixers, v);
             }
         }
-        const int32_t n = scenario.ChunkFrames(fast.chunkLimit);
-        fast.MixChunk(MixTarget{fastOut.data(), nullptr}, n);
-        plain.MixChunk(MixTarget{plainOut.data(), nullptr}, n);
+        const int32_t n = scenario.ChunkFrames(chunkLimit);
+        RenderOnePass(fast, fastOut.data(), n);
+        RenderOnePass(plain, plainOut.data(), n);
         const size_t bytes = size_t(fast.FramesToBytes(n));
         ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
             << n << " frames";
-        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.state.voices[v], plain.state.voices[v], size_t(v)));
+        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.Voice(v), plain.Voice(v), size_t(v)));
     }
 }
+
 
 constexpr uint16_t kOutputFormats[] = {
     0, OUTPUT_16BIT, OUTPUT_STEREO, OUTPUT_16BIT | OUTPUT_STEREO,
@@ -258,7 +275,7 @@ TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
             scenario.Play(mixers, v, samples, rate);
             if (scenario.Chance(70)) {
                 const uint32_t start = kMaxSampleFrames - scenario.Uniform(1, 3000);
-                mixers.Both([&](PassMixer& mixer) { mixer.state.voices[v].start = start; });
+                mixers.Both([&](PassMixer& mixer) { mixer.ChangeVoice(v, [&](MixerVoice& changed) { changed.start = start; }); });
             }
         }
         CompareRenders(scenario, mixers, samples, rate, 8);

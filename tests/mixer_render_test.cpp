@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/mixer.h"
+#include "drivers/integer_pass.h"
+#include "drivers/voice_limits.h"
 #include "support/mixer_fixture.h"
 
 namespace {
@@ -22,7 +23,7 @@ protected:
     }
 
     TestMixer mixer;
-    MixerVoice& voice = mixer.state.voices[0];
+    const MixerVoice& voice = mixer.Voice(0);
 };
 
 TEST_F(MixerRenderTest, ForwardLoopWrapsOneFractionStepLater) {
@@ -92,8 +93,10 @@ TEST_F(MixerRenderTest, SampleWithoutLoopContributesExactlyItsFrames) {
 TEST_F(MixerRenderTest, KeyOffWithoutLoopTurnsABackwardsVoiceForwards) {
     const int32_t sample = mixer.Store(RampFrames(228), 100, 110, SAMPLE_SIGNED | SAMPLE_LOOP | SAMPLE_PINGPONG);
     Play(sample, 103, 228, 100, 110, SAMPLE_SUSTAIN | SAMPLE_SUSTAIN_PINGPONG, 44100);
-    voice.activeLoopBegin = 100;
-    voice.activeLoopEnd = 104;
+    mixer.ChangeVoice(0, [](MixerVoice& v) {
+        v.activeLoopBegin = 100;
+        v.activeLoopEnd = 104;
+    });
     EXPECT_EQ(mixer.RenderStoredValues(2), (std::vector<int32_t>{3, 3}));  // reflected at 104 into frame 103
     ASSERT_EQ(voice.backwards, 1);
     mixer.VoiceKeyOff(0);  // no loop left: forwards again, even before the next tick boundary
@@ -133,30 +136,29 @@ TEST_F(MixerRenderTest, InterpolationReadsTheFrameAfterAndTheGuardBytes) {
     EXPECT_EQ(m.RenderStoredValues(10), (std::vector<int32_t>{0, 50, 100, 0, -100, -30, 40, 20, 0, 0}));
 }
 
-TEST(MixerLevelTest, OneVoiceAtFullLeftGivesTheFullScale) {
-    TestMixer mixer(1);
-    const int32_t sample = mixer.Store(std::vector<int8_t>(100, 127));
-    mixer.VoiceSetVolume(0, 255);
-    mixer.VoiceSetPanning(0, 0);
-    mixer.VoiceSetFrequency(0, 44100);
-    mixer.VoicePlay(0, sample, 0, 100, 0, 0, 0, 0, 0);
-    const std::vector<int16_t> out = mixer.RenderStereo(1);
-    EXPECT_EQ(mixer.state.voices[0].leftVolume, 65536);
-    EXPECT_EQ(out, (std::vector<int16_t>{32512, 0}));
-}
-
-TEST(MixerLevelTest, ThirtyTwoVoicesCentredMatchTheWorkedLevel) {
-    TestMixer mixer(32);
-    const int32_t sample = mixer.Store(std::vector<int8_t>(100, 127));
-    mixer.VoiceSetVolume(0, 255);
-    mixer.VoiceSetPanning(0, 128);
-    mixer.VoiceSetFrequency(0, 44100);
-    mixer.VoicePlay(0, sample, 0, 100, 0, 0, 0, 0, 0);
-    const std::vector<int16_t> out = mixer.RenderStereo(1);
-    EXPECT_EQ(mixer.state.voices[0].leftVolume, 1539);
-    EXPECT_EQ(mixer.state.voices[0].rightVolume, 1552);
-    EXPECT_EQ(out[1], 6159);
-    EXPECT_EQ(out[0], (127 * 1539 * 256) >> 13);
+// One voice of the stored value 127 at volume 255: its multipliers and the first frame they give.
+TEST(MixerLevelTest, PoolAndPanningGiveTheWorkedLevels) {
+    const struct {
+        const char* name;
+        uint16_t pool;
+        int32_t panning;
+        int32_t left, right;  // multipliers
+        std::vector<int16_t> frame;
+    } rows[] = {
+        {"one voice at full left gives the full scale", 1, 0, 65536, 0, {32512, 0}},
+        {"thirty-two voices centred", 32, 128, 1539, 1552, {(127 * 1539 * 256) >> 13, 6159}},
+    };
+    for (const auto& row : rows) {
+        TestMixer mixer(row.pool);
+        const int32_t sample = mixer.Store(std::vector<int8_t>(100, 127));
+        mixer.VoiceSetVolume(0, 255);
+        mixer.VoiceSetPanning(0, row.panning);
+        mixer.VoiceSetFrequency(0, 44100);
+        mixer.VoicePlay(0, sample, 0, 100, 0, 0, 0, 0, 0);
+        EXPECT_EQ(mixer.RenderStereo(1), row.frame) << row.name;
+        EXPECT_EQ(mixer.Inspect().Multipliers(0).left, row.left) << row.name;
+        EXPECT_EQ(mixer.Inspect().Multipliers(0).right, row.right) << row.name;
+    }
 }
 
 TEST(MixerLevelTest, PanningFadesOnlyTheFarSide) {
@@ -172,8 +174,8 @@ TEST(MixerLevelTest, PanningFadesOnlyTheFarSide) {
         mixer.VoiceSetFrequency(0, 44100);
         mixer.VoicePlay(0, mixer.Store({1}), 0, 1, 0, 0, 0, 0, 0);
         mixer.RenderStereo(1);
-        EXPECT_EQ(mixer.state.voices[0].leftVolume, row.left) << row.panning;
-        EXPECT_EQ(mixer.state.voices[0].rightVolume, row.right) << row.panning;
+        EXPECT_EQ(mixer.Inspect().Multipliers(0).left, row.left) << row.panning;
+        EXPECT_EQ(mixer.Inspect().Multipliers(0).right, row.right) << row.panning;
     }
 }
 
@@ -195,25 +197,21 @@ TEST(MixerLevelTest, MonoAnd8BitOutput) {
 }
 
 TEST(MixerClipTest, ClipTo8Bounds) {
-    TestMixer mixer;
     const int32_t shift = 21;
     const int32_t one = 1 << shift;
     const int32_t accumulators[] = {0, -128 * one, -128 * one - 1, INT32_MIN, 127 * one, 127 * one + one - 1,
                                     INT32_MAX, one, -1};
     const std::vector<uint8_t> expected = {128, 0, 0, 0, 255, 255, 255, 129, 127};
-    std::copy(std::begin(accumulators), std::end(accumulators), mixer.mixBuffer);
     std::vector<uint8_t> out(expected.size());
-    mixer.ClipTo8(out.data(), int32_t(out.size()), shift);
+    ClipTo8(accumulators, out.data(), int32_t(out.size()), shift);
     EXPECT_EQ(out, expected);
 }
 
 TEST(MixerClipTest, ClipTo16Bounds) {
-    TestMixer mixer;
     const int32_t accumulators[] = {0, INT32_MAX, INT32_MIN, 32767 << 13, 32768 << 13, -32769 * 8192, 8192, -1};
     const std::vector<int16_t> expected = {0, 32767, -32768, 32767, 32767, -32768, 1, -1};
-    std::copy(std::begin(accumulators), std::end(accumulators), mixer.mixBuffer);
     std::vector<int16_t> out(expected.size());
-    mixer.ClipTo16(reinterpret_cast<uint8_t*>(out.data()), int32_t(out.size()), 13);
+    ClipTo16(accumulators, reinterpret_cast<uint8_t*>(out.data()), int32_t(out.size()), 13);
     EXPECT_EQ(out, expected);
 }
 

@@ -41,7 +41,7 @@ TEST_F(MixerSchedulerTest, TickLengthFollowsTheTempo) {
                 {0, 3445}};  // no tempo yet: the slowest a module can set
     for (const auto& row : rows) {
         mixer.SetBpm(row.bpm);
-        EXPECT_EQ(mixer.TickLength(), row.frames) << int(row.bpm);
+        EXPECT_EQ(TickFrames(mixer.GetBpm(), mixer.mixRate), row.frames) << int(row.bpm);
     }
 }
 
@@ -62,7 +62,7 @@ TEST_F(MixerSchedulerTest, CallsTheTickBeforeFrames0And882And1764) {
     tickCount = 0;
     mixer.RenderStereo(2048);
     EXPECT_EQ(tickCount, 3);
-    EXPECT_EQ(mixer.state.samplesLeftInTick, 598);
+    EXPECT_EQ(mixer.Inspect().SamplesLeftInTick(), 598);
 }
 
 TEST_F(MixerSchedulerTest, TicksRunOnAcrossBuffers) {
@@ -70,12 +70,12 @@ TEST_F(MixerSchedulerTest, TicksRunOnAcrossBuffers) {
     for (int call = 0; call < 20; ++call) mixer.RenderStereo(100);
     mixer.RenderStereo(48);
     EXPECT_EQ(tickCount, 3);
-    EXPECT_EQ(mixer.state.samplesLeftInTick, 598);
+    EXPECT_EQ(mixer.Inspect().SamplesLeftInTick(), 598);
 }
 
 TEST_F(MixerSchedulerTest, NullCallbackStillKeepsTime) {
     mixer.RenderStereo(2048);
-    EXPECT_EQ(mixer.state.samplesLeftInTick, 598);
+    EXPECT_EQ(mixer.Inspect().SamplesLeftInTick(), 598);
 }
 
 TEST_F(MixerSchedulerTest, BytesAndFramesFollowTheFormat) {

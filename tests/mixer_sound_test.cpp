@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "drivers/mixer_inspection.h"
 #include "drivers/offline_driver.h"
 #include "io/memory_input.h"
 #include "support/case_name.h"
@@ -75,7 +76,7 @@ public:
     }
 
     // What a stored value of 1 (in 8-bit units) at volume 255 gives on a side panned full to it.
-    double Unit() const { return mixer.fullGain; }
+    double Unit() const { return MixerInspection(mixer).FullGain(); }
 
     OfflineDriver mixer;
     int32_t voice = -1;
@@ -264,10 +265,7 @@ TEST(RampTest, StartsChangesAndStopsReachTheirLevelsOverTheRamp) {
     left = SoundMixer::Side(m.Render(tick), 0);
     for (int32_t k = 0; k <= kRamp; ++k)
         EXPECT_NEAR(left[size_t(k)], full / 5 * (kRamp - k) / kRamp, 1e-3) << "fade-out frame " << k;
-    EXPECT_EQ(std::count_if(std::begin(m.mixer.state.fading), std::end(m.mixer.state.fading),
-                            [](const MixerVoice& v) { return v.active != 0; }),
-              0)
-        << "the fading voice ends with its ramp";
+    EXPECT_EQ(MixerInspection(m.mixer).FadingVoices(), 0) << "the fading voice ends with its ramp";
 }
 
 // A voice replaced while it sounds goes on in a fading voice while the new sound fades in.
@@ -351,7 +349,7 @@ TEST(StereoSampleTest, EachChannelGoesToItsSide) {
     QINPUT_MEM stream(both.data(), uint32_t(both.size() * 2));
     stream.littleEndian = 1;
     const int32_t handle = plain.SampleLoad(stream, 64, 0, 64, SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_STEREO);
-    EXPECT_EQ(plain.sampleStore.Data(handle)[10], 40);
+    EXPECT_EQ(plain.Inspect().Store().Data(handle)[10], 40);
 }
 
 }  // namespace

@@ -18,12 +18,11 @@ auto Fields(const MixerVoice& v) {
 }
 
 TEST(MixerAmplificationTest, EntriesAreVoiceCountToThePower052) {
-    const TestMixer mixer;
     const struct {
         int voices;
         int32_t entry;
     } rows[] = {{1, 65536}, {2, 93975}, {3, 116033}, {32, 397336}, {64, 569762}, {128, 817013}};
-    for (const auto& row : rows) EXPECT_EQ(mixer.amplification[row.voices - 1], row.entry) << row.voices;
+    for (const auto& row : rows) EXPECT_EQ(Amplification(row.voices), row.entry) << row.voices;
 }
 
 struct PlayStartCase {
@@ -47,8 +46,8 @@ TEST_P(MixerPlayStartTest, ChoosesShiftAndAmplitude) {
     const PlayStartCase& c = GetParam();
     const TestMixer mixer(c.voicesAsked);
     EXPECT_EQ(mixer.voiceCount, c.voicesKept);
-    EXPECT_EQ(mixer.outputShift, c.outputShift);
-    EXPECT_EQ(mixer.voiceAmplitude, c.voiceAmplitude);
+    EXPECT_EQ(mixer.Inspect().Levels().outputShift, c.outputShift);
+    EXPECT_EQ(mixer.Inspect().Levels().voiceAmplitude, c.voiceAmplitude);
     // All voices at full strength on one accumulator must still fit 32 bits.
     EXPECT_LE(int64_t(128) * 256 * c.voiceAmplitude * c.voicesKept, int64_t(1) << 31);
 }
@@ -63,9 +62,9 @@ INSTANTIATE_TEST_SUITE_P(VoiceCounts, MixerPlayStartTest,
                          DescribedCaseName());
 
 TEST(MixerPlayStartTest, ChunkLimitFollowsTheChannels) {
-    EXPECT_EQ(TestMixer(32, OUTPUT_16BIT | OUTPUT_STEREO).chunkLimit, 4096);
-    EXPECT_EQ(TestMixer(32, OUTPUT_16BIT).chunkLimit, 8192);
-    EXPECT_EQ(TestMixer(32, 0).chunkLimit, 8192);
+    EXPECT_EQ(TestMixer(32, OUTPUT_16BIT | OUTPUT_STEREO).Inspect().ChunkLimit(), 4096);
+    EXPECT_EQ(TestMixer(32, OUTPUT_16BIT).Inspect().ChunkLimit(), 8192);
+    EXPECT_EQ(TestMixer(32, 0).Inspect().ChunkLimit(), 8192);
 }
 
 TEST(MixerPlayStartTest, FreesAndSilencesEveryVoice) {
@@ -78,9 +77,9 @@ TEST(MixerPlayStartTest, FreesAndSilencesEveryVoice) {
     ASSERT_EQ(mixer.VoiceIsPlaying(0), 1);
     mixer.PlayStart();
     EXPECT_EQ(mixer.VoiceIsPlaying(0), 0);
-    EXPECT_EQ(mixer.state.voices[0].volume, 0);
+    EXPECT_EQ(mixer.Voice(0).volume, 0);
     EXPECT_EQ(mixer.VoiceAlloc(), 0);
-    EXPECT_EQ(mixer.state.samplesLeftInTick, 0);
+    EXPECT_TRUE(mixer.AtTickBoundary());
 }
 
 TEST(FrequencyToIncrementTest, IsFloorOfFrequencyTimes2048OverRate) {
@@ -122,7 +121,7 @@ TEST(MixerVoicePoolTest, FreeingKeepsTheVoiceSounding) {
 
 TEST(MixerVoicePoolTest, HandlesOutsideThePoolChangeNothing) {
     TestMixer mixer(2);
-    const MixerVoice before = mixer.state.voices[0];
+    const MixerVoice before = mixer.Voice(0);
     for (const int32_t handle : {-1, 2, 127, 1000}) {
         mixer.VoiceFree(handle);
         mixer.VoiceSetVolume(handle, 200);
@@ -134,9 +133,9 @@ TEST(MixerVoicePoolTest, HandlesOutsideThePoolChangeNothing) {
         mixer.VoiceStop(handle);
         EXPECT_EQ(mixer.VoiceIsPlaying(handle), 0);
     }
-    EXPECT_EQ(mixer.state.voices[2].volume, 0);
-    EXPECT_EQ(mixer.state.voices[2].frequency, 0u);
-    EXPECT_TRUE(Fields(before) == Fields(mixer.state.voices[0]));
+    EXPECT_EQ(mixer.Voice(2).volume, 0);
+    EXPECT_EQ(mixer.Voice(2).frequency, 0u);
+    EXPECT_TRUE(Fields(before) == Fields(mixer.Voice(0)));
 }
 
 TEST(MixerVoiceSettersTest, KeepTheLow8BitsAndTheBpm) {
@@ -145,9 +144,9 @@ TEST(MixerVoiceSettersTest, KeepTheLow8BitsAndTheBpm) {
     mixer.VoiceSetPanning(0, 0x140);
     mixer.VoiceSetFrequency(0, 123456);
     mixer.SetBpm(150);
-    EXPECT_EQ(mixer.state.voices[0].volume, 0xFF);
-    EXPECT_EQ(mixer.state.voices[0].panning, 0x40);
-    EXPECT_EQ(mixer.state.voices[0].frequency, 123456u);
+    EXPECT_EQ(mixer.Voice(0).volume, 0xFF);
+    EXPECT_EQ(mixer.Voice(0).panning, 0x40);
+    EXPECT_EQ(mixer.Voice(0).frequency, 123456u);
     EXPECT_EQ(mixer.GetBpm(), 150);
 }
 
@@ -157,17 +156,17 @@ TEST(MixerVoicePlayTest, StartAtLengthChangesNothing) {
     mixer.VoiceSetFrequency(0, 44100);
     mixer.VoicePlay(0, sample, 0, 1000, 0, 0, 0, 0, 0);
     mixer.RenderStereo(10);
-    const MixerVoice before = mixer.state.voices[0];
+    const MixerVoice before = mixer.Voice(0);
     mixer.VoicePlay(0, sample, 500, 500, 0, 0, 0, 0, SAMPLE_LOOP);
     mixer.VoicePlay(0, sample, 1000, 1000, 0, 0, 0, 0, SAMPLE_LOOP);
-    EXPECT_TRUE(Fields(before) == Fields(mixer.state.voices[0]));
+    EXPECT_TRUE(Fields(before) == Fields(mixer.Voice(0)));
     EXPECT_EQ(mixer.VoiceIsPlaying(0), 1);
 }
 
 TEST(MixerVoicePlayTest, ClampsLoopEndsToTheLengthAndHoldsTheKey) {
     TestMixer mixer;
     mixer.VoicePlay(0, 7, 10, 1000, 990, 5000, 20, 6000, SAMPLE_LOOP | SAMPLE_SUSTAIN);
-    const MixerVoice& v = mixer.state.voices[0];
+    const MixerVoice& v = mixer.Voice(0);
     EXPECT_EQ(v.loopEnd, 1000u);
     EXPECT_EQ(v.sustainEnd, 1000u);
     EXPECT_EQ(v.loopBegin, 990u);
@@ -187,10 +186,10 @@ TEST(MixerVoicePlayTest, ClampsLoopEndsToTheLengthAndHoldsTheKey) {
 TEST(MixerVoicePlayTest, CutsLengthsBeyondTheAddressableFrames) {
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0, 0, SAMPLE_LOOP);
-    EXPECT_EQ(mixer.state.voices[0].length, kMaxSampleFrames);
-    EXPECT_EQ(mixer.state.voices[0].loopEnd, kMaxSampleFrames);
+    EXPECT_EQ(mixer.Voice(0).length, kMaxSampleFrames);
+    EXPECT_EQ(mixer.Voice(0).loopEnd, kMaxSampleFrames);
     mixer.VoicePlay(0, 0, kMaxSampleFrames, 0xFFFFFFFFu, 0, 0, 0, 0, 0);
-    EXPECT_EQ(mixer.state.voices[0].start, 0u) << "a start past the cut plays nothing";
+    EXPECT_EQ(mixer.Voice(0).start, 0u) << "a start past the cut plays nothing";
 }
 
 struct KeyCase {
@@ -215,8 +214,8 @@ TEST_P(MixerKeyTest, PutsTheRightLoopInForce) {
     const KeyCase& c = GetParam();
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 100, 10, 20, 30, 40, c.format);
-    MixerVoice& v = mixer.state.voices[0];
-    v.backwards = c.wasBackwards;
+    const MixerVoice& v = mixer.Voice(0);
+    mixer.ChangeVoice(0, [&](MixerVoice& voice) { voice.backwards = c.wasBackwards; });
     if (c.keyOff) mixer.VoiceKeyOff(0);
     EXPECT_EQ(v.loopOn, c.loopOn);
     EXPECT_EQ(v.pingPong, c.pingPong);
@@ -244,12 +243,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MixerKeyTest, RepeatedKeyOperationsChangeNothing) {
     TestMixer mixer;
     mixer.VoicePlay(0, 0, 0, 100, 10, 20, 30, 40, SAMPLE_LOOP | SAMPLE_SUSTAIN);
-    MixerVoice& v = mixer.state.voices[0];
-    v.backwards = 1;
+    const MixerVoice& v = mixer.Voice(0);
+    mixer.ChangeVoice(0, [](MixerVoice& voice) { voice.backwards = 1; });
     mixer.VoiceKeyOn(0);
     EXPECT_EQ(v.backwards, 1) << "a held key is not pressed again";
     mixer.VoiceKeyOff(0);
-    v.activeLoopBegin = 55;
+    mixer.ChangeVoice(0, [](MixerVoice& voice) { voice.activeLoopBegin = 55; });
     mixer.VoiceKeyOff(0);
     EXPECT_EQ(v.activeLoopBegin, 55u) << "a released key is not released again";
     mixer.VoiceKeyOn(0);

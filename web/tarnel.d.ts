@@ -122,7 +122,7 @@ export declare class Song {
   readonly sampleRate: number;
   /** Samples per frame: 2 (stereo, left first) or 1. */
   readonly outputChannels: number;
-  /** With the mutes in force now: a muted jump changes the song's course. */
+  /** The same muted or not: a mute never changes the song's course. */
   readonly duration: Duration;
 
   /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
@@ -142,7 +142,8 @@ export declare class Song {
   /** The first pass's loop in frames: from `start` to `end` over and over, the song loops seamlessly.
       Throws NO_LOOP when the song has none. */
   loopFrames(): { start: number; end: number };
-  /** Mutes (or unmutes) pattern channel 0..63 from the next tick on. */
+  /** Mutes (or unmutes) pattern channel 0..63 from the next frame on: its sound leaves the mix, its
+      cells act as before. */
   muteChannel(channel: number, muted?: boolean): void;
   /** Frees the song; its names stay readable, and it renders nothing after. */
   close(): void;

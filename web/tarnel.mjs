@@ -173,8 +173,8 @@ export class Song {
   get instrumentCount() { return this.instrumentNames.length; }
   get sampleCount() { return this.sampleNames.length; }
 
-  // The frames render delivers from the start, all passes, with the mutes in force now (a muted jump
-  // changes the song's course); Infinity when it never ends.
+  // The frames render delivers from the start, all passes (the same muted or not); Infinity when it
+  // never ends.
   get duration() {
     // A uint64_t comes out of the wasm as a signed 64-bit BigInt.
     const frames = BigInt.asUintN(64, this.tarnel.wasm.tarnel_duration_frames(this.pointer));
@@ -268,7 +268,8 @@ export class Song {
     }
   }
 
-  // Mutes (or with muted false unmutes) pattern channel 0..63 from the next tick on.
+  // Mutes (or with muted false unmutes) pattern channel 0..63 from the next frame on: its sound leaves
+  // the mix, its cells act as before.
   muteChannel(channel, muted = true) {
     this.tarnel.check(this.tarnel.wasm.tarnel_mute_channel(this.pointer, integer(this.tarnel, channel), muted ? 1 : 0));
   }

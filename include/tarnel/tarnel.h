@@ -174,9 +174,12 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
 TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t frame_count) TARNEL_NOEXCEPT;
 
-/* Mutes (muted not 0) or unmutes pattern channel 0..63 from the next tick on: its cells are passed over
-   as if they were empty, and the notes it still sounds are cut. A song whose channel is muted from the
-   start renders as the same song with that channel's cells removed. An index outside 0..63 or a NULL
+/* Mutes (muted not 0) or unmutes pattern channel 0..63 from the next frame on. A mute only keeps the
+   channel out of the mix: its cells act exactly as before (its tempo, speed, jumps, breaks and global
+   volume included), and every voice its notes started, the notes it plays and those its new-note actions
+   left sounding, is mixed at zero while the mute holds (faded over the ramp in a sound with ramps). The
+   song's course, length, loop, subsongs and positions are the same muted or not; a channel muted from
+   the start renders as the same song without that channel's notes. An index outside 0..63 or a NULL
    song is an invalid argument. */
 TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int muted) TARNEL_NOEXCEPT;
 
@@ -196,7 +199,8 @@ TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *l
                                             uint64_t *pass_end) TARNEL_NOEXCEPT;
 
 /* Moves to a frame: from there on the frames rendered are, bit for bit, those a render from the start
-   gives from that frame on, in every setting, with the mutes in force now. A frame at or past the end
+   gives from that frame on, in every setting, with the mutes in force now (as if they had been in force
+   from the start, with no fade to them), whichever way the seek went. A frame at or past the end
    leaves the song at its end (tarnel_render then gives 0). Backward and forward seeks may repeat any
    number of times. A seek into what has been rendered or sought through costs little: the song keeps
    snapshots of its state as it goes (at most 1 MiB of them), restores the nearest before the frame and

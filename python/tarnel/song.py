@@ -133,8 +133,8 @@ class Song:
         return max(total - self.position().frame, 0)
 
     def mute_channel(self, channel: int, muted: bool = True) -> None:
-        """Mutes or unmutes pattern channel 0..63 from the next tick on: its cells are passed over as if
-        they were empty, and the notes it still sounds are cut."""
+        """Mutes or unmutes pattern channel 0..63 from the next frame on: its sound leaves the mix while
+        its cells act as before, so the song's course and length stay the same."""
         check(self._call("tarnel_mute_channel", c_int(channel, Status.INVALID_ARGUMENT), int(bool(muted))))
 
     # Time

@@ -5,8 +5,9 @@
 // and floats in turn, with seeks to frames and rows and position queries between them, and closed. An
 // internal error or a status of no part of the API is turned into a crash, as is a render that gives
 // more than was asked, a float outside -1..1 in the default sound (one that is not finite in the others,
-// whose floats are not clipped), a length that differs from the frames a render gives, or a seek that
-// lands anywhere but where it was asked.
+// whose floats are not clipped), a length that differs from the frames a render gives, a seek that
+// lands anywhere but where it was asked, or frames after a seek that follows a mid-song mute other than
+// those of a render from the start with the same mutes.
 
 #include <tarnel/tarnel.h>
 
@@ -60,6 +61,27 @@ uint64_t FrameNow(const tarnel_song* song) {
     return position.frame;
 }
 
+// The frames a fresh song, opened alike with the channels of `mask` muted from the start, renders from
+// `frame` on equal `expected`.
+void ExpectAsFromTheStart(const uint8_t* data, size_t size, const tarnel_settings& settings, uint64_t mask,
+                          uint64_t frame, const std::vector<int16_t>& expected) {
+    tarnel_song* straight = nullptr;
+    if (tarnel_open_memory(data, size, &settings, &straight) != TARNEL_OK) Fail("a second open refused");
+    for (int ch = 0; ch < 64; ++ch)
+        if ((mask >> ch) & 1) tarnel_mute_channel(straight, ch, 1);
+    const size_t samplesPerFrame = size_t(tarnel_output_channels(straight));
+    std::vector<int16_t> frames(samplesPerFrame * kCallSizes[2]);
+    while (frame > 0) {
+        const size_t got = tarnel_render(straight, frames.data(), size_t(std::min<uint64_t>(frame, kCallSizes[2])));
+        if (got == 0) Fail("a straight render ended before the frame sought");
+        frame -= got;
+    }
+    frames.resize(expected.size());
+    frames.resize(samplesPerFrame * tarnel_render(straight, frames.data(), expected.size() / samplesPerFrame));
+    tarnel_close(straight);
+    if (frames != expected) Fail("a seek after a mute renders other frames than a render from the start");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -104,6 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A channel (0..63, or one beyond) muted from the start, and another one muted on the way.
     if (tarnel_mute_channel(song, mute & 0x7F, 1) != ((mute & 0x7F) < 64 ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT))
         Fail("a mute of the wrong status");
+    uint64_t mask = (mute & 0x7F) < 64 ? uint64_t(1) << (mute & 0x7F) : 0;
+    bool checkAfterSeek = false;
     const int samplesPerFrame = tarnel_output_channels(song);
     std::vector<int16_t> frames(2 * kCallSizes[2]);
     std::vector<float> floats(2 * kCallSizes[2]);
@@ -125,12 +149,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (FrameNow(song) != tarnel_duration_frames(song)) Fail("the song ends elsewhere than its length says");
             break;
         }
-        if (call == 10) tarnel_mute_channel(song, mute >> 2, 1);
+        if (call == 10) {
+            tarnel_mute_channel(song, mute >> 2, 1);
+            mask |= uint64_t(1) << (mute >> 2);
+            checkAfterSeek = true;
+        }
         // A seek now and then: to a frame before, around or past the frames rendered, or to a row.
         if (call % 7 == 3) {
             const uint64_t target = (uint64_t(seek) * 1009 * (call + 1)) % (kMostFrames + 1000);
             if (tarnel_seek_frame(song, target) != TARNEL_OK) Fail("a seek refused");
             if (FrameNow(song) != std::min(target, tarnel_duration_frames(song))) Fail("a seek to elsewhere");
+            if (checkAfterSeek) {
+                // Once, the first seek after the mid-song mute: what follows is as from the start.
+                checkAfterSeek = false;
+                std::vector<int16_t> after(size_t(samplesPerFrame) * kCallSizes[1]);
+                after.resize(size_t(samplesPerFrame) * tarnel_render(song, after.data(), kCallSizes[1]));
+                ExpectAsFromTheStart(data, size, settings, mask, FrameNow(song) - after.size() / size_t(samplesPerFrame),
+                                     after);
+                rendered += after.size() / size_t(samplesPerFrame);
+            }
         } else if (call % 7 == 5) {
             const tarnel_status moved = tarnel_seek_order_row(song, seek % 8, int(mute % 70));
             if (moved != TARNEL_OK && moved != TARNEL_ERROR_ROW_NOT_PLAYED) Fail("a row seek of the wrong status");

@@ -46,15 +46,10 @@ ItSong LoopingSongRecords() {
 
 std::vector<uint8_t> LoopingSong() { return BuildItFile(LoopingSongRecords()); }
 
-// The looping song with every cell of one channel taken out: what muting the channel must sound like.
-std::vector<uint8_t> LoopingSongWithout(int channel) {
+// The looping song as muting one channel must sound.
+std::vector<uint8_t> LoopingSongWithoutNotesOf(int channel) {
     ItSong song = LoopingSongRecords();
-    for (ItPattern& pattern : song.patterns) {
-        std::vector<ItCell> kept;
-        for (const ItCell& cell : pattern.cells)
-            if (cell.channel != channel) kept.push_back(cell);
-        pattern.cells = kept;
-    }
+    TakeOutNotes(song, uint64_t(1) << channel);
     return BuildItFile(song);
 }
 
@@ -125,11 +120,10 @@ int main(int argc, char** argv) {
     for (int32_t rate : kRates) rates += std::to_string(rate) + " " + std::to_string(Render(song, 1, rate, false).size() / 2) + "\n";
 
     const std::vector<int16_t> mono = Render(song, 1, 44100, false, OUTPUT_16BIT);
-    // Two passes: without channel 1 the middle pattern is silent; without channel 5 the jump is gone, so
-    // the second pass starts again with the intro.
+    // Two passes: without channel 1's notes the middle pattern is silent; channel 5 has no notes, only the
+    // jump, which a mute leaves in force.
     const std::vector<int16_t> twoPasses = Render(song, 2, 44100, false);
-    const std::vector<int16_t> withoutChannel1 = Render(LoopingSongWithout(1), 2, 44100, false);
-    const std::vector<int16_t> withoutChannel5 = Render(LoopingSongWithout(5), 2, 44100, false);
+    const std::vector<int16_t> withoutChannel1 = Render(LoopingSongWithoutNotesOf(1), 2, 44100, false);
 
     const std::vector<uint8_t> song2 = PlayedSongBytes();
     const std::vector<uint8_t> info = InfoSong();
@@ -143,8 +137,6 @@ int main(int argc, char** argv) {
                          WriteFileBytes(folder + "/song-2.raw", twoPasses.data(), twoPasses.size() * 2) &&
                          WriteFileBytes(folder + "/song-without-channel1.raw", withoutChannel1.data(),
                                         withoutChannel1.size() * 2) &&
-                         WriteFileBytes(folder + "/song-without-channel5.raw", withoutChannel5.data(),
-                                        withoutChannel5.size() * 2) &&
                          WriteFileBytes(folder + "/compressed.it", compressed) &&
                          WriteFileBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
                          WriteFileBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&

@@ -7,8 +7,8 @@
  *                    song2.it another one
  *   *.raw            frames the engine's renderer gives: song-1.raw (one pass at 44,100 Hz),
  *                    song-2.raw and song-3.raw (two and three passes), song-mono.raw (one pass in mono),
- *                    compressed-1.raw (with the full format), song-without-channel1.raw and
- *                    song-without-channel5.raw (two passes of song.it with that channel's cells taken out)
+ *                    compressed-1.raw (with the full format), song-without-channel1.raw (two passes of
+ *                    song.it with channel 1's notes taken out)
  *   compressed.it    a song whose samples are stereo and stored compressed
  *   info.it          a song that sets every field the API tells of
  *   subsongs.it      three songs in one order list, 32 rows of speed 3 (84,672 frames) a pattern
@@ -654,13 +654,13 @@ static void test_floats(void) {
     }
 }
 
-/* A channel muted from the start sounds as the song with its cells taken out, over two passes: the
-   middle pattern's notes, or the jump of channel 5, which changes where the second pass goes. */
+/* A channel muted from the start sounds as the song without its notes, over two passes: the middle
+   pattern's notes go; the jump of channel 5, which has no notes, stays in force, so the song is whole. */
 static void test_mutes(void) {
     static const struct {
         int channel;
         const char *reference;
-    } cases[] = {{1, "song-without-channel1.raw"}, {5, "song-without-channel5.raw"}};
+    } cases[] = {{1, "song-without-channel1.raw"}, {5, "song-2.raw"}};
     const frames_t whole = expected_frames("song-2.raw", 2);
     size_t i;
     for (i = 0; i < 2; ++i) {
@@ -668,8 +668,10 @@ static void test_mutes(void) {
         tarnel_song *song = open_song("song.it", 44100, 1, 0);
         frames_t rendered;
         CHECK(tarnel_mute_channel(song, cases[i].channel, 1) == TARNEL_OK, "mute %d", cases[i].channel);
+        CHECK(tarnel_duration_frames(song) == whole.frames, "channel %d muted: the length is %llu frames",
+              cases[i].channel, (unsigned long long)tarnel_duration_frames(song));
         rendered = render_all(song, kOneBigCall, 1, expected.frames + 100000);
-        CHECK(expected.frames > 0 && !same_frames(expected, whole), "%s is the whole song", cases[i].reference);
+        CHECK(expected.frames == whole.frames, "%s is not as long as the song", cases[i].reference);
         CHECK(same_frames(rendered, expected), "channel %d muted: %lu frames against %lu", cases[i].channel,
               (unsigned long)rendered.frames, (unsigned long)expected.frames);
         tarnel_close(song);

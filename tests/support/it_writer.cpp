@@ -402,3 +402,9 @@ ItSample CompressedItSample(const std::vector<int16_t>& left, bool sixteenBit, b
     }
     return sample;
 }
+
+void TakeOutNotes(ItSong& song, uint64_t mask) {
+    for (ItPattern& pattern : song.patterns)
+        for (ItCell& cell : pattern.cells)
+            if ((mask >> cell.channel) & 1) cell.note = cell.instrument = cell.volume = -1;
+}

@@ -155,6 +155,10 @@ constexpr uint32_t kWrittenInstrumentBytes = kInstrumentRecordBytes + 4;
 
 std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layout = nullptr);
 
+// Takes the notes (note, instrument and volume) out of the cells of the channels in mask (bit ch for
+// channel ch), keeping their commands: the song as muting those channels must sound.
+void TakeOutNotes(ItSong& song, uint64_t mask);
+
 // The single records, for tests that load one record straight from a stream.
 std::vector<uint8_t> BuildEnvelopeRecord(const ItEnvelope& envelope);
 std::vector<uint8_t> BuildInstrumentRecord(const ItInstrument& instrument);

@@ -28,8 +28,10 @@ int ByteStream::ReadBlock(void* buffer, uint32_t count) {
 
 int64_t ByteStream::Tell() { return int64_t(position); }
 
-TestMixer::TestMixer(uint16_t poolSize, uint16_t format, MixingPass pass) : OfflineDriver(kOutputMixRate, format, pass) {
+TestMixer::TestMixer(uint16_t poolSize, uint16_t format, IntegerLoop loop, const Sound& sound)
+    : OfflineDriver(kOutputMixRate, format, loop) {
     Init();
+    SetSound(sound);
     voiceCount = poolSize;
     PlayStart();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
 // Helpers for tests of the sample store and the mixer: a stream over bytes in memory that records the
-// size of every block read, and a mixer with its passes open to the tests.
+// size of every block read, and an offline mixer with what the tests read and change of it.
 
 #include <cstdint>
 #include <vector>
 
+#include "drivers/mixer_inspection.h"
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 
@@ -27,16 +28,22 @@ private:
     size_t position = 0;
 };
 
-// An offline mixer whose passes the tests call directly.
+// An offline mixer as the tests set it up.
 class TestMixer : public OfflineDriver {
 public:
-    // Init, then the given pool size and format, then PlayStart.
+    // Init, then the given pool size, format and sound, then PlayStart.
     explicit TestMixer(uint16_t poolSize = 1, uint16_t format = OUTPUT_16BIT | OUTPUT_STEREO,
-                       MixingPass pass = MixingPass::Fast);
+                       IntegerLoop loop = IntegerLoop::Fast, const Sound& sound = Sound{});
 
-    using MixerDriver::ClipTo16;
-    using MixerDriver::ClipTo8;
-    using MixerDriver::TickLength;
+    MixerInspection Inspect() const { return MixerInspection(*this); }
+    const MixerVoice& Voice(int32_t slot) const { return Inspect().Voice(slot); }
+    // Changes a voice's record as no Driver operation would: change(record), through Save and Restore.
+    template <class Change>
+    void ChangeVoice(int32_t slot, Change change) {
+        MixerState state = Save();
+        change(state.playback.voices[slot]);
+        Restore(state);
+    }
 
     // Stores signed 8-bit frames as they are; the slot's handle.
     int32_t Store(const std::vector<int8_t>& frames, uint32_t loopBegin = 0, uint32_t loopEnd = 0,

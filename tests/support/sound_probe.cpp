@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "drivers/mixer_inspection.h"
 #include "drivers/output_format.h"
 #include "player/song_renderer.h"
 
@@ -105,8 +106,9 @@ ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats) {
     probe.left.erase(probe.left.begin(),
                      probe.left.begin() + std::ptrdiff_t(std::min(kSettledFrame, uint64_t(probe.left.size()))));
     // The step of the voice that sounds, the note held to the end of what was rendered.
-    for (const MixerVoice& voice : renderer.Driver().state.voices)
-        if (voice.active) probe.cyclesPerFrame = std::abs(double(voice.increment)) / kPositionOne / kProbeCycleFrames;
+    const MixerInspection mixer(renderer.Driver());
+    for (int32_t slot = 0; slot < renderer.Driver().voiceCount; ++slot)
+        if (const MixerVoice& voice = mixer.Voice(slot); voice.active) probe.cyclesPerFrame = std::abs(double(voice.increment)) / kPositionOne / kProbeCycleFrames;
     return probe;
 }
 

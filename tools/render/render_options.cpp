@@ -238,7 +238,7 @@ const char* RenderHelpText() {
            "                 device of one channel\n"
            "  --float        32-bit float samples (WAV format 3): each the 16-bit one / 32768 in the\n"
            "                 default sound, the mix itself at that scale in any other\n"
-           "  --mute N       leave out pattern channel N, 0 to 63 (its cells); may be given again\n"
+           "  --mute N       leave out the sound of pattern channel N, 0 to 63; may be given again\n"
            "  --subsong N    render subsong N of the order list, from 0 (the song as the player plays\n"
            "                 it; --info lists them)\n"
            "  --start TIME   render from TIME seconds on, 0 to 21600: exactly the frames a render from\n"

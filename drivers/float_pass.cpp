@@ -6,14 +6,17 @@
 // Voices are summed in one fixed order, and gains and positions depend on frame numbers alone, so any
 // split of the frames into passes, or a skip over some of them, gives the very same values.
 
+#include "drivers/float_pass.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
+#include "drivers/driver.h"
 #include "drivers/interpolation_kernels.h"
-#include "drivers/mixer.h"
+#include "drivers/sample_store.h"
 #include "drivers/voice_walk.h"
 
 #if defined(__SSE2__)
@@ -23,6 +26,7 @@
 namespace {
 
 constexpr float kFloatPerSample = 1.0f / 32768;
+constexpr int32_t kCentrePanning = 128;
 // A loop this short is read through a window of its frames with its continuation on both sides, so
 // that taps that run past its ends need no mapping one by one; longer loops only map the taps of the
 // few frames around their points.
@@ -168,12 +172,17 @@ private:
     float windowValues[2][kWindowValues];
 };
 
-// The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps) ...
+// The gains of a run's frames: while a ramp moves, each frame's own (`offset` frames into the ramps),
+// the voice's times its channel's mute gain ...
 struct RampGains {
     [[maybe_unused]] static constexpr bool kConstant = false;  // read by the vector path
-    std::pair<float, float> operator()(int32_t j) const { return {left.At(offset + j), right.At(offset + j)}; }
+    std::pair<float, float> operator()(int32_t j) const {
+        const float muteGain = mute.At(offset + j);
+        return {left.At(offset + j) * muteGain, right.At(offset + j) * muteGain};
+    }
     const GainRamp& left;
     const GainRamp& right;
+    const GainRamp& mute;
     int32_t offset;
 };
 
@@ -271,16 +280,17 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 // each its own gains, the rest the ramps' targets.
 template <int kTaps, bool kStereoOutput, int kStereoSample>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
-               const GainRamp& leftGain, const GainRamp& rightGain, int32_t offset, int32_t count, float* accumulator) {
-    const int32_t moving = std::clamp(std::max(leftGain.FramesLeft(), rightGain.FramesLeft()) - offset, 0, count);
+               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator) {
+    const int32_t moving =
+        std::clamp(std::max({gains.left.FramesLeft(), gains.right.FramesLeft(), mute.FramesLeft()}) - offset, 0, count);
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
-                                                      RampGains{leftGain, rightGain, offset});
+                                                      RampGains{gains.left, gains.right, mute, offset});
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(
         reader, kernel, position + uint32_t(moving) * uint32_t(increment), increment, count - moving,
-        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{leftGain.to, rightGain.to});
+        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to});
 }
 
-using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const GainRamp&,
+using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const VoiceGains&,
                              const GainRamp&, int32_t, int32_t, float*);
 
 // With the vector instructions, the runs that gain most from what they know at compile time have
@@ -334,10 +344,77 @@ void StoreSixteenBits(const float* mix, int32_t values, uint8_t* out) {
 
 }  // namespace
 
-void MixerDriver::MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noexcept {
-    const FloatFrames stored = sampleStore.Floats(voice.sampleHandle);
-    VoiceWalk walk(voice, sampleStore, stored.left != nullptr, frames);
-    if (!mix || (voice.leftGain.Silent() && voice.rightGain.Silent())) {
+FloatPass::FloatPass(const SampleStore& storeIn) : store(storeIn) {
+    for (GainRamp& gain : muteGains) gain.Set(1);
+}
+
+void FloatPass::SetMutes(uint64_t mutedChannels, bool settle) noexcept {
+    for (int32_t ch = 0; ch < kPatternChannels; ++ch) {
+        const float gain = ((mutedChannels >> ch) & 1) != 0 ? 0.0f : 1.0f;
+        if (settle)
+            muteGains[ch].Set(gain);
+        else
+            muteGains[ch].MoveTo(gain, sound.rampFrames);
+    }
+}
+
+void FloatPass::SetSound(const Sound& soundIn) {
+    sound = soundIn;
+    PrepareInterpolationKernel(sound.interpolation);
+}
+
+void FloatPass::Start(uint16_t outputFormatIn, OutputLevels levels) {
+    outputFormat = outputFormatIn;
+    fullGain = float(std::ldexp(double(levels.voiceAmplitude), levels.outputShift - 8));
+    for (FadingVoice& fading : state.fading) fading.voice.active = 0;
+}
+
+void FloatPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept {
+    VoiceGains& gains = state.voices[slot];
+    if (starting) {
+        gains.left.Set(0);
+        gains.right.Set(0);
+    }
+    const float level = fullGain * float(voice.volume) / 255;
+    float left = level, right = level;
+    if (outputFormat & OUTPUT_STEREO) {
+        // The plain pans: the near side full, the far one (255 - p) / 128 or p / 128 of it; the
+        // separation scales the difference between the sides, 0 leaving both full.
+        const int32_t p = voice.panning;
+        const float leftPan = float(p < kCentrePanning ? 128 : 255 - p) / 128;
+        const float rightPan = float(p < kCentrePanning ? p : 128) / 128;
+        const float spread =
+            std::clamp((rightPan - leftPan) * float(sound.stereoSeparation) / kPlainStereoSeparation, -1.0f, 1.0f);
+        left *= spread > 0 ? 1 - spread : 1;
+        right *= spread < 0 ? 1 + spread : 1;
+    }
+    gains.left.MoveTo(left, sound.rampFrames);
+    gains.right.MoveTo(right, sound.rampFrames);
+}
+
+void FloatPass::VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept {
+    const VoiceGains& gains = state.voices[slot];
+    if (sound.rampFrames <= 0 || gains.Silent()) return;
+    FadingVoice* taken = &state.fading[0];
+    for (FadingVoice& fading : state.fading) {
+        if (!fading.voice.active) {
+            taken = &fading;
+            break;
+        }
+        if (fading.gains.left.FramesLeft() < taken->gains.left.FramesLeft()) taken = &fading;
+    }
+    *taken = FadingVoice{voice, gains};
+    taken->voice.active = 1;
+    taken->voice.startPending = 0;
+    taken->gains.left.MoveTo(0, sound.rampFrames);
+    taken->gains.right.MoveTo(0, sound.rampFrames);
+}
+
+void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, bool mix) noexcept {
+    const FloatFrames stored = store.Floats(voice.sampleHandle);
+    VoiceWalk walk(voice, store, stored.left != nullptr, frames);
+    const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
+    if (!mix || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
@@ -346,36 +423,43 @@ void MixerDriver::MixFloatVoice(MixerVoice& voice, int32_t frames, bool mix) noe
         TapReader reader(voice, walk.limits, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
-            run(reader, kernel, uint32_t(voice.position), voice.increment, voice.leftGain, voice.rightGain, walk.done,
-                walk.runLeft, floatMix + (stereoOutput ? 2 : 1) * walk.done);
+            run(reader, kernel, uint32_t(voice.position), voice.increment, gains, mute, walk.done, walk.runLeft,
+                accumulators + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
     }
-    voice.leftGain.Advance(frames);
-    voice.rightGain.Advance(frames);
+    gains.left.Advance(frames);
+    gains.right.Advance(frames);
 }
 
-void MixerDriver::MixFadingVoices(int32_t frames, bool mix) noexcept {
-    for (MixerVoice& voice : state.fading) {
-        if (!voice.active) continue;
-        MixFloatVoice(voice, frames, mix);
-        if (voice.leftGain.FramesLeft() == 0 && voice.rightGain.FramesLeft() == 0) voice.active = 0;
+void FloatPass::MixFadingVoices(int32_t frames, bool mix) noexcept {
+    for (FadingVoice& fading : state.fading) {
+        if (!fading.voice.active) continue;
+        MixVoice(fading.voice, fading.gains, frames, mix);
+        if (fading.gains.left.FramesLeft() == 0 && fading.gains.right.FramesLeft() == 0) fading.voice.active = 0;
     }
 }
 
-void MixerDriver::MixChunkFloat(MixTarget target, int32_t frames) noexcept {
-    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
-    std::fill(floatMix, floatMix + values, 0.0f);
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+void FloatPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
     for (int32_t v = 0; v < pool; ++v)
-        if (state.voices[v].active) MixFloatVoice(state.voices[v], frames, true);
+        if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, false);
+    MixFadingVoices(frames, false);
+    for (GainRamp& gain : muteGains) gain.Advance(frames);
+}
+
+void FloatPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept {
+    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
+    std::fill(accumulators, accumulators + values, 0.0f);
+    for (int32_t v = 0; v < pool; ++v)
+        if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, true);
     MixFadingVoices(frames, true);
+    for (GainRamp& gain : muteGains) gain.Advance(frames);
     if (target.floats != nullptr) {
-        for (int32_t i = 0; i < values; ++i) target.floats[i] = floatMix[i] * kFloatPerSample;
+        for (int32_t i = 0; i < values; ++i) target.floats[i] = accumulators[i] * kFloatPerSample;
     } else if (outputFormat & OUTPUT_16BIT) {
-        StoreSixteenBits(floatMix, values, target.bytes);
+        StoreSixteenBits(accumulators, values, target.bytes);
     } else {
         for (int32_t i = 0; i < values; ++i)
-            target.bytes[i] = uint8_t(std::lrint(std::clamp(floatMix[i] / 256, -128.0f, 127.0f)) + 128);
+            target.bytes[i] = uint8_t(std::lrint(std::clamp(accumulators[i] / 256, -128.0f, 127.0f)) + 128);
     }
 }

@@ -1,10 +1,11 @@
+#include "drivers/integer_pass.h"
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include "drivers/mixer.h"
-#include "drivers/voice_limits.h"
+#include "drivers/driver.h"
+#include "drivers/sample_store.h"
 #include "drivers/voice_walk.h"
 
 #if defined(__SSE2__)
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int32_t kFractionMask = kPositionOne - 1;
 constexpr int32_t kVolumeScale = 256;  // multipliers carry 8 more bits, so 8-bit data fill the accumulator
+constexpr int32_t kCentrePanning = 128;
 
 // While a stereo pass renders, each frame's two accumulators hold one 64-bit sum: every frame adds
 // x * (left + right * 2^32) with one multiply-add. The sum is kept modulo 2^64, and since each side's
@@ -120,30 +122,19 @@ struct PassKind {
     void (*pairRun)(const RunSource&, const RunSource&, int32_t*, int32_t);
 };
 
-}  // namespace
-
-int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap) {
-    if (cap <= 0) return 0;
-    const int64_t distance = increment >= 0 ? int64_t(boundary) - position : int64_t(position) - boundary;
-    if (distance < 0) return 0;
-    if (increment == 0) return cap;
-    const int64_t steps = distance / std::llabs(int64_t(increment)) + 1;
-    return steps < cap ? int32_t(steps) : cap;
-}
-
-namespace {
 
 // A voice as the integer passes render it: its walk, its bytes and this tick's multipliers.
 class IntegerVoice {
 public:
-    IntegerVoice(MixerVoice& voice, const SampleStore& store, bool stereo, int32_t frames)
+    IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levels, const SampleStore& store, bool stereo, bool muted,
+                 int32_t frames)
         : data(store.Data(voice.sampleHandle)), walk(voice, store, data != nullptr, frames),
           position(voice.position), increment(voice.increment) {
-        leftMultiplier = voice.leftVolume * kVolumeScale;
-        const int32_t rightMultiplier = voice.rightVolume * kVolumeScale;
+        leftMultiplier = levels.left * kVolumeScale;
+        const int32_t rightMultiplier = levels.right * kVolumeScale;
         packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
         // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
-        silent = leftMultiplier == 0 && (!stereo || rightMultiplier == 0);
+        silent = muted || (leftMultiplier == 0 && (!stereo || rightMultiplier == 0));
     }
 
     bool NextRun() { return walk.NextRun(); }
@@ -190,36 +181,81 @@ void RenderPair(IntegerVoice& a, IntegerVoice& b, const PassKind& kind, int32_t*
 
 }  // namespace
 
-// The fast pass: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed
+IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
+    : store(storeIn), renderLoop(loop == IntegerLoop::Plain ? &IntegerPass::RenderPlain : &IntegerPass::RenderFast) {}
+
+void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
+    outputFormat = outputFormatIn;
+    levels = levelsIn;
+    interpolate = linearSound || (outputFormat & OUTPUT_INTERPOLATE) != 0;
+}
+
+void IntegerPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool) noexcept {
+    const int32_t v = voice.volume;
+    const int32_t p = voice.panning;
+    const int32_t a = levels.voiceAmplitude;
+    IntegerVoiceLevels& out = state.voices[slot];
+    if (outputFormat & OUTPUT_STEREO) {
+        const int32_t leftFactor = p < kCentrePanning ? 128 : 255 - p;
+        const int32_t rightFactor = p < kCentrePanning ? p : 128;
+        out.left = ((v * leftFactor) / 128) * a / 255;
+        out.right = ((v * rightFactor) / 128) * a / 255;
+    } else {
+        out.left = a * v / 255;
+    }
+}
+
+void IntegerPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept {
+    uint8_t* out = target.bytes != nullptr ? target.bytes : chunkBytes;
+    (this->*renderLoop)(voices, pool, out, frames);
+    if (target.floats == nullptr) return;
+    const int32_t values = (outputFormat & OUTPUT_STEREO) ? 2 * frames : frames;
+    if (outputFormat & OUTPUT_16BIT) {
+        for (int32_t i = 0; i < values; ++i) {
+            int16_t sample;
+            std::memcpy(&sample, out + 2 * i, sizeof sample);
+            target.floats[i] = float(sample) / 32768;
+        }
+    } else {
+        for (int32_t i = 0; i < values; ++i) target.floats[i] = float(int32_t(out[i]) - 128) / 128;
+    }
+}
+
+void IntegerPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
+    for (int32_t v = 0; v < pool; ++v)
+        if (voices[v].active) VoiceWalk(voices[v], store, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+}
+
+// The fast loop: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed
 // in one 64-bit accumulator, 16-bit stereo clipped four frames a step. Integer work only.
-void MixerDriver::MixChunkFast(uint8_t* buffer, int32_t frames) noexcept {
+void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, int32_t frames) noexcept {
     const PassKind kind(outputFormat, interpolate);
     const int32_t values = kind.stereo ? frames * 2 : frames;
-    std::memset(mixBuffer, 0, sizeof(int32_t) * size_t(values));
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    std::memset(accumulators, 0, sizeof(int32_t) * size_t(values));
     std::optional<IntegerVoice> waiting;  // a sounding voice not yet paired
     for (int32_t v = 0; v < pool; ++v) {
-        if (!state.voices[v].active) continue;
-        IntegerVoice voice(state.voices[v], sampleStore, kind.stereo, frames);
+        if (!voices[v].active) continue;
+        IntegerVoice voice(voices[v], state.voices[v], store, kind.stereo, Muted(voices[v]), frames);
         if (voice.silent) {
-            RenderAlone(voice, kind, mixBuffer);
+            RenderAlone(voice, kind, accumulators);
         } else if (!waiting) {
             waiting.emplace(voice);
         } else {
-            RenderPair(*waiting, voice, kind, mixBuffer);
+            RenderPair(*waiting, voice, kind, accumulators);
             waiting.reset();
         }
     }
-    if (waiting) RenderAlone(*waiting, kind, mixBuffer);
+    if (waiting) RenderAlone(*waiting, kind, accumulators);
+    const int32_t shift = 16 - levels.outputShift;
     if (kind.stereo && (outputFormat & OUTPUT_16BIT)) {
-        ClipStereoTo16(buffer, frames, 16 - outputShift);
+        ClipStereoTo16(accumulators, buffer, frames, shift);
         return;
     }
-    if (kind.stereo) UnpackStereo(mixBuffer, frames);
+    if (kind.stereo) UnpackStereo(accumulators, frames);
     if (outputFormat & OUTPUT_16BIT)
-        ClipTo16(buffer, values, 16 - outputShift);
+        ClipTo16(accumulators, buffer, values, shift);
     else
-        ClipTo8(buffer, values, 24 - outputShift);
+        ClipTo8(accumulators, buffer, values, shift + 8);
 }
 
 namespace {
@@ -230,20 +266,20 @@ void Store16(uint8_t* out, int16_t sample) { std::memcpy(out, &sample, sizeof sa
 
 }  // namespace
 
-void MixerDriver::ClipTo16(uint8_t* out, int32_t count, int32_t shift) const {
-    for (int32_t j = 0; j < count; ++j) Store16(out + 2 * j, Clip16(mixBuffer[j], shift));
+void ClipTo16(const int32_t* accumulators, uint8_t* out, int32_t count, int32_t shift) {
+    for (int32_t j = 0; j < count; ++j) Store16(out + 2 * j, Clip16(accumulators[j], shift));
 }
 
 // UnpackStereo and ClipTo16 in one pass, for the output format almost every device uses.
-void MixerDriver::ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) const {
+void ClipStereoTo16(const int32_t* accumulators, uint8_t* out, int32_t frames, int32_t shift) {
     int32_t j = 0;
 #if defined(__SSE2__)
     // Four frames a step with the instructions every x86-64 processor has: each low half's sign bit is
     // added to its high half, and the saturating pack clamps to 16 bits exactly as Clip16 does.
     const __m128i shiftCount = _mm_cvtsi32_si128(shift);
     for (; j + 4 <= frames; j += 4) {
-        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixBuffer + 2 * j));
-        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mixBuffer + 2 * j + 4));
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulators + 2 * j));
+        __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(accumulators + 2 * j + 4));
         first = _mm_add_epi32(first, _mm_slli_epi64(_mm_srli_epi32(first, 31), 32));
         second = _mm_add_epi32(second, _mm_slli_epi64(_mm_srli_epi32(second, 31), 32));
         const __m128i samples = _mm_packs_epi32(_mm_sra_epi32(first, shiftCount), _mm_sra_epi32(second, shiftCount));
@@ -251,13 +287,13 @@ void MixerDriver::ClipStereoTo16(uint8_t* out, int32_t frames, int32_t shift) co
     }
 #endif
     for (; j < frames; ++j) {
-        const uint32_t low = uint32_t(mixBuffer[2 * j]);
-        const uint32_t high = uint32_t(mixBuffer[2 * j + 1]);
+        const uint32_t low = uint32_t(accumulators[2 * j]);
+        const uint32_t high = uint32_t(accumulators[2 * j + 1]);
         Store16(out + 4 * j, Clip16(int32_t(low), shift));
         Store16(out + 4 * j + 2, Clip16(int32_t(high + (low >> 31)), shift));
     }
 }
 
-void MixerDriver::ClipTo8(uint8_t* out, int32_t count, int32_t shift) const {
-    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t(std::clamp(mixBuffer[j] >> shift, -128, 127) + 128);
+void ClipTo8(const int32_t* accumulators, uint8_t* out, int32_t count, int32_t shift) {
+    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t(std::clamp(accumulators[j] >> shift, -128, 127) + 128);
 }

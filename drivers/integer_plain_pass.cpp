@@ -1,35 +1,36 @@
-// The plain pass: the mixing pass written step by step, as plainly as it reads. Every sounding voice in
-// turn adds its frames to the accumulators one at a time (MixVoice), run by run between its loop points
-// and the ends of its sample; then the accumulators are clipped to the output. It is the reference of
-// the fast pass (mixer_render.cpp), which must give the very same bytes and voice states; the tests hold
-// the two equal. Both share the guards of voice_limits.h.
+// The integer pass's plain loop: the mixing written step by step, as plainly as it reads. Every sounding
+// voice in turn adds its frames to the accumulators one at a time (MixVoice), run by run between its
+// loop points and the ends of its sample; then the accumulators are clipped to the output. It is the
+// reference of the fast loop (integer_pass.cpp), which must give the very same bytes and voice states;
+// the tests hold the two equal. Both share the guards of voice_limits.h.
 
 #include <algorithm>
 #include <cstring>
 
-#include "drivers/mixer.h"
+#include "drivers/driver.h"
+#include "drivers/integer_pass.h"
+#include "drivers/sample_store.h"
 #include "drivers/voice_limits.h"
 
-void MixerDriver::MixChunkPlain(uint8_t* buffer, int32_t frames) noexcept {
+void IntegerPass::RenderPlain(MixerVoice* voices, int32_t pool, uint8_t* buffer, int32_t frames) noexcept {
     const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
     const int32_t values = stereo ? 2 * frames : frames;
-    std::fill(mixBuffer, mixBuffer + values, 0);
-    const int32_t pool = std::min<int32_t>(voiceCount, kMixerVoiceSlots);
+    std::fill(accumulators, accumulators + values, 0);
     for (int32_t v = 0; v < pool; ++v)
-        if (state.voices[v].active) MixVoice(state.voices[v], frames);
+        if (voices[v].active) MixVoice(voices[v], state.voices[v], frames);
     if (outputFormat & OUTPUT_16BIT)
-        ClipTo16(buffer, values, 16 - outputShift);
+        ClipTo16(accumulators, buffer, values, 16 - levels.outputShift);
     else
-        ClipTo8(buffer, values, 24 - outputShift);
+        ClipTo8(accumulators, buffer, values, 24 - levels.outputShift);
 }
 
-void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
+void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, int32_t frames) noexcept {
     const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
-    const int8_t* data = sampleStore.Data(voice.sampleHandle);
-    const VoiceLimits limits(voice, sampleStore);
+    const int8_t* data = store.Data(voice.sampleHandle);
+    const VoiceLimits limits(voice, store);
     voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
-    const uint32_t left = uint32_t(voice.leftVolume * 256);
-    const uint32_t right = uint32_t(voice.rightVolume * 256);
+    const uint32_t left = uint32_t(voiceLevels.left * 256);
+    const uint32_t right = uint32_t(voiceLevels.right * 256);
     int32_t frame = 0;
     while (frame < frames) {
         // Ends and loops.
@@ -66,14 +67,14 @@ void MixerDriver::MixVoice(MixerVoice& voice, int32_t frames) noexcept {
             voice.active = 0;
             return;
         }
-        if (voice.volume != 0) {
+        if (voice.volume != 0 && !Muted(voice)) {
             int32_t at = voice.position;
             for (int32_t k = 0; k < steps; ++k, at += voice.increment) {
                 const int32_t i = at >> kFractionBits;
                 int32_t x = data[i];
                 if (interpolate) x += ((data[i + 1] - x) * (at & (kPositionOne - 1))) >> kFractionBits;
                 // Sums are kept modulo 2^32, as the fast pass keeps them.
-                int32_t* accumulator = mixBuffer + (stereo ? 2 * (frame + k) : frame + k);
+                int32_t* accumulator = accumulators + (stereo ? 2 * (frame + k) : frame + k);
                 accumulator[0] = int32_t(uint32_t(accumulator[0]) + uint32_t(x) * left);
                 if (stereo) accumulator[1] = int32_t(uint32_t(accumulator[1]) + uint32_t(x) * right);
             }

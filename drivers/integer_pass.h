@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+
+#include "drivers/mix_pass.h"
+#include "drivers/mixer_records.h"
+
+class SampleStore;
+
+// A voice's integer multipliers of one tick, from its volume, pan and the pool's amplitude (mono
+// output: left only). Fixed at the tick boundary, so that a volume set between boundaries waits for the
+// next one.
+struct IntegerVoiceLevels {
+    int32_t left;
+    int32_t right;
+};
+
+// What the integer passes carry from one tick boundary on.
+struct IntegerPassState {
+    IntegerVoiceLevels voices[kMixerVoiceSlots];
+};
+
+// The integer mixer of the plain sound, optionally with linear interpolation: stored bytes times
+// integer multipliers summed in 32-bit accumulators, then shifted and clipped to the output. Two loops
+// give the very same frames and voice states: the fast one, and the plain one written step by step as
+// its reference (integer_plain_pass.cpp), chosen at construction.
+class IntegerPass final : public MixPass {
+public:
+    IntegerPass(const SampleStore& storeIn, IntegerLoop loop);
+
+    // Linear interpolation between stored frames for the linear sound, as with OUTPUT_INTERPOLATE.
+    void SetLinearSound(bool linear) { linearSound = linear; }
+
+    void Start(uint16_t outputFormatIn, OutputLevels levelsIn) override;
+    void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
+    void VoiceEnds(int32_t, const MixerVoice&) noexcept override {}
+    void SetMutes(uint64_t mutedChannelsIn, bool) noexcept override { mutedChannels = mutedChannelsIn; }
+    void Render(MixerVoice* voices, int32_t pool, MixTarget target, int32_t frames) noexcept override;
+    void Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept override;
+
+    const IntegerPassState& State() const { return state; }
+    void Restore(const IntegerPassState& saved) { state = saved; }
+
+private:
+    // The chosen loop over the voices into the output's bytes.
+    void RenderFast(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
+    void RenderPlain(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
+    bool Muted(const MixerVoice& voice) const {
+        return voice.channel < kPatternChannels && ((mutedChannels >> voice.channel) & 1) != 0;
+    }
+    // The plain loop's rendering of one voice.
+    void MixVoice(MixerVoice& voice, IntegerVoiceLevels levels, int32_t frames) noexcept;
+
+    const SampleStore& store;
+    void (IntegerPass::*renderLoop)(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
+    bool linearSound = false;
+    bool interpolate = false;  // OUTPUT_INTERPOLATE or the linear sound, chosen by Start
+    uint16_t outputFormat = 0;
+    OutputLevels levels = {};
+    uint64_t mutedChannels = 0;
+    IntegerPassState state = {};
+    // Accumulators, a stereo frame taking two, left first. While the voices of a stereo pass are rendered
+    // by the fast loop, each such pair holds one 64-bit sum of both sides.
+    int32_t accumulators[kMixBufferSize] = {};
+    // The output's bytes of one chunk when floats are asked for.
+    uint8_t chunkBytes[2 * kMixBufferSize] = {};
+};
+
+// The accumulators shifted and clipped to the output's samples: count 16-bit ones, or 8-bit unsigned
+// ones.
+void ClipTo16(const int32_t* accumulators, uint8_t* out, int32_t count, int32_t shift);
+void ClipTo8(const int32_t* accumulators, uint8_t* out, int32_t count, int32_t shift);
+// Clips the packed pairs of a stereo pass straight to 16-bit frames.
+void ClipStereoTo16(const int32_t* accumulators, uint8_t* out, int32_t frames, int32_t shift);

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+// The mixer's plain records and its fixed-point arithmetic, shared by the tick scheduler and its passes.
+
+// The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
+// drivers offer kOutputVoiceCount of them, and the engine's 64 voices share those.
+constexpr int kMixerVoiceSlots = 128;
+// Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
+constexpr int kMixBufferSize = 8192;
+
+// Positions are 21.11 fixed point: 2048 steps per frame.
+constexpr int32_t kFractionBits = 11;
+constexpr int32_t kPositionOne = 1 << kFractionBits;
+// A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
+constexpr uint8_t kSlowestBpm = 32;
+// The pattern channels a voice can be told to play for, each of which can be muted; a voice told of no
+// channel plays for kNoChannel, which is never muted.
+constexpr int32_t kPatternChannels = 64;
+constexpr uint8_t kNoChannel = kPatternChannels;
+
+// A voice as every pass walks it: its sample, its loops, its level and pan as the engine set them, and
+// where it stands. What a pass makes of the level and pan is the pass's own.
+struct MixerVoice {
+    int32_t sampleHandle;
+    int32_t keyOn;
+    int32_t loopOn;
+    int32_t backwards;
+    int32_t pingPong;
+    uint8_t allocated;
+    uint8_t startPending;
+    uint8_t active;
+    uint32_t start;
+    uint32_t length;
+    uint32_t activeLoopBegin;
+    uint32_t activeLoopEnd;
+    uint16_t format;
+    uint32_t loopBegin;
+    uint32_t loopEnd;
+    uint32_t sustainBegin;
+    uint32_t sustainEnd;
+    uint32_t frequency;
+    uint8_t volume;
+    uint8_t panning;
+    int32_t position;   // 21.11 fixed point
+    int32_t increment;  // 21.11 fixed point, negative while backwards
+    uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
+    uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
+};
+
+// What the scheduler carries from one call to the next: the voices, the frames left before the next
+// tick boundary, the tempo, and the frames mixed since PlayStart.
+struct MixerPlayback {
+    MixerVoice voices[kMixerVoiceSlots];
+    int32_t samplesLeftInTick;
+    uint64_t framesMixed;  // since PlayStart; at a TickCallback, the first frame of the tick
+    uint8_t bpm;
+};
+
+// How loud a voice is mixed in a pool: the pool's amplification, brought below 65536 by outputShift
+// halvings, shared among its voices as the integer passes' multiplier of a voice at full volume.
+struct OutputLevels {
+    int32_t voiceAmplitude;
+    int32_t outputShift;
+};
+
+// The amplification of a pool of n voices (1..kMixerVoiceSlots): n^0.52, 65536 for one voice.
+int32_t Amplification(int32_t voices);
+OutputLevels LevelsFor(int32_t voiceCount);
+
+// Output frames of a tick at the tempo bpm and mixRate frames per second: ⌊mixRate·125 / (bpm·50)⌋, a
+// tempo of 0 taken as kSlowestBpm, and at least one frame.
+int32_t TickFrames(uint8_t bpm, int32_t mixRate);
+
+// ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
+uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
+
+// How the integer pass goes over its voices: the fast loop, or the plain one written step by step,
+// which gives the very same frames and is the fast one's reference.
+enum class IntegerLoop { Fast, Plain };
+
+// Where a pass's frames go: bytes in the output format, or floats (the samples of the 16-bit output
+// / 32768, at full precision in a floating-point sound), or nowhere when both are null (the voices only
+// move on).
+struct MixTarget {
+    uint8_t* bytes = nullptr;
+    float* floats = nullptr;
+};
