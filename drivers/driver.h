@@ -85,5 +85,5 @@ public:
     TickListener* tickListener = nullptr;
     int32_t mixRate = 0;        // output frames per second
     uint16_t outputFormat = 0;  // OUTPUT_* flags
-    uint16_t voiceCount = 0;    // voices in the pool, 1..128
+    uint16_t voiceCount = 0;    // voices in the pool, 1..256
 };

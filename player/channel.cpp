@@ -118,7 +118,9 @@ void Channel::ProcessRow(const Song& song, const PlaybackRules& rules, Voice* fo
     }
     if (cell.mask & CELL_INSTRUMENT) {
         instrumentNumber = cell.instrument;
-        if (!porta) {
+        const bool keepsNote = rules.InstrumentAloneKeepsNote() && !playsNote && foreground != nullptr &&
+                               foreground->active;
+        if (!porta && !keepsNote) {
             trigger = 1;
             ChooseSample(song, random, rules.OnlyNotesResetPan() && !playsNote);
             tremorCounter = vibratoPosition = tremoloPosition = retriggerCounter = 0;
@@ -185,9 +187,13 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
     const uint16_t cellTick = CellTick(channel.cell, tick.rules);
     const bool cellActs = sequencer.tick == cellTick && (cellTick != 0 || sequencer.rowRepetition == 0);
     if (cellActs) channel.ProcessRow(tick.song, tick.rules, v, state.random);
-    if (sequencer.tick >= cellTick)
-        ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, tick.rules, ch, cellTick,
-                                              cellActs});
+    if (sequencer.tick >= cellTick) {
+        // On periods, without a sample there is no rate, and the slides leave the pitch.
+        const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
+        const PitchSlides slides{tick.rules.SlidesAmigaPeriods(), sample != nullptr ? sample->c5Speed : 0};
+        ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, tick.rules, slides, ch,
+                                              cellTick, cellActs});
+    }
     if (channel.trigger) v = BindTriggeredVoice(channel, ch, tick.song, state.voices, state.voiceCount, v);
     if (v != nullptr) {
         v->channelVolume = channel.channelVolume;

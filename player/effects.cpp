@@ -42,22 +42,38 @@ void SlideVolumeDown(Channel& channel, uint32_t n) { channel.volume = Lowered(ch
 void SlidePanRight(Channel& channel, uint32_t n) { channel.pan = Raised(channel.pan, n, kMaxPan); }
 void SlidePanLeft(Channel& channel, uint32_t n) { channel.pan = Lowered(channel.pan, n); }
 
-// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
-void SlidePitchUp(Channel& channel, uint32_t n) {
-    channel.pitch = ScalePitch(channel.pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+// Amiga period units to a slide step of 1/16 semitone.
+constexpr int32_t kPeriodUnitsPerStep = 4;
+
+// Callers pass a byte or a bounded step count (at most 1020); the clamp keeps the table lookups inside.
+void SlidePitchUp(Channel& channel, const PitchSlides& slides, uint32_t n) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, -kPeriodUnitsPerStep * int32_t(n));
+    else
+        channel.pitch = ScalePitch(channel.pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
 }
-void SlidePitchDown(Channel& channel, uint32_t n) {
-    channel.pitch = ScalePitch(channel.pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+void SlidePitchDown(Channel& channel, const PitchSlides& slides, uint32_t n) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, kPeriodUnitsPerStep * int32_t(n));
+    else
+        channel.pitch = ScalePitch(channel.pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+// The extra fine slides, by lo (a nibble, within the fine tables) steps of 1/64 semitone, or period units.
+void SlidePitchFine(Channel& channel, const PitchSlides& slides, uint8_t lo, bool up) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, up ? -int32_t(lo) : int32_t(lo));
+    else
+        channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
 }
 
-void TonePortamento(Channel& channel, uint8_t speed) {
+void TonePortamento(Channel& channel, const PitchSlides& slides, uint8_t speed) {
     if (channel.tick == 0 && speed != 0) channel.pitchSlideMemory = speed;
     if (channel.portaTarget == 0 || channel.tick == 0) return;
     if (channel.pitch < channel.portaTarget) {
-        SlidePitchUp(channel, channel.pitchSlideMemory);
+        SlidePitchUp(channel, slides, channel.pitchSlideMemory);
         if (channel.pitch > channel.portaTarget) channel.pitch = channel.portaTarget;
     } else if (channel.pitch > channel.portaTarget) {
-        SlidePitchDown(channel, channel.pitchSlideMemory);
+        SlidePitchDown(channel, slides, channel.pitchSlideMemory);
         if (channel.pitch < channel.portaTarget) channel.pitch = channel.portaTarget;
     }
 }
@@ -103,21 +119,20 @@ void VolumeSlide(Channel& channel, uint8_t parameter, bool firstTick) {
 }
 
 // E (down) and F (up): coarse slides on the other ticks, fine (FX) and extra fine (EX) on tick 0.
-void PitchSlide(Channel& channel, uint8_t parameter, bool firstTick, bool up) {
+void PitchSlide(Channel& channel, const PitchSlides& slides, uint8_t parameter, bool firstTick, bool up) {
     if (firstTick) Remember(channel.pitchSlideMemory, parameter);
     const uint8_t memory = channel.pitchSlideMemory;
     const uint8_t hi = High(memory), lo = Low(memory);
     if (firstTick) {
         if (hi == 15) {
-            if (up) SlidePitchUp(channel, lo);
-            else SlidePitchDown(channel, lo);
+            if (up) SlidePitchUp(channel, slides, lo);
+            else SlidePitchDown(channel, slides, lo);
         } else if (hi == 14) {
-            // lo is a nibble, within the 16 entries of the fine tables.
-            channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
+            SlidePitchFine(channel, slides, lo, up);
         }
     } else if (hi < 14) {
-        if (up) SlidePitchUp(channel, memory);
-        else SlidePitchDown(channel, memory);
+        if (up) SlidePitchUp(channel, slides, memory);
+        else SlidePitchDown(channel, slides, memory);
     }
 }
 
@@ -249,7 +264,8 @@ void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_
     if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
 }
 
-void ApplyVolumeColumn(Channel& channel, RandomGenerator& random, uint8_t value, bool firstTick) {
+void ApplyVolumeColumn(Channel& channel, const PitchSlides& slides, RandomGenerator& random, uint8_t value,
+                       bool firstTick) {
     if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
         const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
         uint8_t& memory =
@@ -264,12 +280,12 @@ void ApplyVolumeColumn(Channel& channel, RandomGenerator& random, uint8_t value,
             case VC_FINE_VOLUME_DOWN:
             case VC_VOLUME_SLIDE_DOWN: SlideVolumeDown(channel, memory); break;
             // The memory is a digit, so at most 36 steps.
-            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, 4u * memory); break;
-            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, 4u * memory); break;
+            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, slides, 4u * memory); break;
+            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, slides, 4u * memory); break;
             default: break;
         }
     } else if (value >= VC_TONE_PORTAMENTO && value < VC_VIBRATO) {
-        TonePortamento(channel, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
+        TonePortamento(channel, slides, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
     } else if (value >= VC_VIBRATO && value < VC_VIBRATO_END) {
         const uint8_t digit = static_cast<uint8_t>(value - VC_VIBRATO);
         if (firstTick && digit != 0) channel.vibratoDepth = static_cast<uint8_t>(4 * digit);
@@ -291,13 +307,13 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PITCH_SLIDE_DOWN:
-            PitchSlide(channel, parameter, firstTick, false);
+            PitchSlide(channel, targets.slides, parameter, firstTick, false);
             break;
         case CMD_PITCH_SLIDE_UP:
-            PitchSlide(channel, parameter, firstTick, true);
+            PitchSlide(channel, targets.slides, parameter, firstTick, true);
             break;
         case CMD_TONE_PORTAMENTO:
-            TonePortamento(channel, parameter);
+            TonePortamento(channel, targets.slides, parameter);
             break;
         case CMD_VIBRATO:
         case CMD_FINE_VIBRATO:
@@ -320,7 +336,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PORTAMENTO_VOLUME_SLIDE:
-            TonePortamento(channel, 0);
+            TonePortamento(channel, targets.slides, 0);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_SET_CHANNEL_VOLUME:
@@ -378,6 +394,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
 void ProcessEffects(Channel& channel, const EffectTargets& targets) {
     channel.tick = static_cast<uint16_t>(targets.sequencer.tick - targets.cellTick);
     const PatternCell& cell = channel.cell;
-    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(channel, targets.random, cell.volumeColumn, targets.cellActs);
+    if (cell.mask & CELL_VOLUME)
+        ApplyVolumeColumn(channel, targets.slides, targets.random, cell.volumeColumn, targets.cellActs);
     if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, channel.tick == 0);
 }

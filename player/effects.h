@@ -8,6 +8,14 @@ struct Channel;
 struct SequencerState;
 struct Voice;
 
+// How the channel's pitch slides (E, F, G and the volume column's): by the slide tables, in steps of 1/16
+// semitone (the extra fine ones 1/64), or, by the tracker's rules for a song without linear slides, on
+// the Amiga period of the sample's C-5 rate, four units a step (one an extra fine step).
+struct PitchSlides {
+    bool onPeriods;
+    uint32_t c5Speed;  // the channel's sample's, for the periods
+};
+
 // What the effects of channel `channel` may change besides the channel itself: the song's speed, tempo,
 // global volume, pending jump or break and the row's delays and loop, the voices (S70..S72 act on the
 // channel's background voices, SCx on its note), and the random generator (the random waveforms); the
@@ -18,6 +26,7 @@ struct EffectTargets {
     Voice* voices;
     RandomGenerator& random;
     const PlaybackRules& rules;
+    PitchSlides slides;
     int32_t channel;
     uint16_t cellTick;
     bool cellActs;

@@ -36,8 +36,10 @@ public:
     // S8x is 4 * x, S8F short of the side).
     bool PansNibbleToBothSides() const { return tracker; }
     // A cell with an instrument number and no note leaves the channel's pan as it is: only notes take the
-    // sample's or the instrument's pan.
+    // sample's or the instrument's pan. On a note that still sounds it restarts nothing and only sets the
+    // sample's volume.
     bool OnlyNotesResetPan() const { return tracker; }
+    bool InstrumentAloneKeepsNote() const { return tracker; }
     // After a note cut (^^^) the channel has no note: an instrument number alone starts nothing.
     bool NoteCutForgetsNote() const { return tracker; }
     // Pitch slides move a period (the inverse of the frequency) in Amiga units, for songs without the
@@ -45,6 +47,10 @@ public:
     bool SlidesAmigaPeriods() const { return tracker && !(flags & IT_FLAG_LINEAR_SLIDES); }
     // The virtual voices that notes take: the player's 64, or 256 so that every note left sounding is heard.
     int32_t VoiceCount() const { return tracker ? kTrackerVoices : kPlayerVoices; }
+    // Every virtual voice has a driver voice to sound on (the player's share the driver's few).
+    bool HearsEveryVoice() const { return tracker; }
+    // The mix is as loud as the song's mixing volume (header byte 0x31) asks.
+    bool MixesAtMixingVolume() const { return tracker; }
 
     static constexpr int32_t kPlayerVoices = 64;
     static constexpr int32_t kTrackerVoices = 256;
