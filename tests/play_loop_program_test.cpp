@@ -180,6 +180,29 @@ INSTANTIATE_TEST_SUITE_P(
                                   "playing the default\n"}),
     CaseName());
 
+// TARNEL_PLAYBACK names the rules: tracker, or player; any other value is said on standard error and the
+// player's rules play. The player's own lines are the same whatever the rules.
+class PlayerPlaybackTest : public PlayerProgramTest, public testing::WithParamInterface<SoundNameCase> {};
+
+TEST_P(PlayerPlaybackTest, TheEnvironmentNamesTheRules) {
+    PlayerProcess player({songPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {"TARNEL_PLAYBACK", GetParam().value}});
+    ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
+    player.Type("q");
+    const PlayerRun run = player.Finish(10s);
+    EXPECT_EQ(run.out, expectedPlayingOutput);
+    EXPECT_EQ(run.err, GetParam().err);
+    EXPECT_EQ(run.exitCode, kPlayerExitPlayed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PlayerPlaybackTest,
+    testing::Values(SoundNameCase{"tracker", "tracker", ""}, SoundNameCase{"player", "player", ""},
+                    SoundNameCase{"unset", "", ""},
+                    SoundNameCase{"composer", "composer",
+                                  "tarnel: TARNEL_PLAYBACK names no rules ('composer'; player or tracker): "
+                                  "playing by the player's\n"}),
+    CaseName());
+
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {
     PlayerProcess player({songPath, "ignored.it"}, kNullDevice);
     ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));

@@ -54,6 +54,8 @@ def _parser() -> argparse.ArgumentParser:
                         help="passes through the song (default 1)")
     parser.add_argument("--full-format", action="store_true", help="also load compressed and stereo samples")
     parser.add_argument("--mono", action="store_true", help="one channel: the mixer's own mono output")
+    parser.add_argument("--playback", choices=("player", "tracker"), default="player",
+                        help="the rules the song is played by: the player's own (default) or the tracker's")
     parser.add_argument("--mute", type=_number(int, 0, 63, True, "a pattern channel from 0 to 63"), action="append",
                         default=[], metavar="N", help="leave out pattern channel N; may be given again")
     parser.add_argument("--subsong", type=_number(int, 0, 255, True, "a subsong from 0 to 255"), default=0,
@@ -73,7 +75,7 @@ def _open(options: argparse.Namespace) -> _song.Song | None:
     """The song, or None after the line tarnel-render prints for the failure."""
     try:
         song = _song.open(options.module, repeats=options.loops - 1, channels=1 if options.mono else 2,
-                          subsong=options.subsong, full_format=options.full_format)
+                          subsong=options.subsong, full_format=options.full_format, playback=options.playback)
     except (CannotOpenError, CannotReadError):
         print(f"Can't open '{options.module}'", file=sys.stderr)
         return None

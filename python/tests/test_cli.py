@@ -32,6 +32,7 @@ RENDERS = {
     "at-most-1.5-seconds": ["--seconds=1.5", "tune.it"],
     "subsong": ["--subsong", "2", "subsongs.it"],
     "full-format": ["--full-format", "compressed.it"],
+    "tracker-playback": ["--playback", "tracker", "tune.it"],
 }
 
 
