@@ -118,11 +118,11 @@ void Channel::ProcessRow(const Song& song, const PlaybackRules& rules, Voice* fo
     }
     if (cell.mask & CELL_INSTRUMENT) {
         instrumentNumber = cell.instrument;
-        const bool keepsNote = rules.InstrumentAloneKeepsNote() && !playsNote && foreground != nullptr &&
-                               foreground->active;
+        const bool keepsNote = rules.SampleNumberAloneKeepsNote() && !song.UsesInstruments() && !playsNote &&
+                               foreground != nullptr && foreground->active;
         if (!porta && !keepsNote) {
             trigger = 1;
-            ChooseSample(song, random, rules.OnlyNotesResetPan() && !playsNote);
+            ChooseSample(song, random);
             tremorCounter = vibratoPosition = tremoloPosition = retriggerCounter = 0;
         }
         if (const Sample* sample = song.SampleAt(sampleNumber)) volume = sample->defaultVolume;
@@ -138,13 +138,12 @@ void Channel::ProcessRow(const Song& song, const PlaybackRules& rules, Voice* fo
     if (song.InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0 || noteCut) trigger = 0;
 }
 
-void Channel::ChooseSample(const Song& song, RandomGenerator& random, bool keepPan) {
+void Channel::ChooseSample(const Song& song, RandomGenerator& random) {
     const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     if (instrument == nullptr) return;
     const NoteSampleEntry& entry = MapEntry(*instrument, note);
     sampleNumber = MappedSample(song, entry);
     pitch = NotePitch(entry.note);
-    if (keepPan) return;
     int32_t notePan = channelPan;
     surround = channelSurround;
     panbrelloSwing = 0;

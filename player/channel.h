@@ -23,8 +23,8 @@ struct Channel {
     // Row events, on the tick the cell acts (tick 0, or a note delay's); voice is the channel's
     // foreground voice or null.
     void ProcessRow(const Song& song, const PlaybackRules& rules, Voice* voice, RandomGenerator& random);
-    // Sample and pitch of the current note from the instrument's note map, and its pan unless keepPan.
-    void ChooseSample(const Song& song, RandomGenerator& random, bool keepPan = false);
+    // Sample, pitch and pan of the current note from the instrument's note map.
+    void ChooseSample(const Song& song, RandomGenerator& random);
 
     PatternCell cell;
     // The tick of the row as the cell's effects count it: the row's, from a note delay's tick on.

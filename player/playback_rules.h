@@ -35,11 +35,10 @@ public:
     // S8x spans the whole width, S8F at the right side, as X with the nibble in both halves (the player's
     // S8x is 4 * x, S8F short of the side).
     bool PansNibbleToBothSides() const { return tracker; }
-    // A cell with an instrument number and no note leaves the channel's pan as it is: only notes take the
-    // sample's or the instrument's pan. On a note that still sounds it restarts nothing and only sets the
-    // sample's volume.
-    bool OnlyNotesResetPan() const { return tracker; }
-    bool InstrumentAloneKeepsNote() const { return tracker; }
+    // In a song without instruments a sample number alone on a note that still sounds restarts nothing
+    // and keeps its pan, setting only the sample's volume (an instrument number alone restarts the note,
+    // as the player's rules do).
+    bool SampleNumberAloneKeepsNote() const { return tracker; }
     // After a note cut (^^^) the channel has no note: an instrument number alone starts nothing.
     bool NoteCutForgetsNote() const { return tracker; }
     // Pitch slides move a period (the inverse of the frequency) in Amiga units, for songs without the

@@ -112,8 +112,6 @@ std::vector<ItCase> CasesOrNone() {
     return cases;
 }
 
-void PrintTo(const ItCase& itCase, std::ostream* out) { *out << itCase.file; }
-
 class TrackerPlaybackCaseTest : public testing::TestWithParam<ItCase> {};
 
 TEST_P(TrackerPlaybackCaseTest, PassesItsRuleAndLastsAsLongAsItsList) {

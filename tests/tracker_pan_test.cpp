@@ -97,17 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
                 {NoteWithEffect(-1, CommandLetter('Y'), 0x66), Command(1, 'S', 0x50), Command(2, 'Y', 0)},
                 {34, 36, 37, 37, 37, 37, 34},
                 {0, 0, 0, 0, 0, 0, 0}},
-        PanCase{"a note takes its pan afresh, an instrument number alone keeps pan and swing",
-                32,
-                {NoteWithEffect(-1, CommandLetter('Y'), 0x66), InstrumentAlone(1), NoteOnRow(2, kNoteC5)},
-                {34, 36, 37, 37, 37, 37, 32},
-                {0, 0, 0, 0, 0, 0, 0}},
         PanCase{"S8x spans the whole width: S88 at 34, S8F at the right side",
                 32,
                 {NoteWithEffect(-1, CommandLetter('S'), 0x88), Command(1, 'S', 0x8F)},
                 {34, 34, 34, 64},
                 {0, 0, 0, 0}}),
     CaseName());
+
+// In a song without instruments a sample number alone leaves a sounding note as it is, its pan and its
+// swing too, where the player's rules start it again at its sample's pan; a note takes its pan afresh.
+TEST(TrackerPanbrello, ASampleNumberAloneKeepsTheNoteItsPanAndItsSwing) {
+    ItSong song = PanSong(32, {NoteWithEffect(-1, CommandLetter('Y'), 0x66), InstrumentAlone(1), NoteOnRow(2, kNoteC5)});
+    song.useInstruments = false;
+    song.samples[0].defaultPan = SAMPLE_PAN_USED | 32;
+    const std::vector<SentToVoice> tracker = SentEachTick(song, 7, Playback::Tracker);
+    EXPECT_EQ(Pannings(tracker), SentPannings({34, 36, 37, 37, 37, 37, 32}));
+    EXPECT_EQ(Each(tracker, &SentToVoice::playCount), (std::vector<int64_t>{1, 1, 1, 1, 1, 1, 2}));
+    EXPECT_EQ(Each(SentEachTick(song, 7, Playback::Player), &SentToVoice::playCount),
+              (std::vector<int64_t>{1, 1, 1, 2, 2, 2, 3}));
+}
 
 // The pan envelope moves a note, but not one in surround.
 TEST(TrackerSurround, NoPanEnvelopeMovesANoteInSurround) {
