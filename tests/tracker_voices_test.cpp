@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int kRowsAPattern = 200;
+// A tick at the header's tempo of 125: a row at speed 1.
+constexpr size_t kFramesARow = kOutputMixRate / 50;
 
 // One note a row on channel 0, at speed 1, of an instrument whose new-note action lets the old note
 // sound on, over two patterns; the looped sample never ends, so every note keeps sounding.
@@ -32,7 +34,7 @@ std::vector<uint8_t> NotesLeftSounding(int notes) {
 int32_t VoicesAfterRows(const std::vector<uint8_t>& bytes, int rows, Playback playback) {
     MemoryStream file(bytes);
     SongRenderer renderer(file.Stream(), LoadOptions{}, 1, kOutputMixRate, kOutputFormat, 0, Sound{}, playback);
-    std::vector<int16_t> frames(2 * size_t(TickFrames(125, kOutputMixRate)) * size_t(rows));
+    std::vector<int16_t> frames(2 * kFramesARow * size_t(rows));
     renderer.Render(frames.data(), uint32_t(frames.size() / 2));
     return renderer.Now().voices;
 }
