@@ -128,7 +128,7 @@ class IntegerVoice {
 public:
     IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levels, const SampleStore& store, bool stereo, bool muted,
                  int32_t frames)
-        : data(store.Data(voice.sampleHandle)), walk(voice, store, data != nullptr, frames),
+        : data(store.Data(voice.sampleHandle)), walk(voice, store, kPlayerPositions, data != nullptr, frames),
           position(voice.position), increment(voice.increment) {
         leftMultiplier = levels.left * kVolumeScale;
         const int32_t rightMultiplier = levels.right * kVolumeScale;
@@ -149,8 +149,8 @@ public:
     bool silent = false;
 
 private:
-    const int32_t& position;   // the voice's, as the walk moves it
-    const int32_t& increment;  // likewise, turned by ping-pong loops
+    const int64_t& position;   // the voice's, as the walk moves it
+    const int64_t& increment;  // likewise, turned by ping-pong loops
     int32_t leftMultiplier;
     uint64_t packedMultiplier;
 };
@@ -187,7 +187,12 @@ IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
 void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
     outputFormat = outputFormatIn;
     levels = levelsIn;
-    interpolate = linearSound || (outputFormat & OUTPUT_INTERPOLATE) != 0;
+    interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0;
+}
+
+int64_t IntegerPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
+    // The passes bound the step further by the sample's length; here it only has to fit.
+    return std::min<uint32_t>(FrequencyToIncrement(frequency, uint32_t(mixRate)), INT32_MAX);
 }
 
 void IntegerPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool) noexcept {
@@ -223,7 +228,8 @@ void IntegerPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int
 
 void IntegerPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
     for (int32_t v = 0; v < pool; ++v)
-        if (voices[v].active) VoiceWalk(voices[v], store, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+        if (voices[v].active)
+            VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
 }
 
 // The fast loop: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed

@@ -252,7 +252,7 @@ TEST_F(PlayTerminalTest, PauseHoldsTheTimeAndSeeksMoveItByTheirSteps) {
 }
 
 TEST_F(PlayTerminalTest, NextAndPreviousFile) {
-    Start("long.it second.it");
+    Start("--loops 0 long.it second.it");  // each file loops until a key, however slow the machine
     terminal->Press("n");
     ASSERT_TRUE(WaitFor([](const Screen& s) { return Shows(s, "file 2 of 2  second.it") && ShowsLine(s, "played song"); }))
         << terminal->ScreenText();
