@@ -23,7 +23,7 @@ constexpr uint64_t kClosestSpacing = 1 << 16;
 constexpr int kLoopsCompared = 4;
 
 // Whether a random value the engine draws can change what it plays: through an instrument's random
-// volume or pan, or a random waveform of a sample's vibrato or of a channel's (S33, S43). Every note
+// volume or pan, or a random waveform of a sample's vibrato or of a channel's (S33, S43, S53). Every note
 // draws values, so the generator moves on from pass to pass; where none is ever used, it decides nothing.
 bool UsesRandomValues(const Song& song) {
     if (song.UsesInstruments())
@@ -38,7 +38,8 @@ bool UsesRandomValues(const Song& song) {
             for (const PatternCell& cell : cells) {
                 const uint8_t kind = cell.parameter >> 4;
                 if ((cell.mask & CELL_COMMAND) && cell.command == CMD_SPECIAL &&
-                    (kind == S_VIBRATO_WAVEFORM || kind == S_TREMOLO_WAVEFORM) && (cell.parameter & 15) == kRandomWaveform)
+                    (kind == S_VIBRATO_WAVEFORM || kind == S_TREMOLO_WAVEFORM || kind == S_PANBRELLO_WAVEFORM) &&
+                    (cell.parameter & 15) == kRandomWaveform)
                     return true;
             }
         }

@@ -291,27 +291,49 @@ TEST(RenderSeekTest, AFarSeekIntoARepeatingLoopLandsInTheLoop) {
     }
 }
 
-TEST(RenderSeekTest, AFarSeekIsRefusedWhereTheStateDoesNotRepeat) {
-    ItSong song = LoopSong(LoopCase{"", {}, {0, 1, 2}, 1, 1});
-    // A looped sample started once, in the intro, and never again: where it stands differs from one pass
-    // to the next.
+// A looped sample started once, in the intro, and never again: where it stands differs from one pass to
+// the next.
+ItSong WithADrone(ItSong song) {
     ItSample drone;
     drone.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
     for (int f = 0; f < 977; ++f) drone.data.push_back(uint8_t(f % 50 - 25));
     drone.loopEnd = 977;
     song.samples.push_back(drone);
     song.patterns[0].cells.push_back({0, 9, 61, 2, 32, -1, -1});
-    const std::vector<uint8_t> bytes = BuildItFile(song);
-    Opened opened = Open(bytes, false, 0);
-    ASSERT_TRUE(opened.renderer->Loop());
-    const uint64_t day = SongRenderer::kSeekReachSeconds * kOutputMixRate;
-    ASSERT_TRUE(opened.renderer->SeekTo(1000));
-    for (uint64_t target : {1000 + day + 1, uint64_t(1) << 40}) {
-        EXPECT_FALSE(opened.renderer->SeekTo(target)) << target << ": more than a day from where the song stands";
-        EXPECT_EQ(opened.renderer->Now().frame, 1000u) << "nothing moved";
+    return song;
+}
+
+// A vibrato of the random waveform (S33) on the loop's every note: each pass draws other values.
+ItSong WithARandomVibrato(ItSong song) {
+    for (ItPattern& pattern : song.patterns) {
+        pattern.cells.push_back({0, 8, -1, -1, -1, CMD_SPECIAL, 0x33});
+        for (int row = 0; row < 64; row += 4) pattern.cells.push_back({row, 10, 50, 1, 64, CMD_VIBRATO, 0x88});
     }
-    const std::vector<int16_t> straight = Render(*Open(bytes, false, 0).renderer, 1000 + kWindowFrames);
-    EXPECT_EQ(Render(*opened.renderer, kWindowFrames), Tail(straight, 1000)) << "the frames from where it stood";
+    return song;
+}
+
+TEST(RenderSeekTest, AFarSeekIsRefusedWhereTheStateDoesNotRepeat) {
+    const ItSong loop = LoopSong(LoopCase{"", {}, {0, 1, 2}, 1, 1});
+    for (const ItSong& song : {WithADrone(loop), WithARandomVibrato(loop)}) {
+        SCOPED_TRACE(song.samples.size() == 2 ? "a drone" : "a random vibrato");
+        const std::vector<uint8_t> bytes = BuildItFile(song);
+        Opened opened = Open(bytes, false, 0);
+        ASSERT_TRUE(opened.renderer->Loop());
+        const uint64_t day = SongRenderer::kSeekReachSeconds * kOutputMixRate;
+        ASSERT_TRUE(opened.renderer->SeekTo(1000));
+        for (uint64_t target : {1000 + day + 1, uint64_t(1) << 40}) {
+            EXPECT_FALSE(opened.renderer->SeekTo(target)) << target << ": more than a day from where the song stands";
+            EXPECT_EQ(opened.renderer->Now().frame, 1000u) << "nothing moved";
+        }
+        const std::vector<int16_t> straight = Render(*Open(bytes, false, 0).renderer, 1000 + kWindowFrames);
+        EXPECT_EQ(Render(*opened.renderer, kWindowFrames), Tail(straight, 1000)) << "the frames from where it stood";
+    }
+    // The same vibrato with the sine: the loop's state repeats, and the far seek lands.
+    ItSong sine = WithARandomVibrato(loop);
+    for (ItPattern& pattern : sine.patterns)
+        for (ItCell& cell : pattern.cells)
+            if (cell.command == CMD_SPECIAL) cell.parameter = 0x30;
+    EXPECT_TRUE(Open(BuildItFile(sine), false, 0).renderer->SeekTo(uint64_t(1) << 40));
 }
 
 TEST(RenderSeekTest, ASeekToARowLandsWhereTheRowFirstPlays) {
