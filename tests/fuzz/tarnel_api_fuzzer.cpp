@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -51,7 +52,7 @@ void ReadEverything(const tarnel_song* song) {
 uint8_t ByteFromTheEnd(const uint8_t* data, size_t size, size_t back) { return size > back ? data[size - 1 - back] : 0; }
 
 // Where the position says the song stands, checked to be in range.
-uint64_t FrameNow(tarnel_song* song) {
+tarnel_position PositionNow(tarnel_song* song) {
     tarnel_position position;
     position.struct_size = sizeof position;
     if (tarnel_get_position(song, &position) != TARNEL_OK) Fail("no position");
@@ -59,7 +60,10 @@ uint64_t FrameNow(tarnel_song* song) {
         position.tick > 255 || position.global_volume < 0 || position.global_volume > 255 || position.voices < 0 ||
         position.voices > 128 || position.pass < 0)
         Fail("a position out of range");
-    return position.frame;
+    return position;
+}
+
+uint64_t FrameNow(tarnel_song* song) { return PositionNow(song).frame;
 }
 
 // The frames a fresh song, opened alike with the channels of `mask` muted from the start, renders from
@@ -129,6 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Fail("a mute of the wrong status");
     uint64_t mask = (mute & 0x7F) < 64 ? uint64_t(1) << (mute & 0x7F) : 0;
     bool checkAfterSeek = false;
+    std::vector<std::pair<int, int>> seen;  // rows of order entries that the song stood in
     const int samplesPerFrame = tarnel_output_channels(song);
     std::vector<int16_t> frames(2 * kCallSizes[2]);
     std::vector<float> floats(2 * kCallSizes[2]);
@@ -170,10 +175,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 rendered += after.size() / size_t(samplesPerFrame);
             }
         } else if (call % 7 == 5) {
-            const tarnel_status moved = tarnel_seek_order_row(song, seek % 8, int(mute % 70));
-            if (moved != TARNEL_OK && moved != TARNEL_ERROR_ROW_NOT_PLAYED) Fail("a row seek of the wrong status");
+            // To a row the render has passed, which the song played first no later, so that the seek stays
+            // within what has been rendered (a row of a long first pass may lie millions of frames on,
+            // which the sanitizers' pace makes seconds); or to one past every pattern's rows.
+            const bool played = (mute & 1) == 0 && !seen.empty();
+            const std::pair<int, int> row = played ? seen[seek % seen.size()] : std::make_pair(seek % 8, 200 + mute % 56);
+            const tarnel_status moved = tarnel_seek_order_row(song, row.first, row.second);
+            const tarnel_position at = PositionNow(song);
+            if (moved == TARNEL_OK ? !played || at.order != row.first || at.row != row.second || at.tick != 0
+                                   : moved != TARNEL_ERROR_ROW_NOT_PLAYED)
+                Fail("a row seek of the wrong status, or to elsewhere");
         }
-        FrameNow(song);
+        const tarnel_position now = PositionNow(song);
+        if (now.row >= 0 && seen.size() < 64) seen.emplace_back(now.order, now.row);
     }
     // A seek far past what any render reaches, into a song that never ends and whose loop ends within a
     // second (so that finding the loop and rendering up to its sixth pass stay quick): it lands through
