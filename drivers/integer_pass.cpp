@@ -63,29 +63,72 @@ void UnpackStereo(int32_t* accumulators, int32_t frames) {
         accumulators[1] = int32_t(uint32_t(accumulators[1]) + (uint32_t(accumulators[0]) >> 31));
 }
 
-// The loops of one pass for its output, and where their frames go.
-struct PassKind {
-    PassKind(const IntegerRuns& runs, uint16_t outputFormat, bool interpolate, int32_t* accumulatorsIn)
+// The loops of one pass for its output, and where their frames go: the accumulators, and the output's
+// bytes, to which the totals are shifted by shift.
+class PassKind {
+public:
+    PassKind(const IntegerRuns& runs, uint16_t outputFormat, bool interpolate, int32_t* accumulatorsIn, uint8_t* outIn,
+             int32_t shiftIn)
         : stereo((outputFormat & OUTPUT_STEREO) != 0), planes(stereo && runs.layout == AccumulatorLayout::Planes),
-          run(runs.run[stereo][interpolate]), pairRun(runs.pairRun[stereo][interpolate]),
-          accumulators(accumulatorsIn) {}
+          sixteenBits((outputFormat & OUTPUT_16BIT) != 0),
+          folds(planes && sixteenBits && runs.pairRun[kFirstRun][1][interpolate] != nullptr),
+          accumulators(accumulatorsIn), out(outIn), shift(shiftIn) {
+        for (int role = 0; role < kRunRoles; ++role) {
+            run[role] = runs.run[folds ? role : kAddRun][stereo][interpolate];
+            pairRun[role] = runs.pairRun[folds ? role : kAddRun][stereo][interpolate];
+        }
+    }
 
-    // The accumulators of a frame of the pass.
+    // Where a frame of the pass goes.
     RunTarget At(int32_t frame) const {
-        if (planes) return {accumulators + frame, accumulators + kRightPlane + frame};
+        if (planes) return {accumulators + frame, accumulators + kRightPlane + frame, out + 4 * frame, shift};
         return {accumulators + (stereo ? 2 * frame : frame), nullptr};
     }
 
-    void Clear(int32_t frames) const {
-        if (planes) std::memset(accumulators + kRightPlane, 0, sizeof(int32_t) * size_t(frames));
-        std::memset(accumulators, 0, sizeof(int32_t) * size_t(planes || !stereo ? frames : 2 * frames));
+    // Zeroes the accumulators of frames from up to to.
+    void Clear(int32_t from, int32_t to) const {
+        const size_t bytes = sizeof(int32_t) * size_t(to - from);
+        if (planes) {
+            std::memset(accumulators + from, 0, bytes);
+            std::memset(accumulators + kRightPlane + from, 0, bytes);
+        } else {
+            std::memset(accumulators + (stereo ? 2 * from : from), 0, stereo ? 2 * bytes : bytes);
+        }
     }
 
-    bool stereo;
-    bool planes;
-    IntegerRuns::Run run;
-    IntegerRuns::PairRun pairRun;
+    // Clips the totals of frames from up to to to the output.
+    void Clip(int32_t from, int32_t to) const {
+        const int32_t frames = to - from;
+        const int32_t channels = stereo ? 2 : 1;
+        int32_t* totals = accumulators + (planes ? from : channels * from);
+        uint8_t* bytes = out + (sixteenBits ? 2 : 1) * channels * from;
+        if (planes && sixteenBits) {
+            ClipPlanesTo16(totals, totals + kRightPlane, bytes, frames, shift);
+        } else if (planes) {
+            ClipPlanesTo8(totals, totals + kRightPlane, bytes, frames, shift + 8);
+        } else if (stereo && sixteenBits) {
+            ClipStereoTo16(totals, bytes, frames, shift);
+        } else {
+            if (stereo) UnpackStereo(totals, frames);
+            if (sixteenBits)
+                ClipTo16(totals, bytes, channels * frames, shift);
+            else
+                ClipTo8(totals, bytes, channels * frames, shift + 8);
+        }
+    }
+
+    const bool stereo;
+    const bool planes;
+    const bool sixteenBits;
+    // The loops fold the clear and the clip into the first and the last runs over the frames.
+    const bool folds;
+    IntegerRuns::Run run[kRunRoles];
+    IntegerRuns::PairRun pairRun[kRunRoles];
+
+private:
     int32_t* accumulators;
+    uint8_t* out;
+    int32_t shift;
 };
 
 // A voice as the integer passes render it: its walk, its bytes and this tick's levels.
@@ -106,28 +149,40 @@ private:
     IntegerVoiceLevels levels;
 };
 
-// Renders what is left of a voice's pass on its own.
-void RenderAlone(IntegerVoice& voice, const PassKind& kind) {
+// Renders what is left of a voice's pass on its own, in the role's way; the frames it has done.
+int32_t RenderAlone(IntegerVoice& voice, const PassKind& kind, RunRole role = kAddRun) {
     VoiceWalk& walk = voice.walk;
     while (walk.runLeft > 0 || walk.NextRun()) {
-        kind.run(voice.Source(), kind.At(walk.done), walk.runLeft);
+        kind.run[role](voice.Source(), kind.At(walk.done), walk.runLeft);
         walk.Advance(walk.runLeft);
     }
+    return walk.done;
 }
 
-// Renders two voices together while both play, each step as far as the shorter of their runs.
-void RenderPair(IntegerVoice& a, IntegerVoice& b, const PassKind& kind) {
+// Renders two voices together while both play, in the role's way, each step as far as the shorter of
+// their runs; the frames they have done together.
+int32_t RenderTogether(IntegerVoice& a, IntegerVoice& b, const PassKind& kind, RunRole role) {
     VoiceWalk &first = a.walk, &second = b.walk;
     bool bothPlay = first.NextRun() && second.NextRun();
     while (bothPlay) {
         const int32_t steps = std::min(first.runLeft, second.runLeft);
-        kind.pairRun(a.Source(), b.Source(), kind.At(first.done), steps);
+        kind.pairRun[role](a.Source(), b.Source(), kind.At(first.done), steps);
         first.Advance(steps);
         second.Advance(steps);
         bothPlay = (first.runLeft > 0 || first.NextRun()) && (second.runLeft > 0 || second.NextRun());
     }
+    return first.done;
+}
+
+// Renders a voice, or two, in the role's way while all of them play, then what is left of each. The
+// frames after those done together have their accumulators cleared first if the role writes them, and
+// are clipped last if it clips.
+void RenderGroup(IntegerVoice& a, IntegerVoice* b, const PassKind& kind, RunRole role, int32_t frames) {
+    const int32_t together = b != nullptr ? RenderTogether(a, *b, kind, role) : RenderAlone(a, kind, role);
+    if (role == kFirstRun || role == kOnlyRun) kind.Clear(together, frames);
     RenderAlone(a, kind);
-    RenderAlone(b, kind);
+    if (b != nullptr) RenderAlone(*b, kind);
+    if (role == kLastRun || role == kOnlyRun) kind.Clip(together, frames);
 }
 
 }  // namespace
@@ -189,8 +244,7 @@ void IntegerPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcep
 // The fast loop: the sounding voices two at a time in the order of their steps, so that a pair's
 // windows suit both; each pair run by run as far as the shorter run. Integer work only.
 void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, int32_t frames) noexcept {
-    const PassKind kind(*runs, outputFormat, interpolate, accumulators);
-    kind.Clear(frames);
+    const PassKind kind(*runs, outputFormat, interpolate, accumulators, buffer, 16 - levels.outputShift);
     int32_t sounding[kMixerVoiceSlots];
     int32_t count = 0;
     for (int32_t v = 0; v < pool; ++v) {
@@ -205,39 +259,27 @@ void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, 
     std::sort(sounding, sounding + count, [&](int32_t a, int32_t b) {
         return std::llabs(int64_t(voices[a].increment)) < std::llabs(int64_t(voices[b].increment));
     });
-    for (int32_t i = 0; i + 1 < count; i += 2) {
+    // Pairs, and the voice left over alone; the first of them clears and the last clips where the loops
+    // fold those into them.
+    const int32_t groups = (count + 1) / 2;
+    const bool folded = kind.folds && groups > 0;
+    if (!folded) kind.Clear(0, frames);
+    for (int32_t g = 0; g < groups; ++g) {
+        RunRole role = kAddRun;
+        if (folded) role = groups == 1 ? kOnlyRun : g == 0 ? kFirstRun : g == groups - 1 ? kLastRun : kAddRun;
+        const int32_t i = 2 * g;
         IntegerVoice a(voices[sounding[i]], state.voices[sounding[i]], store, frames);
-        IntegerVoice b(voices[sounding[i + 1]], state.voices[sounding[i + 1]], store, frames);
-        RenderPair(a, b, kind);
+        if (i + 1 < count) {
+            IntegerVoice b(voices[sounding[i + 1]], state.voices[sounding[i + 1]], store, frames);
+            RenderGroup(a, &b, kind, role, frames);
+        } else {
+            RenderGroup(a, nullptr, kind, role, frames);
+        }
     }
-    if (count % 2 != 0) {
-        IntegerVoice last(voices[sounding[count - 1]], state.voices[sounding[count - 1]], store, frames);
-        RenderAlone(last, kind);
-    }
-    const int32_t shift = 16 - levels.outputShift;
-    const bool sixteenBits = (outputFormat & OUTPUT_16BIT) != 0;
-    if (kind.planes) {
-        if (sixteenBits)
-            ClipPlanesTo16(accumulators, accumulators + kRightPlane, buffer, frames, shift);
-        else
-            ClipPlanesTo8(accumulators, accumulators + kRightPlane, buffer, frames, shift + 8);
-        return;
-    }
-    if (kind.stereo && sixteenBits) {
-        ClipStereoTo16(accumulators, buffer, frames, shift);
-        return;
-    }
-    const int32_t values = kind.stereo ? frames * 2 : frames;
-    if (kind.stereo) UnpackStereo(accumulators, frames);
-    if (sixteenBits)
-        ClipTo16(accumulators, buffer, values, shift);
-    else
-        ClipTo8(accumulators, buffer, values, shift + 8);
+    if (!folded) kind.Clip(0, frames);
 }
 
 namespace {
-
-int16_t Clip16(int32_t total, int32_t shift) { return int16_t(std::clamp(total >> shift, -32768, 32767)); }
 
 uint8_t Clip8(int32_t total, int32_t shift) { return uint8_t(std::clamp(total >> shift, -128, 127) + 128); }
 

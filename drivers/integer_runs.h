@@ -27,14 +27,23 @@ struct RunVoice {
 enum class AccumulatorLayout { Packed, Planes };
 constexpr int32_t kRightPlane = kMixBufferSize / 2;
 
-// Where a run's first frame goes: its accumulator (packed; mono), or its left and right ones (planes).
+// Where a run's first frame goes: its accumulator (packed; mono), or its left and right ones (planes);
+// for a run that clips, the output's 16-bit stereo frame too, and the shift of the totals to it.
 struct RunTarget {
     int32_t* left;
     int32_t* right;
+    uint8_t* frames = nullptr;
+    int32_t shift = 0;
 };
 
-// One set of loops, for each output (mono or stereo, index 0 or 1) and interpolation (off or on, index
-// 0 or 1): count frames of a voice, or of two voices at once, added to the accumulators from target on.
+// What a run does with its sums: adds them to the accumulators; or, in the first run of a pass over its
+// frames, writes them there, so that the accumulators need no clearing; or, in the last, adds them and
+// clips the totals straight to the output; or both at once, when one run is all a pass's frames have.
+enum RunRole { kAddRun, kFirstRun, kLastRun, kOnlyRun, kRunRoles };
+
+// One set of loops, for each role, output (mono or stereo, index 0 or 1) and interpolation (off or
+// on, index 0 or 1): count frames of a voice, or of two voices at once, into the accumulators from
+// target on. Loops of the roles but adding are null where a set lacks them.
 struct IntegerRuns {
     using Run = void (*)(const RunVoice& voice, RunTarget target, int32_t count);
     using PairRun = void (*)(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t count);
@@ -42,8 +51,8 @@ struct IntegerRuns {
     AccumulatorLayout layout;
     // The highest level the loops multiply exactly.
     int32_t mostLevel;
-    Run run[2][2];
-    PairRun pairRun[2][2];
+    Run run[kRunRoles][2][2];
+    PairRun pairRun[kRunRoles][2][2];
 };
 
 // The scalar loops, which every processor runs: 64-bit multiply-adds over packed accumulators.
@@ -66,6 +75,12 @@ int32_t FrameValue(const int8_t* data, uint32_t position) {
     int32_t x = frame[0];
     if constexpr (kInterpolate) x += ((frame[1] - x) * int32_t(position & (kPositionOne - 1))) >> kFractionBits;
     return x;
+}
+
+// A total shifted and clamped to a 16-bit sample.
+inline int16_t Clip16(int32_t total, int32_t shift) {
+    const int32_t sample = total >> shift;
+    return int16_t(sample < -32768 ? -32768 : sample > 32767 ? 32767 : sample);
 }
 
 }  // namespace

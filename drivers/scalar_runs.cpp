@@ -84,8 +84,8 @@ void PairRun(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t cou
 constexpr IntegerRuns kScalarRuns = {
     AccumulatorLayout::Packed,
     INT32_MAX,
-    {{Run<false, false>, Run<false, true>}, {Run<true, false>, Run<true, true>}},
-    {{PairRun<false, false>, PairRun<false, true>}, {PairRun<true, false>, PairRun<true, true>}},
+    {{{Run<false, false>, Run<false, true>}, {Run<true, false>, Run<true, true>}}},
+    {{{PairRun<false, false>, PairRun<false, true>}, {PairRun<true, false>, PairRun<true, true>}}},
 };
 
 }  // namespace

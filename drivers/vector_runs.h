@@ -18,6 +18,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 #include "drivers/integer_runs.h"
 
@@ -47,8 +48,13 @@ struct Lanes128 {
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector Shuffle(Vector bytes, Vector indices) { return _mm_shuffle_epi8(bytes, indices); }
     static Vector MultiplyAdd(Vector a, Vector b) { return _mm_madd_epi16(a, b); }
-    static void AddTo(int32_t* at, Vector sums) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_add_epi32(Load(at), sums));
+    static Vector Add32(Vector a, Vector b) { return _mm_add_epi32(a, b); }
+    static void Store(void* at, Vector v) { _mm_storeu_si128(static_cast<__m128i*>(at), v); }
+    // The frames of both sides' totals, shifted, clamped by the saturating pack and interleaved.
+    static void StoreFrames16(uint8_t* at, Vector left, Vector right, __m128i shift) {
+        left = _mm_sra_epi32(left, shift);
+        right = _mm_sra_epi32(right, shift);
+        Store(at, _mm_packs_epi32(_mm_unpacklo_epi32(left, right), _mm_unpackhi_epi32(left, right)));
     }
 };
 
@@ -77,8 +83,13 @@ struct Lanes256 {
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector Shuffle(Vector bytes, Vector indices) { return _mm256_shuffle_epi8(bytes, indices); }
     static Vector MultiplyAdd(Vector a, Vector b) { return _mm256_madd_epi16(a, b); }
-    static void AddTo(int32_t* at, Vector sums) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), _mm256_add_epi32(Load(at), sums));
+    static Vector Add32(Vector a, Vector b) { return _mm256_add_epi32(a, b); }
+    static void Store(void* at, Vector v) { _mm256_storeu_si256(static_cast<__m256i*>(at), v); }
+    // As Lanes128's, in each half: the halves' frames come out in their order.
+    static void StoreFrames16(uint8_t* at, Vector left, Vector right, __m128i shift) {
+        left = _mm256_sra_epi32(left, shift);
+        right = _mm256_sra_epi32(right, shift);
+        Store(at, _mm256_packs_epi32(_mm256_unpacklo_epi32(left, right), _mm256_unpackhi_epi32(left, right)));
     }
 };
 #endif
@@ -113,9 +124,28 @@ typename Ops::Vector Interpolated(typename Ops::Vector x, typename Ops::Vector n
     return Ops::Add16(x, Ops::template ShiftLeft16<8>(Ops::MultiplyHigh16(difference, fractions)));
 }
 
+// A register's sums of frames from frame on, as the run's role has it (stereo for all but adding).
+template <class Ops, bool kStereo, RunRole kRole>
+void Deliver(const RunTarget& target, int32_t frame, typename Ops::Vector left, typename Ops::Vector right,
+             __m128i shift) {
+    if constexpr (kRole == kAddRun) {
+        Ops::Store(target.left + frame, Ops::Add32(Ops::Load(target.left + frame), left));
+        if constexpr (kStereo) Ops::Store(target.right + frame, Ops::Add32(Ops::Load(target.right + frame), right));
+    } else if constexpr (kRole == kFirstRun) {
+        Ops::Store(target.left + frame, left);
+        Ops::Store(target.right + frame, right);
+    } else {
+        if constexpr (kRole == kLastRun) {
+            left = Ops::Add32(Ops::Load(target.left + frame), left);
+            right = Ops::Add32(Ops::Load(target.right + frame), right);
+        }
+        Ops::StoreFrames16(target.frames + 4 * frame, left, right, shift);
+    }
+}
+
 // The frames of a pair's run a window of kWindowFrames at a time, from positions pa and pb on, which it
 // moves past them; the frames done, a multiple of kWindowFrames.
-template <class Ops, bool kStereo, bool kInterpolate, int kWindowFrames>
+template <class Ops, bool kStereo, bool kInterpolate, RunRole kRole, int kWindowFrames>
 int32_t RenderWindows(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t count, uint32_t& pa,
                       uint32_t& pb) {
     using Vector = typename Ops::Vector;
@@ -136,6 +166,7 @@ int32_t RenderWindows(const RunVoice& a, const RunVoice& b, RunTarget target, in
     const uint32_t lowestA = a.increment < 0 ? uint32_t(a.increment) * (kWindowFrames - 1) : 0;
     const uint32_t lowestB = b.increment < 0 ? uint32_t(b.increment) * (kWindowFrames - 1) : 0;
     const uint32_t strideA = uint32_t(a.increment) * kWindowFrames, strideB = uint32_t(b.increment) * kWindowFrames;
+    const __m128i shift = _mm_cvtsi32_si128(target.shift);
     int32_t done = 0;
     for (; done + kWindowFrames <= count; done += kWindowFrames, pa += strideA, pb += strideB) {
         const uint32_t lowA = pa + lowestA, lowB = pb + lowestB;
@@ -150,30 +181,40 @@ int32_t RenderWindows(const RunVoice& a, const RunVoice& b, RunTarget target, in
             if constexpr (kInterpolate)
                 x = Interpolated<Ops>(x, Frames<Ops>(windowA, windowB, Ops::Add16(offsets, nextFrame)),
                                       Ops::And(at, fractionMask));
-            const int32_t frame = done + r * Ops::kFrames;
-            Ops::AddTo(target.left + frame, Ops::MultiplyAdd(x, levelsLeft));
-            if constexpr (kStereo) Ops::AddTo(target.right + frame, Ops::MultiplyAdd(x, levelsRight));
+            const Vector left = Ops::MultiplyAdd(x, levelsLeft);
+            const Vector right = kStereo ? Ops::MultiplyAdd(x, levelsRight) : left;
+            Deliver<Ops, kStereo, kRole>(target, done + r * Ops::kFrames, left, right, shift);
         }
     }
     return done;
 }
 
-// The frames the windows leave, one at a time.
-template <bool kStereo, bool kInterpolate>
-void RenderRest(const RunVoice& a, uint32_t pa, const RunVoice& b, uint32_t pb, RunTarget target, int32_t count) {
-    for (int32_t k = 0; k < count; ++k, pa += uint32_t(a.increment), pb += uint32_t(b.increment)) {
+// The frames the windows leave, one at a time, from frame on.
+template <bool kStereo, bool kInterpolate, RunRole kRole>
+void RenderRest(const RunVoice& a, uint32_t pa, const RunVoice& b, uint32_t pb, const RunTarget& target,
+                int32_t frame, int32_t count) {
+    for (int32_t k = frame; k < count; ++k, pa += uint32_t(a.increment), pb += uint32_t(b.increment)) {
         const uint32_t xa = uint32_t(FrameValue<kInterpolate>(a.data, pa));
         const uint32_t xb = uint32_t(FrameValue<kInterpolate>(b.data, pb));
-        target.left[k] = int32_t(uint32_t(target.left[k]) + (xa * uint32_t(a.left) + xb * uint32_t(b.left)) * 256u);
-        if constexpr (kStereo)
-            target.right[k] =
-                int32_t(uint32_t(target.right[k]) + (xa * uint32_t(a.right) + xb * uint32_t(b.right)) * 256u);
+        uint32_t left = (xa * uint32_t(a.left) + xb * uint32_t(b.left)) * 256u;
+        uint32_t right = (xa * uint32_t(a.right) + xb * uint32_t(b.right)) * 256u;
+        if constexpr (kRole == kAddRun || kRole == kLastRun) {
+            left += uint32_t(target.left[k]);
+            if constexpr (kStereo) right += uint32_t(target.right[k]);
+        }
+        if constexpr (kRole == kAddRun || kRole == kFirstRun) {
+            target.left[k] = int32_t(left);
+            if constexpr (kStereo) target.right[k] = int32_t(right);
+        } else {
+            const int16_t samples[2] = {Clip16(int32_t(left), target.shift), Clip16(int32_t(right), target.shift)};
+            std::memcpy(target.frames + 4 * k, samples, sizeof samples);
+        }
     }
 }
 
 // A run of two voices: in windows as large as the faster voice's step allows (Wide's registers for 16
 // and 8 frames, Narrow's for 4), the rest frame by frame.
-template <class Wide, class Narrow, bool kStereo, bool kInterpolate>
+template <class Wide, class Narrow, bool kStereo, bool kInterpolate, RunRole kRole>
 void PairRun(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t count) {
     const uint64_t step = Magnitude(a.increment) > Magnitude(b.increment) ? Magnitude(a.increment) : Magnitude(b.increment);
     // The farthest a window's last frame may lie from its lowest position, so that every byte read, the
@@ -182,34 +223,48 @@ void PairRun(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t cou
     uint32_t pa = a.position, pb = b.position;
     int32_t done = 0;
     if (15 * step <= reach)
-        done = RenderWindows<Wide, kStereo, kInterpolate, 16>(a, b, target, count, pa, pb);
+        done = RenderWindows<Wide, kStereo, kInterpolate, kRole, 16>(a, b, target, count, pa, pb);
     else if (7 * step <= reach)
-        done = RenderWindows<Wide, kStereo, kInterpolate, 8>(a, b, target, count, pa, pb);
+        done = RenderWindows<Wide, kStereo, kInterpolate, kRole, 8>(a, b, target, count, pa, pb);
     else if (3 * step <= reach)
-        done = RenderWindows<Narrow, kStereo, kInterpolate, 4>(a, b, target, count, pa, pb);
-    const RunTarget rest = {target.left + done, kStereo ? target.right + done : nullptr};
-    RenderRest<kStereo, kInterpolate>(a, pa, b, pb, rest, count - done);
+        done = RenderWindows<Narrow, kStereo, kInterpolate, kRole, 4>(a, b, target, count, pa, pb);
+    RenderRest<kStereo, kInterpolate, kRole>(a, pa, b, pb, target, done, count);
 }
 
 // A run of one voice: the pair loop, with a silent twin that reads the voice's own windows.
-template <class Wide, class Narrow, bool kStereo, bool kInterpolate>
+template <class Wide, class Narrow, bool kStereo, bool kInterpolate, RunRole kRole>
 void Run(const RunVoice& voice, RunTarget target, int32_t count) {
     RunVoice twin = voice;
     twin.left = 0;
     twin.right = 0;
-    PairRun<Wide, Narrow, kStereo, kInterpolate>(voice, twin, target, count);
+    PairRun<Wide, Narrow, kStereo, kInterpolate, kRole>(voice, twin, target, count);
+}
+
+template <class Wide, class Narrow, RunRole kRole, bool kStereo, bool kInterpolate>
+constexpr void PutLoops(IntegerRuns& runs) {
+    runs.run[kRole][kStereo][kInterpolate] = Run<Wide, Narrow, kStereo, kInterpolate, kRole>;
+    runs.pairRun[kRole][kStereo][kInterpolate] = PairRun<Wide, Narrow, kStereo, kInterpolate, kRole>;
+}
+
+// The loops of a role: for stereo output, and for mono when they add (a mono pass is not folded).
+template <class Wide, class Narrow, RunRole kRole>
+constexpr void PutRole(IntegerRuns& runs) {
+    if constexpr (kRole == kAddRun) {
+        PutLoops<Wide, Narrow, kRole, false, false>(runs);
+        PutLoops<Wide, Narrow, kRole, false, true>(runs);
+    }
+    PutLoops<Wide, Narrow, kRole, true, false>(runs);
+    PutLoops<Wide, Narrow, kRole, true, true>(runs);
 }
 
 template <class Wide, class Narrow>
 constexpr IntegerRuns VectorRuns() {
-    return IntegerRuns{
-        AccumulatorLayout::Planes,
-        kMostVectorLevel,
-        {{Run<Wide, Narrow, false, false>, Run<Wide, Narrow, false, true>},
-         {Run<Wide, Narrow, true, false>, Run<Wide, Narrow, true, true>}},
-        {{PairRun<Wide, Narrow, false, false>, PairRun<Wide, Narrow, false, true>},
-         {PairRun<Wide, Narrow, true, false>, PairRun<Wide, Narrow, true, true>}},
-    };
+    IntegerRuns runs = {AccumulatorLayout::Planes, kMostVectorLevel, {}, {}};
+    PutRole<Wide, Narrow, kAddRun>(runs);
+    PutRole<Wide, Narrow, kFirstRun>(runs);
+    PutRole<Wide, Narrow, kLastRun>(runs);
+    PutRole<Wide, Narrow, kOnlyRun>(runs);
+    return runs;
 }
 
 }  // namespace
