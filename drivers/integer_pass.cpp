@@ -135,19 +135,31 @@ private:
 class IntegerVoice {
 public:
     IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levelsIn, const SampleStore& store, int32_t frames)
-        : data(store.Data(voice.sampleHandle)), walk(voice, store, data != nullptr, frames),
+        : walk(voice, store, store.Data(voice.sampleHandle) != nullptr, frames), data(store.Data(voice.sampleHandle)),
           position(voice.position), increment(voice.increment), levels(levelsIn) {}
 
     RunVoice Source() const { return RunVoice{data, uint32_t(position), increment, levels.left, levels.right}; }
 
-    const int8_t* data;
     VoiceWalk walk;
 
 private:
+    const int8_t* data;
     const int32_t& position;   // the voice's, as the walk moves it
     const int32_t& increment;  // likewise, turned by ping-pong loops
     IntegerVoiceLevels levels;
 };
+
+// Puts the voices in the order of their steps, slowest first, so that the two of a pair read windows
+// of one size (a few voices: by insertion).
+void OrderBySteps(int32_t* slots, int32_t count, const MixerVoice* voices) {
+    const auto step = [&](int32_t slot) { return std::llabs(int64_t(voices[slot].increment)); };
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t slot = slots[i];
+        int32_t j = i;
+        for (; j > 0 && step(slots[j - 1]) > step(slot); --j) slots[j] = slots[j - 1];
+        slots[j] = slot;
+    }
+}
 
 // Renders what is left of a voice's pass on its own, in the role's way; the frames it has done.
 int32_t RenderAlone(IntegerVoice& voice, const PassKind& kind, RunRole role = kAddRun) {
@@ -256,9 +268,7 @@ void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, 
         else
             sounding[count++] = v;
     }
-    std::sort(sounding, sounding + count, [&](int32_t a, int32_t b) {
-        return std::llabs(int64_t(voices[a].increment)) < std::llabs(int64_t(voices[b].increment));
-    });
+    OrderBySteps(sounding, count, voices);
     // Pairs, and the voice left over alone; the first of them clears and the last clips where the loops
     // fold those into them.
     const int32_t groups = (count + 1) / 2;

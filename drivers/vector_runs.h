@@ -10,7 +10,9 @@
 // window into the high byte of its lane: a window serves 16 frames at steps of up to a frame, 8 up to
 // 2.1 frames, 4 up to 5 frames (one frame less with interpolation, which reads the next byte too);
 // faster voices, and what is left of a run after its last window, take the scalar loop on the planes.
-// The products are those of the scalar loops, and the sums too, modulo 2^32.
+// The products are those of the scalar loops, and the sums too, modulo 2^32. A run adds its sums to
+// the planes, or, as its role in the pass has it, writes them there or clips the totals straight to
+// 16-bit stereo frames (RunRole).
 //
 // Everything here lies in an unnamed namespace, so that each file that includes it keeps its own
 // copy, built with its own instructions.
@@ -172,7 +174,8 @@ int32_t RenderWindows(const RunVoice& a, const RunVoice& b, RunTarget target, in
         const uint32_t lowA = pa + lowestA, lowB = pb + lowestB;
         const Vector windowA = Ops::Window(a.data + (lowA >> kFractionBits));
         const Vector windowB = Ops::Window(b.data + (lowB >> kFractionBits));
-        const Vector fractions = Ops::Splat(LanePair(int32_t(lowA & (kPositionOne - 1)), int32_t(lowB & (kPositionOne - 1))));
+        const Vector fractions =
+            Ops::Splat(LanePair(int32_t(lowA & (kPositionOne - 1)), int32_t(lowB & (kPositionOne - 1))));
         for (int r = 0; r < kRegisters; ++r) {
             // The positions from the window's first frame; their frame offsets, shifted to the high byte.
             const Vector at = Ops::Add16(fractions, fromLowest[r]);
@@ -216,7 +219,8 @@ void RenderRest(const RunVoice& a, uint32_t pa, const RunVoice& b, uint32_t pb, 
 // and 8 frames, Narrow's for 4), the rest frame by frame.
 template <class Wide, class Narrow, bool kStereo, bool kInterpolate, RunRole kRole>
 void PairRun(const RunVoice& a, const RunVoice& b, RunTarget target, int32_t count) {
-    const uint64_t step = Magnitude(a.increment) > Magnitude(b.increment) ? Magnitude(a.increment) : Magnitude(b.increment);
+    const uint32_t stepA = Magnitude(a.increment), stepB = Magnitude(b.increment);
+    const uint64_t step = stepA > stepB ? stepA : stepB;
     // The farthest a window's last frame may lie from its lowest position, so that every byte read, the
     // next one too when interpolating, lies in the window.
     const uint64_t reach = (kInterpolate ? 14 : 15) * uint64_t(kPositionOne);

@@ -1,6 +1,6 @@
 // The integer pass's vector loops in AVX2's 256-bit registers, and in 128-bit ones for the windows of
-// four frames. This file is compiled for AVX2 where the build can (see CMakeLists.txt), and is empty
-// elsewhere.
+// four frames. This file is compiled for AVX2 where the build can (see CMakeLists.txt); elsewhere it
+// has no loops to give.
 
 #include "drivers/integer_runs.h"
 

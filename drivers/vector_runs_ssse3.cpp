@@ -1,5 +1,5 @@
 // The integer pass's vector loops in SSSE3's 128-bit registers. This file is compiled for SSSE3 where
-// the build can (see CMakeLists.txt), and is empty elsewhere.
+// the build can (see CMakeLists.txt); elsewhere it has no loops to give.
 
 #include "drivers/integer_runs.h"
 
