@@ -40,7 +40,7 @@ Sound SoundNumber(int64_t number) {
     return sound;
 }
 
-// A mixer playing voices looping voices of the sample, with steps from about half a frame to about 2.4
+// A mixer playing so many looping voices of the sample, with steps from about half a frame to about 2.4
 // frames per output frame, as notes spread over octaves.
 std::unique_ptr<OfflineDriver> LoopingVoices(const std::vector<uint8_t>& bytes, int voices, const Sound& sound,
                                              IntegerLoop loop) {
@@ -119,15 +119,16 @@ void BM_IntegerLoops(benchmark::State& state) {
             mixers[i]->MixBytes(buffer.data(), mixers[i]->FramesToBytes(kBufferFrames));
             benchmark::DoNotOptimize(buffer.data());
             benchmark::ClobberMemory();
-            nanoseconds[i] += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count();
+            const std::chrono::duration<double, std::nano> elapsed = std::chrono::steady_clock::now() - begin;
+            nanoseconds[i] += elapsed.count();
         }
     }
     const double voiceFrames = double(state.iterations()) * kBufferFrames * voices;
     for (size_t i = 0; i < mixers.size(); ++i) {
         if (!AllPlaying(*mixers[i], voices)) state.SkipWithError("a voice stopped: the figure would be too low");
-        state.counters[std::string(loops[i]->name) + "_ns"] = benchmark::Counter(nanoseconds[i] / voiceFrames);
-        if (i > 0)
-            state.counters[std::string(loops[i]->name) + "_vs_scalar"] = benchmark::Counter(nanoseconds[i] / nanoseconds[0]);
+        const std::string name = loops[i]->name;
+        state.counters[name + "_ns"] = benchmark::Counter(nanoseconds[i] / voiceFrames);
+        if (i > 0) state.counters[name + "_vs_scalar"] = benchmark::Counter(nanoseconds[i] / nanoseconds[0]);
     }
 }
 

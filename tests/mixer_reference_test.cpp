@@ -208,15 +208,26 @@ public:
     std::mt19937 random;
 };
 
+// Renders frames frames (at most the chunk limit) in one pass with both mixers: the same bytes, and the
+// same state of every voice after them.
+testing::AssertionResult RenderAlike(MixerPair& mixers, int32_t frames) {
+    PassMixer& fast = *mixers.fast;
+    PassMixer& plain = *mixers.plain;
+    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(frames)));
+    std::vector<uint8_t> plainOut(fastOut.size());
+    RenderOnePass(fast, fastOut.data(), frames);
+    RenderOnePass(plain, plainOut.data(), frames);
+    testing::AssertionResult same = SameBytes(fastOut.data(), plainOut);
+    for (int32_t v = 0; v < fast.voiceCount && same; ++v) same = SameVoice(fast.Voice(v), plain.Voice(v), size_t(v));
+    return same << " after a chunk of " << frames << " frames";
+}
+
 // Renders chunks with both passes from one prepared state; between chunks a tick boundary may come.
 void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<StoredSample>& samples,
                     uint32_t mostFrequency, int32_t chunks) {
     PassMixer& fast = *mixers.fast;
-    PassMixer& plain = *mixers.plain;
     const bool stereo = fast.outputFormat & OUTPUT_STEREO;
     const int32_t chunkLimit = fast.Inspect().ChunkLimit();
-    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(chunkLimit)));
-    std::vector<uint8_t> plainOut(fastOut.size());
     for (int32_t chunk = 0; chunk < chunks; ++chunk) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         if (chunk == 0 || scenario.Chance(40)) {
@@ -227,13 +238,7 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
                 if (chunk == 0) scenario.Displace(mixers, v);
             }
         }
-        const int32_t n = scenario.ChunkFrames(chunkLimit);
-        RenderOnePass(fast, fastOut.data(), n);
-        RenderOnePass(plain, plainOut.data(), n);
-        const size_t bytes = size_t(fast.FramesToBytes(n));
-        ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
-            << n << " frames";
-        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.Voice(v), plain.Voice(v), size_t(v)));
+        ASSERT_TRUE(RenderAlike(mixers, scenario.ChunkFrames(chunkLimit)));
     }
 }
 
@@ -350,7 +355,9 @@ TEST_P(MixerLoopTest, VoiceSetupsRenderAsThePlainPass) {
             MixerPair mixers(uint16_t(setup.pool), format, GetParam());
             const uint32_t loopEnd = kLoopBegin + setup.loopFrames;
             int32_t sample = -1;
-            mixers.Both([&](PassMixer& mixer) { sample = mixer.Store(frames, kLoopBegin, loopEnd, SAMPLE_SIGNED | setup.loop); });
+            mixers.Both([&](PassMixer& mixer) {
+                sample = mixer.Store(frames, kLoopBegin, loopEnd, SAMPLE_SIGNED | setup.loop);
+            });
             const uint32_t rate = uint32_t(mixers.fast->mixRate);
             for (int32_t v = 0; v < setup.voices; ++v) {
                 const uint64_t step = uint64_t(setup.step) + uint64_t(setup.spread) * uint64_t(v / 2);
@@ -375,18 +382,9 @@ TEST_P(MixerLoopTest, VoiceSetupsRenderAsThePlainPass) {
                         voice.increment = -voice.increment;
                     });
                 });
-            PassMixer& fast = *mixers.fast;
-            PassMixer& plain = *mixers.plain;
-            const int32_t chunkLimit = fast.Inspect().ChunkLimit();
-            std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(chunkLimit))), plainOut(fastOut.size());
-            for (int32_t chunk : {1, 2, 3, 15, 16, 17, 33, 100, 882, chunkLimit}) {
+            for (int32_t chunk : {1, 2, 3, 15, 16, 17, 33, 100, 882, mixers.fast->Inspect().ChunkLimit()}) {
                 if (chunk != 1) mixers.Both(BeginTickNow);
-                RenderOnePass(fast, fastOut.data(), chunk);
-                RenderOnePass(plain, plainOut.data(), chunk);
-                const auto bytes = std::ptrdiff_t(fast.FramesToBytes(chunk));
-                ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
-                    << "a chunk of " << chunk << " frames";
-                for (int32_t v = 0; v < setup.pool; ++v) ASSERT_TRUE(SameVoice(fast.Voice(v), plain.Voice(v), size_t(v)));
+                ASSERT_TRUE(RenderAlike(mixers, chunk));
             }
         }
     }
