@@ -88,7 +88,7 @@ tarnel_status Open(SongSource& source, const tarnel_settings& settings, tarnel_s
         *opened = song.release();
         return TARNEL_OK;
     } catch (const QuovelException& failure) {
-        return source.ReadFailed() ? TARNEL_ERROR_CANNOT_READ : StatusOfLoadMessage(failure.message);
+        return source.ReadFailed() ? TARNEL_ERROR_CANNOT_READ : StatusOfLoadFailure(failure);
     } catch (const std::bad_alloc&) {
         return TARNEL_ERROR_OUT_OF_MEMORY;
     } catch (...) {

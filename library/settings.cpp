@@ -3,27 +3,41 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+
+#include "library/settings_table.h"
 
 namespace {
 
-constexpr int kDefaultRate = 44100;
-constexpr int kLowestRate = 8000;
-constexpr int kHighestRate = 65535;  // the mixer takes the rate as a 16-bit number
-constexpr int kLoopForever = -1;
-constexpr unsigned kKnownFlags = TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
-constexpr unsigned kSoundFlags = TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
+// The sizes of tarnel_settings that releases pass: 0.2's, 0.3's as its tarnel_settings_init wrote it
+// (without the padding to the struct's end), 0.4's, and this release's, the whole struct as the header
+// declares it, so that a field added to it in this release is taken in with it.
+constexpr size_t kSettingsSizes[] = {
+    offsetof(tarnel_settings, channels) + sizeof(int),
+    offsetof(tarnel_settings, subsong) + sizeof(int),
+    offsetof(tarnel_settings, stereo_separation) + sizeof(int),
+    sizeof(tarnel_settings),
+};
 // The settings of the first library whose struct carried its size: a caller's struct holds them all.
-constexpr size_t kFirstSettingsSize = offsetof(tarnel_settings, channels) + sizeof(int);
-// Those of 0.3, whose last was the subsong.
-constexpr size_t kSettingsSize0_3 = offsetof(tarnel_settings, subsong) + sizeof(int);
+constexpr size_t kFirstSettingsSize = kSettingsSizes[0];
+constexpr size_t kSettingsSize0_3 = kSettingsSizes[1];
 
+constexpr unsigned kSoundFlags = TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES;
+
+bool ReleasedSize(size_t size) {
+    return std::find(std::begin(kSettingsSizes), std::end(kSettingsSizes), size) != std::end(kSettingsSizes);
+}
+
+// Every setting within its range, and no flag that no setting names.
 bool Valid(const tarnel_settings& settings) {
-    return settings.sample_rate >= kLowestRate && settings.sample_rate <= kHighestRate &&
-           settings.repeats >= kLoopForever && (settings.flags & ~kKnownFlags) == 0 &&
-           (settings.channels == 1 || settings.channels == 2) && settings.subsong >= 0 &&
-           settings.interpolation >= TARNEL_INTERPOLATION_NONE && settings.interpolation <= TARNEL_INTERPOLATION_SINC &&
-           settings.ramping >= 0 && settings.ramping <= kMostRampFrames && settings.stereo_separation >= 0 &&
-           settings.stereo_separation <= kMostStereoSeparation;
+    unsigned knownFlags = 0;
+    for (int i = 0; i < SettingRowCount(); ++i) {
+        const SettingRow& row = SettingRows()[i];
+        knownFlags |= row.flag;
+        const int value = SettingValue(settings, row);
+        if (value < row.minimum || value > row.maximum) return false;
+    }
+    return (settings.flags & ~knownFlags) == 0;
 }
 
 // The library's names of the mixer's interpolations, in the same order.
@@ -48,16 +62,12 @@ int InterpolationNumber(Interpolation interpolation) {
 
 }  // namespace
 
+// The defaults of the settings' table, as far as the caller's size reaches.
 extern "C" void tarnel_settings_init_sized(tarnel_settings* settings, size_t size) noexcept {
     if (settings == nullptr || size < kFirstSettingsSize) return;
     tarnel_settings defaults{};
     defaults.struct_size = std::min(size, sizeof(tarnel_settings));
-    defaults.sample_rate = kDefaultRate;
-    defaults.repeats = 0;
-    defaults.flags = 0;
-    defaults.channels = 2;
-    defaults.subsong = 0;
-    tarnel_settings_sound(&defaults, TARNEL_SOUND_DEFAULT);
+    for (int i = 0; i < SettingRowCount(); ++i) SetSettingValue(defaults, SettingRows()[i], SettingRows()[i].default_value);
     std::memcpy(static_cast<void*>(settings), &defaults, defaults.struct_size);
 }
 
@@ -67,7 +77,7 @@ extern "C" void(tarnel_settings_init)(tarnel_settings* settings) noexcept {
     tarnel_settings_init_sized(settings, kSettingsSize0_3);
 }
 
-extern "C" tarnel_status tarnel_settings_sound(tarnel_settings* settings, tarnel_sound name) noexcept {
+extern "C" tarnel_status tarnel_settings_sound(tarnel_settings* settings, int name) noexcept {
     if (settings == nullptr || (name != TARNEL_SOUND_DEFAULT && name != TARNEL_SOUND_BEST))
         return TARNEL_ERROR_INVALID_ARGUMENT;
     const Sound sound = name == TARNEL_SOUND_BEST ? Sound::Best() : Sound{};
@@ -93,7 +103,7 @@ Sound SoundOf(const tarnel_settings& settings) {
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken) {
     tarnel_settings_init(taken);
     if (given == nullptr) return true;
-    if (given->struct_size < kFirstSettingsSize || given->struct_size > sizeof(tarnel_settings)) return false;
+    if (!ReleasedSize(given->struct_size)) return false;
     std::memcpy(static_cast<void*>(taken), given, given->struct_size);
     taken->struct_size = sizeof(tarnel_settings);
     return Valid(*taken);

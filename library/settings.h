@@ -5,8 +5,8 @@
 #include "drivers/sound.h"
 
 // The caller's settings laid over the defaults, as far as the caller's struct_size reaches (NULL: the
-// defaults alone); false when they are not valid: a struct_size shorter than the first settings or
-// longer than this library knows, or a value out of range.
+// defaults alone); false when they are not valid: a struct_size that no release has passed, or a value
+// out of its setting's range.
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken);
 
 // The sound that valid settings ask for.

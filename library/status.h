@@ -2,6 +2,8 @@
 
 #include <tarnel/tarnel.h>
 
-// The status of a load that raised the system's message `message`; TARNEL_ERROR_INTERNAL for a message
-// the library does not know.
-tarnel_status StatusOfLoadMessage(const char* message);
+#include "io/quovel_exception.h"
+
+// The status of a failed load: the one of the load error the exception names (see LoadErrorOf), and
+// TARNEL_ERROR_INTERNAL for any other exception.
+tarnel_status StatusOfLoadFailure(const QuovelException& failure);

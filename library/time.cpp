@@ -8,8 +8,8 @@
 namespace {
 
 constexpr int kOrderEntries = 256;  // the sequencer's order index is 8-bit
-// The position of 0.3, the first: a caller's struct holds all its fields.
-constexpr size_t kFirstPositionSize = offsetof(tarnel_position, voices) + sizeof(int);
+// The position has kept 0.3's fields, so every release's callers pass one size.
+constexpr size_t kPositionSize = sizeof(tarnel_position);
 
 }  // namespace
 
@@ -43,7 +43,7 @@ tarnel_status tarnel_seek_order_row(tarnel_song* song, int order, int row) noexc
 }
 
 tarnel_status tarnel_get_position(const tarnel_song* song, tarnel_position* position) noexcept {
-    if (song == nullptr || position == nullptr || position->struct_size < kFirstPositionSize)
+    if (song == nullptr || position == nullptr || position->struct_size != kPositionSize)
         return TARNEL_ERROR_INVALID_ARGUMENT;
     const SongRenderer::Position now = song->renderer->Now();
     tarnel_position filled{};

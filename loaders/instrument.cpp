@@ -14,7 +14,7 @@ constexpr int32_t kUnusedAfterName = 6;
 }  // namespace
 
 void Instrument::Load(QINPUT& stream) {
-    RequireSignature(stream, "IMPI", "Not an instrument");
+    RequireSignature(stream, "IMPI", LoadError::NotAnInstrument);
     stream.ReadBlock(fileName, sizeof fileName);
     newNoteAction = ReadU8(stream);
     duplicateCheckType = ReadU8(stream);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "loaders/load_limits.h"
 
 namespace {
@@ -92,7 +92,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         uint32_t packedLength = stream.ReadWord();
         const uint16_t rows = stream.ReadWord();
         stream.Seek(kPatternReservedBytes, 1);
-        if (rows < fewestRows || rows > kMaxPatternRows) throw QuovelException{"Invalid pattern"};
+        if (rows < fewestRows || rows > kMaxPatternRows) RaiseLoadError(LoadError::InvalidPattern);
         rowCount = rows;
 
         // A packed length past the end of the file is cut to the bytes that are there.
@@ -100,7 +100,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         const uint32_t rowsStart = static_cast<uint32_t>(fileOffset) + kPatternHeaderBytes;
         packedLength = std::min(packedLength, rowsStart < fileSize ? fileSize - rowsStart : 0u);
         // Patterns may share their packed bytes: each one reads and decodes them anew, and pays for that.
-        if (!budget.Take(packedLength)) throw QuovelException{"Invalid pattern"};
+        if (!budget.Take(packedLength)) RaiseLoadError(LoadError::InvalidPattern);
         std::vector<uint8_t> packed(packedLength);
         if (packedLength != 0) stream.ReadBlock(packed.data(), packedLength);
 
@@ -130,7 +130,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         while (data[at] != 0) at += 2 + ValueBytes(data[at + 1]);
         ++at;
     }
-    if (!budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t))) throw QuovelException{"Invalid pattern"};
+    if (!budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t))) RaiseLoadError(LoadError::InvalidPattern);
 }
 
 void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {

@@ -5,7 +5,7 @@
 
 #include "drivers/driver.h"
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "loaders/prepared_sample.h"
 #include "loaders/record_reading.h"
 
@@ -39,7 +39,7 @@ Sample::~Sample() {
 
 uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, const LoadOptions& options) {
     driver = &driverIn;
-    RequireSignature(stream, "IMPS", "Not a sample");
+    RequireSignature(stream, "IMPS", LoadError::NotASample);
     stream.ReadBlock(fileName, sizeof fileName);
     globalVolume = ReadU8(stream);
     flags = ReadU8(stream);
@@ -65,8 +65,8 @@ uint32_t Sample::Load(Driver& driverIn, QINPUT& stream, uint32_t storeLimit, con
     const uint32_t dataStart = std::min(dataOffset, fileSize);
     stream.Seek(static_cast<int32_t>(dataStart), 0);
     if (!options.fullFormat) {
-        if (flags & SAMPLE_HEADER_STEREO) throw QuovelException{"Stereo samples not supportede"};
-        if (flags & SAMPLE_HEADER_COMPRESSED) throw QuovelException{"Bit 3 samples not supported"};
+        if (flags & SAMPLE_HEADER_STEREO) RaiseLoadError(LoadError::StereoSamples);
+        if (flags & SAMPLE_HEADER_COMPRESSED) RaiseLoadError(LoadError::CompressedSamples);
     }
     format = FormatOf(flags, convertFlags);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "io/qinput.h"
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "loaders/load_limits.h"
 #include "loaders/record_reading.h"
 #include "loaders/song_summary.h"
@@ -54,19 +54,19 @@ bool FitsInFile(uint16_t count, uint32_t recordBytes, uint32_t fileSize) {
 
 void LoadInstruments(Song& song, QINPUT& stream, uint32_t fileSize, LoadBudget& budget) {
     if (song.insNum == 0) return;
-    if (!FitsInFile(song.insNum, kInstrumentRecordBytes, fileSize)) throw QuovelException{"Not an instrument"};
+    if (!FitsInFile(song.insNum, kInstrumentRecordBytes, fileSize)) RaiseLoadError(LoadError::NotAnInstrument);
     song.instruments = std::vector<Instrument>(song.insNum);
     for (uint16_t i = 0; i < song.insNum; ++i) {
         SeekWithin(stream, song.instrumentOffsets[i], fileSize);
         song.instruments[i].Load(stream);
-        if (!budget.Take(TableBytes(song.instruments[i]))) throw QuovelException{"Not an instrument"};
+        if (!budget.Take(TableBytes(song.instruments[i]))) RaiseLoadError(LoadError::NotAnInstrument);
     }
 }
 
 void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, LoadBudget& budget,
                  const LoadOptions& options) {
     if (song.smpNum == 0) return;
-    if (!FitsInFile(song.smpNum, kSampleHeaderBytes, fileSize)) throw QuovelException{"Not a sample"};
+    if (!FitsInFile(song.smpNum, kSampleHeaderBytes, fileSize)) RaiseLoadError(LoadError::NotASample);
     song.samples = std::vector<Sample>(song.smpNum);
     for (uint16_t i = 0; i < song.smpNum; ++i) {
         Sample& sample = song.samples[i];
@@ -118,8 +118,8 @@ void Song::ReadHeader(QINPUT& stream, const LoadOptions& options) {
     char signature[4];
     stream.ReadBlock(signature, sizeof signature);
     if (std::memcmp(signature, "IMPI", sizeof signature) == 0)
-        throw QuovelException{"Old impulse formats are not supported"};
-    if (std::memcmp(signature, "ziRC", sizeof signature) == 0) throw QuovelException{"Can't load compressed modules"};
+        RaiseLoadError(LoadError::OldImpulseFormat);
+    if (std::memcmp(signature, "ziRC", sizeof signature) == 0) RaiseLoadError(LoadError::CompressedModule);
     stream.ReadBlock(songName, sizeof songName);
     stream.Seek(kRowHighlightBytes, 1);
     ordNum = stream.ReadWord();
@@ -129,7 +129,7 @@ void Song::ReadHeader(QINPUT& stream, const LoadOptions& options) {
     createdWithVersion = stream.ReadWord();
     compatibleVersion = stream.ReadWord();
     if (compatibleVersion < kOldestCompatibleVersion)
-        throw QuovelException{"Can't load old instrument format (yet) - Use Impulse tracker to convert to modern format"};
+        RaiseLoadError(LoadError::OldInstrumentFormat);
     flags = stream.ReadWord();
     special = stream.ReadWord();
     initialGlobalVolume = ReadU8(stream);
@@ -147,7 +147,7 @@ void Song::ReadHeader(QINPUT& stream, const LoadOptions& options) {
     // The file must hold the whole order list and all three offset tables; testing this before the
     // buffers are taken is the same test as an end of file met while reading them.
     const uint64_t tablesEnd = kItHeaderBytes + uint64_t(ordNum) + 4 * (uint64_t(insNum) + smpNum + patNum);
-    if (tablesEnd > stream.Size()) throw QuovelException{"Header too short"};
+    if (tablesEnd > stream.Size()) RaiseLoadError(LoadError::HeaderTooShort);
     orders.resize(ordNum);
     if (ordNum != 0) stream.ReadBlock(orders.data(), ordNum);
     ReadOffsets(stream, instrumentOffsets, insNum);

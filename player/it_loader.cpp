@@ -2,18 +2,18 @@
 
 #include <new>
 
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "player/it_module.h"
 
 std::unique_ptr<ItModule> ItLoad(Driver& driver, QINPUT& stream, const LoadOptions& options) {
-    if (ItTest(stream) == 0) throw QuovelException{"Not an IT file"};
+    if (ItTest(stream) == 0) RaiseLoadError(LoadError::NotAnItFile);
     try {
         // A failing constructor has released the song already; new then gives the memory back.
         std::unique_ptr<ItModule> module(new (std::nothrow) ItModule(&driver, &stream, options));
-        if (!module) throw QuovelException{"Out of memory"};
+        if (!module) RaiseLoadError(LoadError::OutOfMemory);
         return module;
     } catch (const std::bad_alloc&) {
-        throw QuovelException{"Out of memory"};
+        RaiseLoadError(LoadError::OutOfMemory);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/quovel_exception.h"
+#include "loaders/load_error.h"
 #include "player/it_module.h"
 #include "player/subsongs.h"
 
@@ -29,7 +29,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options, sound);
     subsongs = FindSubsongs(module->SongRecords());
-    if (subsong < 0 || size_t(subsong) >= subsongs.size()) throw QuovelException{"No such subsong"};
+    if (subsong < 0 || size_t(subsong) >= subsongs.size()) RaiseLoadError(LoadError::NoSuchSubsong);
     start = subsongs[size_t(subsong)];
     songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
     driver.tickListener = this;

@@ -79,8 +79,9 @@ typedef enum tarnel_status {
                                             pass begins with a row the first did not play */
 } tarnel_status;
 
-/* The text of a status, as the system reports it; "Unknown status" for a value not listed above. */
-TARNEL_API const char *tarnel_status_text(tarnel_status status) TARNEL_NOEXCEPT;
+/* The text of a status, as the system reports it; "Unknown status" for any other number (taken as an int,
+   since 0.5, so that any number may be asked about). */
+TARNEL_API const char *tarnel_status_text(int status) TARNEL_NOEXCEPT;
 
 /* tarnel_settings.flags: compressed and stereo samples and patterns of fewer than 32 rows are loaded
    too (by default such a song is refused, as the player refuses it). */
@@ -104,7 +105,9 @@ typedef enum tarnel_interpolation {
 /* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
    Fields are only ever added at the end: struct_size tells the library which ones the caller knows, so
    a program built against an older header keeps working with a newer library, which gives the fields it
-   does not know their defaults. */
+   does not know their defaults. Since 0.5 only the sizes that releases have passed are taken (those of
+   0.2, 0.3 and 0.4 as their tarnel_settings_init wrote them, and sizeof(tarnel_settings)): any other is
+   TARNEL_ERROR_INVALID_SETTINGS. tarnel_setting_info describes each setting. */
 typedef struct tarnel_settings {
     size_t struct_size; /* sizeof(tarnel_settings) as the caller was built; set by tarnel_settings_init */
     int sample_rate;    /* output frames per second, 8000..65535; default 44100 */
@@ -112,8 +115,8 @@ typedef struct tarnel_settings {
     unsigned flags;     /* TARNEL_FULL_FORMAT; default 0 */
     int channels;       /* 2 (default): interleaved stereo, left first; 1: the mixer's own mono */
     /* Since 0.3: */
-    int subsong;        /* which song of the order list: 0 (default) is the song as the player plays it
-                           (see tarnel_subsong_count) */
+    int subsong;        /* which song of the order list, 0..255: 0 (default) is the song as the player
+                           plays it (see tarnel_subsong_count) */
     /* Since 0.4; any of them away from its default mixes the song in floating point, and the floats of
        tarnel_render_float then keep their full precision (see there): */
     int interpolation;     /* a tarnel_interpolation; default TARNEL_INTERPOLATION_NONE */
@@ -128,8 +131,8 @@ typedef struct tarnel_settings {
 /* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong, the player's sound.
    Since 0.4, tarnel_settings_init is a macro that passes tarnel_settings_init_sized the size of the
    struct the caller is built with, so that a newer library never writes past it; its struct_size is
-   that size, or what the library knows when that is less. A size too small for the first settings
-   writes nothing. (The function tarnel_settings_init that programs built against 0.2 and 0.3 call
+   that size, or what the library knows when that is less (a size that no release has is then refused
+   by the open calls). A size too small for the first settings writes nothing. (The function tarnel_settings_init that programs built against 0.2 and 0.3 call
    fills the settings of 0.3.) */
 TARNEL_API void tarnel_settings_init(tarnel_settings *settings) TARNEL_NOEXCEPT;
 TARNEL_API void tarnel_settings_init_sized(tarnel_settings *settings, size_t size) TARNEL_NOEXCEPT;
@@ -144,9 +147,58 @@ typedef enum tarnel_sound {
 
 /* Since 0.4: sets the settings' interpolation, ramping, stereo_separation, TARNEL_16BIT_SAMPLES and
    TARNEL_STEREO_SAMPLES to those of the sound named, and leaves the rest as it is (stereo samples still
-   need TARNEL_FULL_FORMAT). A value that names no sound changes nothing and gives
-   TARNEL_ERROR_INVALID_ARGUMENT, as does NULL settings. */
-TARNEL_API tarnel_status tarnel_settings_sound(tarnel_settings *settings, tarnel_sound sound) TARNEL_NOEXCEPT;
+   need TARNEL_FULL_FORMAT). A number that names no sound (the sound is taken as an int since 0.5)
+   changes nothing and gives TARNEL_ERROR_INVALID_ARGUMENT, as does NULL settings. */
+TARNEL_API tarnel_status tarnel_settings_sound(tarnel_settings *settings, int sound) TARNEL_NOEXCEPT;
+
+/* Since 0.5: the settings described, so that a program builds its options, their checks and its help
+   from the library it runs with. Each field of tarnel_settings (and each bit of its flags) is one
+   setting; the limits are also these macros. */
+#define TARNEL_SAMPLE_RATE_MIN 8000
+#define TARNEL_SAMPLE_RATE_MAX 65535
+#define TARNEL_REPEATS_FOREVER (-1)
+#define TARNEL_SUBSONG_MAX 255 /* an order list holds at most 256 songs */
+#define TARNEL_RAMPING_MAX 4096
+#define TARNEL_STEREO_SEPARATION_MAX 200
+
+/* tarnel_setting_info.kind */
+#define TARNEL_SETTING_NUMBER 0 /* a whole number, minimum..maximum */
+#define TARNEL_SETTING_CHOICE 1 /* one of the named values minimum..maximum (value_names) */
+#define TARNEL_SETTING_FLAG 2   /* a bit of tarnel_settings.flags: 0 (clear) or 1 (set) */
+
+/* A setting, named as a struct (as `struct stat` is beside stat()): the call that fills it bears its
+   name. Set struct_size to sizeof(struct tarnel_setting_info) before the call: fields are only ever
+   added at the end, and the library fills those the caller knows. */
+struct tarnel_setting_info {
+    size_t struct_size;
+    const char *name; /* the field's name in tarnel_settings ("sample_rate"); a flag's name ("full_format") */
+    const char *help; /* one line, such as "output frames per second" */
+    int kind;         /* TARNEL_SETTING_NUMBER, _CHOICE or _FLAG */
+    int minimum, maximum, default_value;
+    unsigned since;   /* the version that added it, as tarnel_version_number gives it: 400 for 0.4.0 */
+    size_t offset;    /* where the setting is in tarnel_settings: offsetof its field (flags for a flag) */
+    unsigned flag;    /* a flag's bit of tarnel_settings.flags; 0 for the others */
+    const char *const *value_names; /* a choice's names of minimum..maximum, in order; NULL for the others */
+};
+
+/* The settings that the library knows, numbered from 0 in the order of tarnel_settings. */
+TARNEL_API int tarnel_setting_count(void) TARNEL_NOEXCEPT;
+/* Describes setting `index` (0 .. tarnel_setting_count() - 1). TARNEL_ERROR_INVALID_ARGUMENT for an
+   index outside the table, NULL info or a struct_size that no version has. */
+#if defined(__cplusplus) && defined(__GNUC__) && !defined(__clang__)
+/* The call hides the struct's name in C++, as stat() hides struct stat's: meant, not a slip to warn of. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#endif
+TARNEL_API tarnel_status tarnel_setting_info(int index, struct tarnel_setting_info *info) TARNEL_NOEXCEPT;
+#if defined(__cplusplus) && defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+/* Sets setting `index` to `value`: a number, a choice's value, or for a flag 0 (clear) or 1 (set).
+   TARNEL_ERROR_INVALID_SETTINGS for a value outside its range, TARNEL_ERROR_INVALID_ARGUMENT for NULL
+   settings, an index outside the table or a setting past the settings' struct_size; the settings are
+   then unchanged. */
+TARNEL_API tarnel_status tarnel_settings_set(tarnel_settings *settings, int index, int value) TARNEL_NOEXCEPT;
 
 /* A loaded song and where its rendering stands. */
 typedef struct tarnel_song tarnel_song;
@@ -215,7 +267,7 @@ TARNEL_API tarnel_status tarnel_seek_order_row(tarnel_song *song, int order, int
 
 /* Where the song stands, as of the next frame to be rendered. Set struct_size to
    sizeof(tarnel_position) before the call: fields are only ever added at the end, and the library
-   fills those the caller knows. */
+   fills those the caller knows; a size that no release has is TARNEL_ERROR_INVALID_ARGUMENT. */
 typedef struct tarnel_position {
     size_t struct_size;
     uint64_t frame;    /* the next frame's, from the start of the subsong */

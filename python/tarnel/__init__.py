@@ -19,7 +19,7 @@ from .song import Song, open
 from .timeline import Loop, Position
 
 # The binding's version, the project's.
-__version__ = "0.4.0"
+__version__ = "0.5.0"
 
 
 def library_version() -> str:

@@ -184,8 +184,13 @@ static void test_every_status_has_its_text(void) {
         CHECK(strcmp(tarnel_status_text(texts[i].status), texts[i].text) == 0, "status %d: \"%s\"",
               (int)texts[i].status, tarnel_status_text(texts[i].status));
     }
-    CHECK(strcmp(tarnel_status_text((tarnel_status)999), "Unknown status") == 0, "status 999: %s",
-          tarnel_status_text((tarnel_status)999));
+    {
+        /* Any number of no status, as an int. */
+        const int others[] = {20, 32, 999, -1, INT_MIN, INT_MAX};
+        for (i = 0; i < sizeof others / sizeof others[0]; ++i)
+            CHECK(strcmp(tarnel_status_text(others[i]), "Unknown status") == 0, "status %d: %s", others[i],
+                  tarnel_status_text(others[i]));
+    }
 }
 
 static void test_errors_have_the_systems_texts(void) {
@@ -370,7 +375,9 @@ static void test_settings(void) {
                   named.flags == (TARNEL_FULL_FORMAT | TARNEL_16BIT_SAMPLES | TARNEL_STEREO_SAMPLES) &&
                   named.sample_rate == 22050,
               "the best sound: %d %d %d %u", named.interpolation, named.ramping, named.stereo_separation, named.flags);
-        CHECK(tarnel_settings_sound(&named, (tarnel_sound)2) == TARNEL_ERROR_INVALID_ARGUMENT &&
+        CHECK(tarnel_settings_sound(&named, 2) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_settings_sound(&named, -1) == TARNEL_ERROR_INVALID_ARGUMENT &&
+                  tarnel_settings_sound(&named, INT_MIN) == TARNEL_ERROR_INVALID_ARGUMENT &&
                   named.interpolation == TARNEL_INTERPOLATION_SINC && tarnel_settings_sound(NULL, TARNEL_SOUND_BEST) ==
                   TARNEL_ERROR_INVALID_ARGUMENT,
               "a sound of no name");
@@ -401,9 +408,134 @@ static void test_settings(void) {
               "the sinc sounds otherwise in those frames");
         tarnel_close(song);
     }
+    {
+        /* The sizes that releases pass, and no other: 0.2's, 0.3's as its init wrote it, 0.4's and this
+           release's. */
+        const size_t released[] = {offsetof(tarnel_settings, channels) + sizeof(int),
+                                   offsetof(tarnel_settings, subsong) + sizeof(int),
+                                   offsetof(tarnel_settings, stereo_separation) + sizeof(int), sizeof(tarnel_settings)};
+        tarnel_settings sized = defaults;
+        size_t given;
+        for (given = 0; given <= sizeof(tarnel_settings) + 16; ++given) {
+            int known = 0;
+            for (i = 0; i < sizeof released / sizeof released[0]; ++i) known |= given == released[i];
+            sized.struct_size = given;
+            CHECK(open_bytes_with(bytes, size, &sized) == (known ? TARNEL_OK : TARNEL_ERROR_INVALID_SETTINGS),
+                  "settings of %lu bytes %s", (unsigned long)given, known ? "refused" : "taken");
+        }
+    }
     CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_OK, "the first subsong of a song of one");
     defaults.subsong = 1;
     CHECK(open_bytes_with(bytes, size, &defaults) == TARNEL_ERROR_NO_SUCH_SUBSONG, "the second subsong of a song of one");
+    free(bytes);
+}
+
+/* A setting the table describes, by what the header calls it. */
+struct described_setting {
+    const char *name;
+    int kind;
+    size_t offset;
+    unsigned flag;
+    int minimum, maximum, default_value;
+};
+
+/* The settings' table: each setting where the header has it, with its limits, the macros' where there
+   are macros; at its limits the setting is taken, one past them refused; its default is the init's. */
+static void test_the_settings_table(void) {
+    const struct described_setting expected[] = {
+        {"sample_rate", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, sample_rate), 0, TARNEL_SAMPLE_RATE_MIN,
+         TARNEL_SAMPLE_RATE_MAX, 44100},
+        {"repeats", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, repeats), 0, TARNEL_REPEATS_FOREVER, INT_MAX, 0},
+        {"full_format", TARNEL_SETTING_FLAG, offsetof(tarnel_settings, flags), TARNEL_FULL_FORMAT, 0, 1, 0},
+        {"channels", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, channels), 0, 1, 2, 2},
+        {"subsong", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, subsong), 0, 0, TARNEL_SUBSONG_MAX, 0},
+        {"interpolation", TARNEL_SETTING_CHOICE, offsetof(tarnel_settings, interpolation), 0,
+         TARNEL_INTERPOLATION_NONE, TARNEL_INTERPOLATION_SINC, TARNEL_INTERPOLATION_NONE},
+        {"ramping", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, ramping), 0, 0, TARNEL_RAMPING_MAX, 0},
+        {"stereo_separation", TARNEL_SETTING_NUMBER, offsetof(tarnel_settings, stereo_separation), 0, 0,
+         TARNEL_STEREO_SEPARATION_MAX, 100},
+        {"sixteen_bit_samples", TARNEL_SETTING_FLAG, offsetof(tarnel_settings, flags), TARNEL_16BIT_SAMPLES, 0, 1, 0},
+        {"stereo_samples", TARNEL_SETTING_FLAG, offsetof(tarnel_settings, flags), TARNEL_STEREO_SAMPLES, 0, 1, 0},
+    };
+    const size_t count = sizeof expected / sizeof expected[0];
+    const char *const interpolations[] = {"none", "linear", "cubic", "sinc"};
+    size_t size = 0;
+    unsigned char *bytes = read_file(path_of("song.it"), &size);
+    struct tarnel_setting_info info;
+    tarnel_settings defaults;
+    size_t i;
+    int v;
+    tarnel_settings_init(&defaults);
+    CHECK(tarnel_setting_count() == (int)count, "%d settings", tarnel_setting_count());
+    for (i = 0; i < count; ++i) {
+        const struct described_setting *setting = &expected[i];
+        tarnel_settings changed = defaults;
+        int *field = (int *)((char *)&changed + setting->offset);
+        memset(&info, 0, sizeof info);
+        info.struct_size = sizeof info;
+        CHECK(tarnel_setting_info((int)i, &info) == TARNEL_OK && strcmp(info.name, setting->name) == 0 &&
+                  info.kind == setting->kind && info.offset == setting->offset && info.flag == setting->flag &&
+                  info.minimum == setting->minimum && info.maximum == setting->maximum &&
+                  info.default_value == setting->default_value && info.help != NULL && info.help[0] != '\0' &&
+                  info.since >= 200 && info.since <= TARNEL_VERSION_NUMBER &&
+                  (info.value_names != NULL) == (info.kind == TARNEL_SETTING_CHOICE),
+              "setting %lu: %s", (unsigned long)i, info.name != NULL ? info.name : "(none)");
+        {
+            /* Set by the library within its range only, and only within the caller's struct. */
+            tarnel_settings set = defaults;
+            CHECK(tarnel_settings_set(&set, (int)i, info.maximum) == TARNEL_OK &&
+                      (info.kind == TARNEL_SETTING_FLAG ? (set.flags & info.flag) != 0
+                                                         : *(int *)((char *)&set + info.offset) == info.maximum),
+                  "%s set to its highest", info.name);
+            if (info.maximum < INT_MAX)
+                CHECK(tarnel_settings_set(&set, (int)i, info.maximum + 1) == TARNEL_ERROR_INVALID_SETTINGS,
+                      "%s set past its highest", info.name);
+            CHECK(tarnel_settings_set(&set, (int)i, info.minimum) == TARNEL_OK && open_bytes_with(bytes, size, &set) !=
+                      TARNEL_ERROR_INVALID_SETTINGS,
+                  "%s set to its lowest", info.name);
+            set.struct_size = offsetof(tarnel_settings, subsong) + sizeof(int);
+            CHECK(tarnel_settings_set(&set, (int)i, info.default_value) ==
+                      (info.offset + sizeof(int) <= set.struct_size ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT),
+                  "%s set in 0.3's settings", info.name);
+        }
+        if (info.kind == TARNEL_SETTING_FLAG) {
+            CHECK((defaults.flags & info.flag) == 0, "%s is clear by default", info.name);
+            changed.flags |= info.flag | TARNEL_FULL_FORMAT;
+            CHECK(open_bytes_with(bytes, size, &changed) == TARNEL_OK, "%s set", info.name);
+            continue;
+        }
+        CHECK(*field == info.default_value, "%s: init gives %d", info.name, *field);
+        /* Taken: the song plays, or (a subsong past the song's last) is not there. */
+        *field = info.minimum;
+        CHECK(open_bytes_with(bytes, size, &changed) != TARNEL_ERROR_INVALID_SETTINGS, "%s at %d", info.name, *field);
+        *field = info.maximum;
+        CHECK(open_bytes_with(bytes, size, &changed) != TARNEL_ERROR_INVALID_SETTINGS, "%s at %d", info.name, *field);
+        if (info.minimum > INT_MIN) {
+            *field = info.minimum - 1;
+            CHECK(open_bytes_with(bytes, size, &changed) == TARNEL_ERROR_INVALID_SETTINGS, "%s at %d", info.name, *field);
+        }
+        if (info.maximum < INT_MAX) {
+            *field = info.maximum + 1;
+            CHECK(open_bytes_with(bytes, size, &changed) == TARNEL_ERROR_INVALID_SETTINGS, "%s at %d", info.name, *field);
+        }
+    }
+    info.struct_size = sizeof info;
+    CHECK(tarnel_setting_info(5, &info) == TARNEL_OK, "the interpolation");
+    for (v = info.minimum; v <= info.maximum; ++v)
+        CHECK(strcmp(info.value_names[v - info.minimum], interpolations[v]) == 0, "interpolation %d: %s", v,
+              info.value_names[v - info.minimum]);
+    /* An index past the table, a size that no version has, no info. */
+    CHECK(tarnel_setting_info((int)count, &info) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_setting_info(-1, &info) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_setting_info(INT_MAX, &info) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_setting_info(0, NULL) == TARNEL_ERROR_INVALID_ARGUMENT,
+          "settings past the table");
+    info.struct_size = sizeof info - 1;
+    CHECK(tarnel_setting_info(0, &info) == TARNEL_ERROR_INVALID_ARGUMENT, "an info of no version's size");
+    CHECK(tarnel_settings_set(&defaults, (int)count, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_settings_set(&defaults, -1, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
+              tarnel_settings_set(NULL, 0, 44100) == TARNEL_ERROR_INVALID_ARGUMENT,
+          "a setting set past the table");
     free(bytes);
 }
 
@@ -456,6 +588,12 @@ static void test_null_arguments(void) {
         CHECK(tarnel_get_position(song, NULL) == TARNEL_ERROR_INVALID_ARGUMENT &&
                   tarnel_get_position(song, &position) == TARNEL_ERROR_INVALID_ARGUMENT,
               "a position without its size");
+        /* The position has had one size, sizeof(tarnel_position), since 0.3. */
+        position.struct_size = offsetof(tarnel_position, voices) + sizeof(int);
+        CHECK(position.struct_size == sizeof position || tarnel_get_position(song, &position) == TARNEL_ERROR_INVALID_ARGUMENT,
+              "a position of %lu bytes", (unsigned long)position.struct_size);
+        position.struct_size = sizeof position + 8;
+        CHECK(tarnel_get_position(song, &position) == TARNEL_ERROR_INVALID_ARGUMENT, "a position larger than any");
         CHECK(tarnel_seek_order_row(song, -1, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
                   tarnel_seek_order_row(song, 256, 0) == TARNEL_ERROR_INVALID_ARGUMENT &&
                   tarnel_seek_order_row(song, 0, -1) == TARNEL_ERROR_INVALID_ARGUMENT &&
@@ -880,6 +1018,7 @@ int main(int argc, char **argv) {
     test_errors_have_the_systems_texts();
     test_files_that_cannot_be_opened();
     test_settings();
+    test_the_settings_table();
     test_null_arguments();
     test_what_a_song_holds();
     test_frames_are_the_engines_at_44100();

@@ -32,19 +32,8 @@ void PrintError(const std::string& message) {
 
 // The settings of the command line, for subsong `subsong`.
 tarnel_settings SettingsOf(const RenderOptions& options, int subsong) {
-    tarnel_settings settings;
-    tarnel_settings_init(&settings);
-    settings.repeats = options.loops - 1;
-    settings.flags = options.fullFormat ? TARNEL_FULL_FORMAT : 0u;
-    settings.channels = options.mono ? 1 : 2;
+    tarnel_settings settings = options.settings;
     settings.subsong = subsong;
-    tarnel_settings_sound(&settings, options.sound);
-    if (options.interpolation != kNotGiven) settings.interpolation = options.interpolation;
-    if (options.rampFrames != kNotGiven) settings.ramping = options.rampFrames;
-    if (options.separation != kNotGiven) settings.stereo_separation = options.separation;
-    if (options.sampleBits == 8) settings.flags &= ~TARNEL_16BIT_SAMPLES;
-    if (options.sampleBits == 16) settings.flags |= TARNEL_16BIT_SAMPLES;
-    if (options.stereoSamples) settings.flags |= TARNEL_STEREO_SAMPLES;
     return settings;
 }
 
@@ -64,12 +53,12 @@ SongHandle OpenSubsong(const RenderOptions& options, int subsong, tarnel_status*
 // standard error when the WAV goes to standard output.
 SongHandle OpenSong(const RenderOptions& options) {
     tarnel_status status = TARNEL_OK;
-    SongHandle song = OpenSubsong(options, options.subsong, &status);
+    SongHandle song = OpenSubsong(options, options.settings.subsong, &status);
     if (status != TARNEL_OK) {
         if (status == TARNEL_ERROR_CANNOT_OPEN || status == TARNEL_ERROR_CANNOT_READ)
             std::fprintf(stderr, "Can't open '%s'\n", options.modulePath.c_str());
         else if (status == TARNEL_ERROR_NO_SUCH_SUBSONG)
-            PrintError("the song has no subsong " + std::to_string(options.subsong) + " (see --info)");
+            PrintError("the song has no subsong " + std::to_string(options.settings.subsong) + " (see --info)");
         else
             std::fprintf(stderr, "Quovel Error: %s\n", tarnel_status_text(status));
         return song;
@@ -200,7 +189,7 @@ int RunRender(const RenderOptions& options) {
     std::fprintf(report, "Rendered %s (%s frames) to %s\n", FormatSongTime(result.frames, frameRate).c_str(),
                  FormatCount(result.frames).c_str(), target.Describe().c_str());
     if (!result.songEnded && options.capSeconds <= 0)
-        PrintError(CapReachedNote(options.loops, result.passesEnded,
+        PrintError(CapReachedNote(options.Loops(), result.passesEnded,
                                   FormatSongTime(uint64_t(kDefaultCapSeconds) * frameRate, frameRate)));
     return kExitRendered;
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+// A command line read against an option table: the options given, in order, with their values, and the
+// other arguments; the first thing wrong with it, in the words the programs of tools/ (and python3 -m
+// tarnel) all use; and the help the table describes.
+
+#include <string>
+#include <vector>
+
+#include "tools/options/option_table.h"
+
+struct GivenOption {
+    const OptionSpec* spec = nullptr;
+    std::string name;   // as typed
+    double number = 0;  // a switch's value, a count, a choice's value, or a time in seconds
+    std::string text;   // a text's value
+};
+
+struct CommandLine {
+    std::vector<GivenOption> given;
+    std::vector<std::string> operands;  // the arguments that are no options ("-" among them)
+    std::string error;                  // the first refusal; empty when there is none
+};
+
+// Options take their value after "=" (long ones) or as the next argument; "--" ends them.
+CommandLine ReadCommandLine(const OptionTable& table, int argc, const char* const* argv);
+// The first of the table's rules that the options given break, or "".
+std::string BrokenRule(const OptionTable& table, const std::vector<GivenOption>& given);
+// Whether an option of that target was given.
+bool Given(const std::vector<GivenOption>& given, const std::string& target);
+
+// "Usage: PROGRAM WORDS".
+std::string UsageLine(const OptionTable& table, const std::string& program);
+// The usage line, an empty line and the table's help, wrapped to kHelpWidth columns.
+std::string HelpText(const OptionTable& table, const std::string& program);
+constexpr size_t kHelpWidth = 100;
