@@ -316,6 +316,21 @@ TARNEL_API unsigned tarnel_compatible_with(const tarnel_song *song) TARNEL_NOEXC
 TARNEL_API int tarnel_sample_rate(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API int tarnel_output_channels(const tarnel_song *song) TARNEL_NOEXCEPT;
 
+/* Since 0.5: the meters of a player.
+
+   The level of pattern channels 0 .. count - 1 as of the next frame to be rendered, written to
+   levels[0 .. count - 1], each from 0 to 1: the largest final volume among the voices that the
+   channel's notes started and that still sound (its current note, and the notes its new-note actions
+   left sounding), 0 when none does. A voice's final volume is the one it is mixed at: the product of the
+   note's, the channel's, the sample's, the instrument's and the song's global volumes with the volume
+   envelope and the fade-out, 1 when all are full, before the panning. It is not a measure of the
+   samples' own amplitude: a quiet sample played at full volume gives 1. A muted channel gives 0.
+   It costs a walk over the song's 64 voices and adds nothing to rendering. Like every call on a song it
+   must not run while another call uses the same song: a player that renders on a thread of its own
+   calls it there, after each render, and hands the levels on to its screen. A count of 0 writes
+   nothing; a NULL song, NULL levels, or a count outside 0..64 is an invalid argument. */
+TARNEL_API tarnel_status tarnel_channel_levels(const tarnel_song *song, float *levels, int count) TARNEL_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -174,6 +174,12 @@ bool Given(const std::vector<GivenOption>& given, const std::string& target) {
     return false;
 }
 
+void SetGivenSettings(const std::vector<GivenOption>& given, tarnel_settings* settings) {
+    for (const GivenOption& option : given)
+        if (option.spec->setting >= 0)
+            tarnel_settings_set(settings, option.spec->setting, int(option.number) - option.spec->settingOffset);
+}
+
 std::string BrokenRule(const OptionTable& table, const std::vector<GivenOption>& given) {
     for (const OptionRule& rule : table.rules) {
         const OptionSpec* option = table.Find(rule.option);

@@ -28,6 +28,8 @@ CommandLine ReadCommandLine(const OptionTable& table, int argc, const char* cons
 std::string BrokenRule(const OptionTable& table, const std::vector<GivenOption>& given);
 // Whether an option of that target was given.
 bool Given(const std::vector<GivenOption>& given, const std::string& target);
+// Sets each library setting given, in order, the last of each counting.
+void SetGivenSettings(const std::vector<GivenOption>& given, tarnel_settings* settings);
 
 // "Usage: PROGRAM WORDS".
 std::string UsageLine(const OptionTable& table, const std::string& program);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -66,16 +67,24 @@ std::vector<SettingInfo> LibrarySettings() {
     return settings;
 }
 
+// A setting's value in the settings.
+int ValueOf(const tarnel_settings& settings, const SettingInfo& setting) {
+    if (setting.kind == TARNEL_SETTING_FLAG) return (settings.flags & setting.flag) != 0;
+    int value = 0;
+    std::memcpy(&value, reinterpret_cast<const char*>(&settings) + setting.offset, sizeof value);
+    return value;
+}
+
 // The range, and a setting's default, at the end of the help.
-void AddRangeToHelp(OptionSpec& spec, const SettingInfo* setting) {
+void AddRangeToHelp(OptionSpec& spec, const SettingInfo* setting, const tarnel_settings& defaults) {
     std::string range;
     if (spec.kind == OptionKind::Count || spec.kind == OptionKind::Time) {
         const std::string unit = spec.kind == OptionKind::Time ? " seconds" : "";
         range = spec.lowRefused ? "above " + std::to_string(spec.low) + ", at most " + std::to_string(spec.high) + unit
                                 : std::to_string(spec.low) + " to " + std::to_string(spec.high) + unit;
-        if (setting != nullptr) range += ", default " + std::to_string(setting->default_value + spec.settingOffset);
+        if (setting != nullptr) range += ", default " + std::to_string(ValueOf(defaults, *setting) + spec.settingOffset);
     } else if (spec.kind == OptionKind::Choice && setting != nullptr) {
-        const int index = setting->default_value - spec.firstChoice;
+        const int index = ValueOf(defaults, *setting) - spec.firstChoice;
         if (index >= 0 && size_t(index) < spec.choices.size()) range = "default " + spec.choices[size_t(index)];
     }
     if (!range.empty()) spec.help += (spec.help.empty() ? "" : " ") + ("(" + range + ")");
@@ -83,6 +92,8 @@ void AddRangeToHelp(OptionSpec& spec, const SettingInfo* setting) {
 
 class TableReader {
 public:
+    explicit TableReader(const tarnel_settings& defaultsIn) : defaults(defaultsIn) {}
+
     OptionTable Read(const std::string& text) {
         std::istringstream lines(text);
         std::string line;
@@ -203,7 +214,7 @@ private:
             table.fault = "a switch names no value, and every other option does";
             return;
         }
-        AddRangeToHelp(spec, setting);
+        AddRangeToHelp(spec, setting, defaults);
         for (const std::string& name : spec.names)
             if (table.Find(name) != nullptr) table.fault = "two options named " + name;
         table.help.push_back({"", int(table.options.size())});
@@ -233,6 +244,7 @@ private:
     }
 
     std::vector<SettingInfo> settings = LibrarySettings();
+    const tarnel_settings& defaults;
     OptionTable table;
 };
 
@@ -251,5 +263,11 @@ const OptionSpec* OptionTable::Find(const std::string& name) const {
 }
 
 OptionTable ReadOptionTable(const std::string& text) {
-    return TableReader().Read(text);
+    tarnel_settings defaults;
+    tarnel_settings_init(&defaults);
+    return ReadOptionTable(text, defaults);
+}
+
+OptionTable ReadOptionTable(const std::string& text, const tarnel_settings& defaults) {
+    return TableReader(defaults).Read(text);
 }

@@ -5,6 +5,8 @@
 // settings among them read from libtarnel's own table, the rules between options, and the help in
 // order. The programs of tools/ parse their command lines and print their help from it.
 
+#include <tarnel/tarnel.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -59,4 +61,7 @@ struct OptionTable {
     const OptionSpec* Find(const std::string& name) const;
 };
 
+// The help gives each setting's default as `defaults` hold it: the library's own (tarnel_settings_init),
+// or those of a program that starts from others.
 OptionTable ReadOptionTable(const std::string& text);
+OptionTable ReadOptionTable(const std::string& text, const tarnel_settings& defaults);

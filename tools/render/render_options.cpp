@@ -71,9 +71,7 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
     // The sound first, wherever --sound stands; then the settings, the last of each counting.
     tarnel_settings_init(&options.settings);
     tarnel_settings_sound(&options.settings, sound);
-    for (const GivenOption& given : line.given)
-        if (given.spec->setting >= 0)
-            tarnel_settings_set(&options.settings, given.spec->setting, int(given.number) - given.spec->settingOffset);
+    SetGivenSettings(line.given, &options.settings);
     return result;
 }
 
