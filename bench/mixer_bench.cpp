@@ -1,6 +1,6 @@
 // Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices, in
-// the default sound and with each interpolation (linear by the integer mixer, the others in floating
-// point over 16-bit samples); and the default sound's integer loops side by side, taking turns, each
+// the default sound and with each interpolation, in floating point (linear over 8-bit samples, the
+// others over 16-bit ones); and the default sound's integer loops side by side, taking turns, each
 // against the scalar one.
 // Run a Release build: build/bench/mixer_bench
 

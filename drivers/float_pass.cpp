@@ -27,12 +27,30 @@ namespace {
 
 constexpr float kFloatPerSample = 1.0f / 32768;
 constexpr int32_t kCentrePanning = 128;
+
+// Positions are 32.32; a position reads the kernel's row of the part of a frame it lies in.
+constexpr int32_t kFineBits = kFinePositions.fractionBits;
+constexpr int64_t kFineOne = int64_t(1) << kFineBits;
+constexpr uint64_t kFineMask = uint64_t(kFineOne) - 1;
+
+// A kernel's rows as a run reads them, held apart from the kernel so that the loops keep them in
+// registers.
+struct KernelRows {
+    explicit KernelRows(const InterpolationKernel& kernel)
+        : weights(kernel.weights), taps(uint32_t(kernel.taps)), shift(32 - kernel.phaseBits) {}
+    const float* At(uint64_t position) const { return weights + (uint32_t(position & kFineMask) >> shift) * taps; }
+
+    const float* weights;
+    uint32_t taps;
+    int32_t shift;
+};
+
+int64_t FrameOf(uint64_t position) { return int64_t(position >> kFineBits); }
 // A loop this short is read through a window of its frames with its continuation on both sides, so
 // that taps that run past its ends need no mapping one by one; longer loops only map the taps of the
 // few frames around their points.
 constexpr int64_t kShortLoopFrames = 256;
-constexpr int64_t kWindowMargin = kMostKernelTaps;
-constexpr int32_t kWindowValues = int32_t(kShortLoopFrames + 2 * kWindowMargin);
+constexpr int32_t kWindowValues = int32_t(kShortLoopFrames + 2 * (kMostKernelTaps + 1));
 
 // Σ x[k]·w[k] over the taps (kTaps, or taps when kTaps is 0; a multiple of 4), summed in four lanes
 // (lane l takes taps l, l + 4, ...) added as (l0 + l1) + (l2 + l3): the same sums with the vector
@@ -91,14 +109,14 @@ struct TapRegion {
 
     // Frames from `position` on, at most count, whose taps all lie here: none when the first one's do
     // not. Positions move one way within a run, so these frames are a stretch.
-    int32_t Frames(int32_t kernelFirst, uint32_t position, int32_t increment, int32_t count) const {
-        const int64_t first = int64_t(position >> kFractionBits) + kernelFirst;
+    int32_t Frames(int32_t kernelFirst, uint64_t position, int64_t increment, int32_t count) const {
+        const int64_t first = FrameOf(position) + kernelFirst;
         if (first < lowFirst || first > highFirst) return 0;
         // The last position going forwards, or the first going backwards, whose taps still lie here.
         const int64_t bound =
-            increment > 0 ? (highFirst - kernelFirst + 1) * kPositionOne - 1 : (lowFirst - kernelFirst) * kPositionOne;
+            increment > 0 ? (highFirst - kernelFirst + 1) * kFineOne - 1 : (lowFirst - kernelFirst) * kFineOne;
         const int64_t distance = increment > 0 ? bound - int64_t(position) : int64_t(position) - bound;
-        return int32_t(std::min<int64_t>(count, distance / std::abs(int64_t(increment)) + 1));
+        return int32_t(std::min<int64_t>(count, distance / std::llabs(increment) + 1));
     }
 };
 
@@ -111,10 +129,10 @@ struct TapRegion {
 class TapReader {
 public:
     TapReader(const MixerVoice& voice, const VoiceLimits& limits, FloatFrames stored, int32_t taps)
-        : length((limits.sampleHigh + 1) >> kFractionBits),
-          loopFirst(limits.loopLow >> kFractionBits),
-          loopLast(((limits.loopHigh + 1) >> kFractionBits) - 1),
-          tapCount(taps) {
+        : length((limits.sampleHigh + 1) >> kFineBits),
+          loopFirst(limits.loopLow >> kFineBits),
+          loopLast(((limits.loopHigh + 1) >> kFineBits) - 1),
+          tapCount(taps), margin(taps + 1) {
         looping = voice.loopOn && loopLast >= loopFirst;
         loopLength = loopLast - loopFirst + 1;
         period = voice.pingPong ? 2 * loopLength : loopLength;
@@ -122,9 +140,10 @@ public:
         store = TapRegion{{stored.left, stored.right}, 0, 0, -1};
         hasWindow = looping && loopLength <= kShortLoopFrames;
         if (hasWindow) {
-            const int64_t origin = loopFirst - kWindowMargin;
+            // Taps on both sides of the loop's frames, one more for the reading back from a turn.
+            const int64_t origin = loopFirst - margin;
             window = TapRegion{
-                {windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin, loopLast + kWindowMargin - taps + 1};
+                {windowValues[0], windowValues[stereo ? 1 : 0]}, origin, origin, loopLast + margin - taps + 1};
         }
         Follow(voice);
     }
@@ -138,7 +157,7 @@ public:
         store.highFirst = (looping ? loopLast : length - 1) - tapCount + 1;
         if (hasWindow)
             for (int c = 0; c < (stereo ? 2 : 1); ++c)
-                for (int64_t j = 0; j < loopLength + 2 * kWindowMargin; ++j)
+                for (int64_t j = 0; j < loopLength + 2 * margin; ++j)
                     windowValues[c][j] = Value(c, window.origin + j);
         built = true;
     }
@@ -166,6 +185,7 @@ private:
 
     int64_t length, loopFirst, loopLast;
     int32_t tapCount;
+    int64_t margin;
     bool looping = false, stereo = false, hasWindow = false, behindLoop = false, built = false;
     int64_t loopLength = 0, period = 1;
     TapRegion store{}, window{};
@@ -199,12 +219,13 @@ struct ConstantGains {
 // side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
 // window of a short loop, are read there in a loop of their own; the frames left gather their taps.
 template <int kTaps, bool kStereoOutput, int kStereoSample, class Gains>
-void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
+void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
                   int32_t count, float* accumulator, Gains gains) {
     const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
-    const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint32_t at) {
-        const float* weights = kernel.weights + (at & (kPositionOne - 1)) * uint32_t(taps);
+    const KernelRows rows(kernel);
+    const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
+        const float* weights = rows.At(at);
         float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
         float rightValue = leftValue;
         if (stereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
@@ -229,9 +250,9 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
             const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
             for (; j + 4 <= end; j += 4) {
                 __m128 lanes[2][4];
-                for (int q = 0; q < 4; ++q, position += uint32_t(increment)) {
-                    const int64_t frame = int64_t(position >> kFractionBits);
-                    const float* weights = kernel.weights + (position & (kPositionOne - 1)) * uint32_t(taps);
+                for (int q = 0; q < 4; ++q, position += uint64_t(increment)) {
+                    const int64_t frame = FrameOf(position);
+                    const float* weights = rows.At(position);
                     lanes[0][q] = LaneSums<kTaps>(left + frame, weights, taps);
                     if (stereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
                 }
@@ -252,8 +273,8 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
             }
         }
 #endif
-        for (; j < end; ++j, position += uint32_t(increment)) {
-            const int64_t frame = int64_t(position >> kFractionBits);
+        for (; j < end; ++j, position += uint64_t(increment)) {
+            const int64_t frame = FrameOf(position);
             add(j, left + frame, right + frame, position);
         }
     };
@@ -268,29 +289,29 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
             continue;
         }
         float gathered[2][kMostKernelTaps];
-        const int64_t first = int64_t(position >> kFractionBits) + kernel.first;
+        const int64_t first = FrameOf(position) + kernel.first;
         add(j, reader.Gather(0, first, gathered[0]), stereoSample ? reader.Gather(1, first, gathered[1]) : nullptr,
             position);
         ++j;
-        position += uint32_t(increment);
+        position += uint64_t(increment);
     }
 }
 
 // One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
 // each its own gains, the rest the ramps' targets.
 template <int kTaps, bool kStereoOutput, int kStereoSample>
-void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint32_t position, int32_t increment,
+void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
                const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator) {
     const int32_t moving =
         std::clamp(std::max({gains.left.FramesLeft(), gains.right.FramesLeft(), mute.FramesLeft()}) - offset, 0, count);
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
                                                       RampGains{gains.left, gains.right, mute, offset});
     RenderFrames<kTaps, kStereoOutput, kStereoSample>(
-        reader, kernel, position + uint32_t(moving) * uint32_t(increment), increment, count - moving,
+        reader, kernel, position + uint64_t(moving) * uint64_t(increment), increment, count - moving,
         accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to});
 }
 
-using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint32_t, int32_t, const VoiceGains&,
+using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint64_t, int64_t, const VoiceGains&,
                              const GainRamp&, int32_t, int32_t, float*);
 
 // With the vector instructions, the runs that gain most from what they know at compile time have
@@ -358,6 +379,10 @@ void FloatPass::SetMutes(uint64_t mutedChannels, bool settle) noexcept {
     }
 }
 
+int64_t FloatPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
+    return int64_t(std::min<uint64_t>(FrequencyToFineIncrement(frequency, uint32_t(mixRate)), INT64_MAX / 4));
+}
+
 void FloatPass::SetSound(const Sound& soundIn) {
     sound = soundIn;
     PrepareInterpolationKernel(sound.interpolation);
@@ -412,19 +437,28 @@ void FloatPass::VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept {
 
 void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, bool mix) noexcept {
     const FloatFrames stored = store.Floats(voice.sampleHandle);
-    VoiceWalk walk(voice, store, stored.left != nullptr, frames);
+    VoiceWalk walk(voice, store, kFinePositions, stored.left != nullptr, frames);
     const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
     if (!mix || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
-        const InterpolationKernel& kernel = KernelFor(sound.interpolation, uint32_t(std::abs(voice.increment)));
+        const InterpolationKernel& kernel =
+            KernelFor(sound.interpolation, double(std::llabs(voice.increment)) / double(kFineOne));
         const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left);
+        // On the way back from a ping-pong turn the voice stands at 2·loopHigh - x for the x it would have
+        // reached, whose frame there is the one before x's mirror: an interpolating kernel reads one
+        // frame less two steps of 2^-32 earlier, so that the turn reads the loop's end twice exactly as
+        // the nearest frame does, and the frames back as they were met going forwards. The position then
+        // reads two steps on, through taps that begin one frame earlier, which stays unsigned.
+        InterpolationKernel backward = kernel;
+        backward.first -= 1;
         TapReader reader(voice, walk.limits, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
-            run(reader, kernel, uint32_t(voice.position), voice.increment, gains, mute, walk.done, walk.runLeft,
-                accumulators + (stereoOutput ? 2 : 1) * walk.done);
+            const bool turned = voice.backwards && kernel.taps > 1;
+            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? 2 : 0), voice.increment, gains,
+                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
     }

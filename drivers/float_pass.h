@@ -47,6 +47,8 @@ public:
     void SetSound(const Sound& soundIn);
 
     void Start(uint16_t outputFormatIn, OutputLevels levels) override;
+    const PositionFormat& Positions() const noexcept override { return kFinePositions; }
+    int64_t Step(uint32_t frequency, int32_t mixRate) const noexcept override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
     // With ramps on, what the voice was sounding goes on in a fading slot, fading out over the ramp from
     // its gains of now.

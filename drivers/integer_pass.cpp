@@ -135,17 +135,20 @@ private:
 class IntegerVoice {
 public:
     IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levelsIn, const SampleStore& store, int32_t frames)
-        : walk(voice, store, store.Data(voice.sampleHandle) != nullptr, frames), data(store.Data(voice.sampleHandle)),
-          position(voice.position), increment(voice.increment), levels(levelsIn) {}
+        : walk(voice, store, kPlayerPositions, store.Data(voice.sampleHandle) != nullptr, frames),
+          data(store.Data(voice.sampleHandle)), position(voice.position), increment(voice.increment), levels(levelsIn) {}
 
-    RunVoice Source() const { return RunVoice{data, uint32_t(position), increment, levels.left, levels.right}; }
+    // In the player's positions, which the walk keeps below 2^31, and so their steps.
+    RunVoice Source() const {
+        return RunVoice{data, uint32_t(position), int32_t(increment), levels.left, levels.right};
+    }
 
     VoiceWalk walk;
 
 private:
     const int8_t* data;
-    const int32_t& position;   // the voice's, as the walk moves it
-    const int32_t& increment;  // likewise, turned by ping-pong loops
+    const int64_t& position;   // the voice's, as the walk moves it
+    const int64_t& increment;  // likewise, turned by ping-pong loops
     IntegerVoiceLevels levels;
 };
 
@@ -210,11 +213,16 @@ IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
 void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
     outputFormat = outputFormatIn;
     levels = levelsIn;
-    interpolate = linearSound || (outputFormat & OUTPUT_INTERPOLATE) != 0;
+    interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0;
     // A voice's levels are at most the pool's amplitude; above what the chosen loops multiply exactly
     // (a pool of one voice), the scalar loops take the play.
     runs = chosenRuns;
     if (runs != nullptr && levels.voiceAmplitude > runs->mostLevel) runs = &ScalarRuns();
+}
+
+int64_t IntegerPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
+    // The passes bound the step further by the sample's length; here it only has to fit.
+    return std::min<uint32_t>(FrequencyToIncrement(frequency, uint32_t(mixRate)), INT32_MAX);
 }
 
 void IntegerPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool) noexcept {
@@ -250,7 +258,7 @@ void IntegerPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int
 
 void IntegerPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
     for (int32_t v = 0; v < pool; ++v)
-        if (voices[v].active) VoiceWalk(voices[v], store, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+        if (voices[v].active) VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
 }
 
 // The fast loop: the sounding voices two at a time in the order of their steps, so that a pair's
@@ -264,7 +272,7 @@ void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, 
         // Judged by this tick's levels, so that a volume set between boundaries waits for the next one.
         const IntegerVoiceLevels& voiceLevels = state.voices[v];
         if (Muted(voices[v]) || (voiceLevels.left == 0 && (!kind.stereo || voiceLevels.right == 0)))
-            VoiceWalk(voices[v], store, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+            VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
         else
             sounding[count++] = v;
     }

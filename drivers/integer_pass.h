@@ -21,19 +21,19 @@ struct IntegerPassState {
     IntegerVoiceLevels voices[kMixerVoiceSlots];
 };
 
-// The integer mixer of the plain sound, optionally with linear interpolation: stored bytes times
-// integer multipliers summed in 32-bit accumulators, then shifted and clipped to the output. Every loop
-// gives the very same frames and voice states: the fast one over the inner loops of a set
-// (integer_runs.h: scalar, or the vector ones of an instruction set the processor has), and the plain
-// one written step by step as their reference (integer_plain_pass.cpp), chosen at construction.
+// The integer mixer of the plain sound, in the player's positions, linear interpolation between stored
+// frames on with OUTPUT_INTERPOLATE: stored bytes times integer multipliers summed in 32-bit
+// accumulators, then shifted and clipped to the output. Every loop gives the very same frames and voice
+// states: the fast one over the inner loops of a set (integer_runs.h: scalar, or the vector ones of an
+// instruction set the processor has), and the plain one written step by step as their reference
+// (integer_plain_pass.cpp), chosen at construction.
 class IntegerPass final : public MixPass {
 public:
     IntegerPass(const SampleStore& storeIn, IntegerLoop loop);
 
-    // Linear interpolation between stored frames for the linear sound, as with OUTPUT_INTERPOLATE.
-    void SetLinearSound(bool linear) { linearSound = linear; }
-
     void Start(uint16_t outputFormatIn, OutputLevels levelsIn) override;
+    const PositionFormat& Positions() const noexcept override { return kPlayerPositions; }
+    int64_t Step(uint32_t frequency, int32_t mixRate) const noexcept override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
     void VoiceEnds(int32_t, const MixerVoice&) noexcept override {}
     void SetMutes(uint64_t mutedChannelsIn, bool) noexcept override { mutedChannels = mutedChannelsIn; }
@@ -55,10 +55,9 @@ private:
 
     const SampleStore& store;
     void (IntegerPass::*renderLoop)(MixerVoice* voices, int32_t pool, uint8_t* out, int32_t frames) noexcept;
-    const IntegerRuns* chosenRuns;         // the fast loop's inner loops (null for the plain loop)
-    const IntegerRuns* runs = nullptr;     // those of this play, chosen by Start
-    bool linearSound = false;
-    bool interpolate = false;  // OUTPUT_INTERPOLATE or the linear sound, chosen by Start
+    const IntegerRuns* chosenRuns;      // the fast loop's inner loops (null for the plain loop)
+    const IntegerRuns* runs = nullptr;  // those of this play, chosen by Start
+    bool interpolate = false;  // OUTPUT_INTERPOLATE: linear interpolation between stored frames
     uint16_t outputFormat = 0;
     OutputLevels levels = {};
     uint64_t mutedChannels = 0;

@@ -27,8 +27,8 @@ void IntegerPass::RenderPlain(MixerVoice* voices, int32_t pool, uint8_t* buffer,
 void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, int32_t frames) noexcept {
     const bool stereo = (outputFormat & OUTPUT_STEREO) != 0;
     const int8_t* data = store.Data(voice.sampleHandle);
-    const VoiceLimits limits(voice, store);
-    voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
+    const VoiceLimits limits(voice, store, kPlayerPositions);
+    voice.increment = BoundedIncrement(voice.increment, limits, voice.backwards);
     const uint32_t left = uint32_t(voiceLevels.left * 256);
     const uint32_t right = uint32_t(voiceLevels.right * 256);
     int32_t frame = 0;
@@ -57,19 +57,19 @@ void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, in
             voice.active = 0;
             return;
         }
-        voice.position = int32_t(position);
+        voice.position = position;
         // The run: the frames up to the next boundary.
         int64_t boundary = limits.sampleHigh;
         if (voice.loopOn) boundary = voice.backwards ? limits.loopLow : limits.loopHigh;
         else if (voice.backwards) boundary = 0;
-        const int32_t steps = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - frame);
+        const int32_t steps = CountSteps(voice.position, boundary, voice.increment, frames - frame);
         if (steps == 0) {
             voice.active = 0;
             return;
         }
         if (voice.volume != 0 && !Muted(voice)) {
-            int32_t at = voice.position;
-            for (int32_t k = 0; k < steps; ++k, at += voice.increment) {
+            int32_t at = int32_t(voice.position);
+            for (int32_t k = 0; k < steps; ++k, at += int32_t(voice.increment)) {
                 const int32_t i = at >> kFractionBits;
                 int32_t x = data[i];
                 if (interpolate) x += ((data[i + 1] - x) * (at & (kPositionOne - 1))) >> kFractionBits;
@@ -79,7 +79,7 @@ void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, in
                 if (stereo) accumulator[1] = int32_t(uint32_t(accumulator[1]) + uint32_t(x) * right);
             }
         }
-        voice.position = int32_t(voice.position + int64_t(steps) * voice.increment);
+        voice.position += int64_t(steps) * voice.increment;
         frame += steps;
     }
 }

@@ -4,25 +4,25 @@
 
 #include "drivers/sound.h"
 
-// A resampling kernel: for each of the 2048 fractions of a 21.11 position, the weights of `taps`
-// consecutive stored frames, the first of them `first` frames from the position's own frame. Positions
-// are exact multiples of 1/2048, so a row for every fraction leaves no error of phase.
+// A resampling kernel: for each 1/2^phaseBits of a frame, the weights of `taps` consecutive stored
+// frames, the first of them `first` frames from the position's own frame. A position reads the row of
+// the part of a frame it lies in.
 struct InterpolationKernel {
     int32_t taps = 0;
     int32_t first = 0;
-    const float* weights = nullptr;  // 2048 rows of taps weights, row f for the fraction f / 2048
-
-    const float* Row(uint32_t fraction) const { return weights + fraction * uint32_t(taps); }
+    int32_t phaseBits = 0;
+    const float* weights = nullptr;  // 2^phaseBits rows of taps weights, row f for the fraction f / 2^phaseBits
 };
 
 // The most taps of any kernel: the windowed sinc of the widest band.
-constexpr int32_t kMostKernelTaps = 64;
+constexpr int32_t kMostKernelTaps = 540;
 
-// The kernel that reads a voice stepping `increment` (21.11, its magnitude) with `interpolation`. The
+// The kernel that reads a voice stepping `framesPerStep` frames a step with `interpolation`. The
 // windowed sinc has one kernel per band of steps: up to one frame a step its cutoff is the stored
-// rate's half, above that it is the output rate's half at the band's highest step (12 taps at one frame
-// a step, as many more as the step is larger, up to 64 taps at 6 frames a step and beyond).
-const InterpolationKernel& KernelFor(Interpolation interpolation, uint32_t increment);
+// rate's half (12 taps); above that the output rate's half at the band's highest step, with 12 taps a
+// frame of step up to 2 frames a step, and from there on about 17, which pass all below 15 kHz and take
+// what would fold back below 15 kHz 85 dB down, up to 32 frames a step (540 taps) and beyond.
+const InterpolationKernel& KernelFor(Interpolation interpolation, double framesPerStep);
 
 // Builds the tables of an interpolation's kernels, once for the program; call it before the first mix,
 // away from the audio thread, so that KernelFor there only reads them.

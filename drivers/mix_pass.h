@@ -11,6 +11,9 @@ class MixPass {
 public:
     // At PlayStart: the output's format and the pool's levels; forgets what the last play left.
     virtual void Start(uint16_t outputFormat, OutputLevels levels) = 0;
+    // How it counts the voices' positions and steps, and a voice's step at a frequency.
+    virtual const PositionFormat& Positions() const noexcept = 0;
+    virtual int64_t Step(uint32_t frequency, int32_t mixRate) const noexcept = 0;
     // At a tick boundary, after the voice's step is set: its levels for the tick; starting, it has just
     // begun.
     virtual void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept = 0;

@@ -33,6 +33,12 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate) {
     return ((frequency / rate) << kFractionBits) + (((frequency % rate) << kFractionBits) / rate);
 }
 
+uint64_t FrequencyToFineIncrement(uint32_t frequency, uint32_t mixRate) {
+    const uint64_t rate = static_cast<uint16_t>(mixRate);
+    if (rate == 0) return 0;
+    return (uint64_t(frequency) << 32) / rate;
+}
+
 int32_t Amplification(int32_t voices) {
     return static_cast<int32_t>(std::pow(double(voices), kAmplificationExponent) * kFullAmplitude);
 }
@@ -56,7 +62,6 @@ void MixerDriver::SetSound(const Sound& soundIn) {
     sound.stereoSeparation = std::clamp(sound.stereoSeparation, 0, kMostStereoSeparation);
     if (sound.IntegerMixing()) {
         sampleStore.SetForm(SampleForm::Bytes);
-        integerPass.SetLinearSound(sound.interpolation == Interpolation::Linear);
         pass = &integerPass;
     } else {
         sampleStore.SetForm(sound.sixteenBitSamples ? SampleForm::WideFloats : SampleForm::Floats);
@@ -289,7 +294,7 @@ void MixerDriver::PrepareVoice(int32_t slot) noexcept {
     MixerVoice& voice = playback.voices[slot];
     bool starting = false;
     if (voice.startPending) {
-        voice.position = int32_t(voice.start) * kPositionOne;  // start < length <= kMaxSampleFrames
+        voice.position = int64_t(voice.start) << pass->Positions().fractionBits;  // start < length <= kMaxSampleFrames
         voice.active = 1;
         voice.startPending = 0;
         voice.wrapped = 0;
@@ -300,10 +305,8 @@ void MixerDriver::PrepareVoice(int32_t slot) noexcept {
         voice.active = 0;
     }
     if (!voice.active) return;
-    // The passes bound the step further by the sample's length; here it only has to fit.
-    const uint32_t step = std::min<uint32_t>(FrequencyToIncrement(voice.frequency, uint32_t(mixRate)),
-                                             std::numeric_limits<int32_t>::max());
-    voice.increment = voice.backwards ? -int32_t(step) : int32_t(step);
+    const int64_t step = pass->Step(voice.frequency, mixRate);
+    voice.increment = voice.backwards ? -step : step;
     pass->PrepareVoice(slot, voice, starting);
 }
 

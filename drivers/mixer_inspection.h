@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "drivers/mixer.h"
@@ -12,6 +13,10 @@ public:
     explicit MixerInspection(const MixerDriver& mixerIn) : mixer(mixerIn) {}
 
     const MixerVoice& Voice(int32_t slot) const { return mixer.playback.voices[slot]; }
+    // The voice's step in frames, from its increment in the pass's positions.
+    double FramesPerStep(int32_t slot) const {
+        return std::abs(double(Voice(slot).increment)) / double(int64_t(1) << mixer.pass->Positions().fractionBits);
+    }
     // The integer pass's multipliers of the voice for this tick.
     IntegerVoiceLevels Multipliers(int32_t slot) const { return mixer.integerPass.State().voices[slot]; }
     // Voices fading out in the floating-point pass.

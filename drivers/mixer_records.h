@@ -10,9 +10,22 @@ constexpr int kMixerVoiceSlots = 128;
 // Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
 constexpr int kMixBufferSize = 8192;
 
-// Positions are 21.11 fixed point: 2048 steps per frame.
+// The player's positions are 21.11 fixed point: 2048 steps per frame.
 constexpr int32_t kFractionBits = 11;
 constexpr int32_t kPositionOne = 1 << kFractionBits;
+
+// How a pass counts a voice's positions and steps. The player's 21.11 arithmetic: a step truncated to
+// 1/2048 of a frame, and a forward loop wrapped by its positions less one (loopHigh - loopLow), both
+// byte for byte as the player plays; or 32.32, whose steps keep every note within a small part of a
+// cent and whose loops wrap at their exact length. Positions stay below mostPosition, so that one step
+// past the last frame still fits.
+struct PositionFormat {
+    int32_t fractionBits;
+    bool exactLoops;
+    int64_t mostPosition;
+};
+constexpr PositionFormat kPlayerPositions{kFractionBits, false, INT32_MAX};
+constexpr PositionFormat kFinePositions{32, true, INT64_MAX / 4};
 // A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
 constexpr uint8_t kSlowestBpm = 32;
 // The pattern channels a voice can be told to play for, each of which can be muted; a voice told of no
@@ -43,8 +56,8 @@ struct MixerVoice {
     uint32_t frequency;
     uint8_t volume;
     uint8_t panning;
-    int32_t position;   // 21.11 fixed point
-    int32_t increment;  // 21.11 fixed point, negative while backwards
+    int64_t position;   // in the pass's PositionFormat
+    int64_t increment;  // likewise, negative while backwards
     uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
     uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
 };
@@ -75,6 +88,8 @@ int32_t TickFrames(uint8_t bpm, int32_t mixRate);
 
 // ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
+// ⌊f × 2^32 / r⌋, r taken as unsigned 16-bit: the step in 32.32.
+uint64_t FrequencyToFineIncrement(uint32_t frequency, uint32_t mixRate);
 
 // How the integer pass goes over its voices: the fastest loop this processor has; the plain one
 // written step by step, which gives the very same frames and is the others' reference; or one of the

@@ -28,12 +28,11 @@ struct Sound {
     int32_t rampFrames = 0;
     int32_t stereoSeparation = kPlainStereoSeparation;  // percent: 0 is mono, 200 twice the pans' spread
 
-    // The integer mixer renders it: the plain sound, or linear interpolation over it, which the
-    // integer mixer has always offered.
+    // The integer mixer renders it: the plain sound, in the player's arithmetic. Every other sound,
+    // linear interpolation too, is mixed in floating point with finer positions.
     bool IntegerMixing() const {
-        return (interpolation == Interpolation::Nearest || interpolation == Interpolation::Linear) &&
-               !sixteenBitSamples && !stereoSamples && rampFrames == 0 &&
-               stereoSeparation == kPlainStereoSeparation;
+        return interpolation == Interpolation::Nearest && !sixteenBitSamples && !stereoSamples &&
+               rampFrames == 0 && stereoSeparation == kPlainStereoSeparation;
     }
 
     // The best of each: windowed sinc, 16-bit samples, stereo samples, ramps, the pans as they are.

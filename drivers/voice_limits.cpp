@@ -6,24 +6,29 @@
 
 #include "drivers/sample_store.h"
 
-VoiceLimits::VoiceLimits(const MixerVoice& voice, const SampleStore& store) {
+VoiceLimits::VoiceLimits(const MixerVoice& voice, const SampleStore& store, const PositionFormat& format)
+    : mostPosition(format.mostPosition) {
+    const int64_t one = int64_t(1) << format.fractionBits;
     const int64_t length = std::min(voice.length, store.Length(voice.sampleHandle));
-    sampleHigh = length * kPositionOne - 1;
-    loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * kPositionOne;
-    loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * kPositionOne - 1;
+    sampleHigh = length * one - 1;
+    loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * one;
+    loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * one - 1;
+    wrap = loopHigh - loopLow + (format.exactLoops ? 1 : 0);
 }
 
-int32_t BoundedIncrement(int32_t increment, int64_t sampleHigh, bool backwards) {
-    const int64_t most = std::numeric_limits<int32_t>::max() - std::max<int64_t>(sampleHigh, 0);
-    const int64_t magnitude = std::clamp<int64_t>(std::llabs(int64_t(increment)), 1, most);
-    return int32_t(backwards ? -magnitude : magnitude);
+int64_t BoundedIncrement(int64_t increment, const VoiceLimits& limits, bool backwards) {
+    const int64_t most = limits.mostPosition - std::max<int64_t>(limits.sampleHigh, 0);
+    // The magnitude of the most negative step would not fit; any step past `most` is cut to it.
+    const int64_t magnitude = increment < -most || increment > most ? most : std::max<int64_t>(std::llabs(increment), 1);
+    return backwards ? -magnitude : magnitude;
 }
 
-int32_t CountSteps(int32_t position, int32_t boundary, int32_t increment, int32_t cap) {
+int32_t CountSteps(int64_t position, int64_t boundary, int64_t increment, int32_t cap) {
     if (cap <= 0) return 0;
-    const int64_t distance = increment >= 0 ? int64_t(boundary) - position : int64_t(position) - boundary;
+    // Positions and boundaries stay well inside 63 bits, so the distance fits.
+    const int64_t distance = increment >= 0 ? boundary - position : position - boundary;
     if (distance < 0) return 0;
     if (increment == 0) return cap;
-    const int64_t steps = distance / std::llabs(int64_t(increment)) + 1;
+    const int64_t steps = distance / std::llabs(increment) + 1;
     return steps < cap ? int32_t(steps) : cap;
 }

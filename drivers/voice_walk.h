@@ -10,9 +10,10 @@
 class VoiceWalk {
 public:
     // hasData: the slot holds frames in the form the pass reads; a voice without them stops.
-    VoiceWalk(MixerVoice& voiceIn, const SampleStore& store, bool hasDataIn, int32_t framesIn)
-        : limits(voiceIn, store), voice(voiceIn), hasData(hasDataIn), frames(framesIn) {
-        voice.increment = BoundedIncrement(voice.increment, limits.sampleHigh, voice.backwards);
+    VoiceWalk(MixerVoice& voiceIn, const SampleStore& store, const PositionFormat& format, bool hasDataIn,
+              int32_t framesIn)
+        : limits(voiceIn, store, format), voice(voiceIn), hasData(hasDataIn), frames(framesIn) {
+        voice.increment = BoundedIncrement(voice.increment, limits, voice.backwards);
     }
 
     // Begins the next run at the voice's position, after a loop's wrap or turn; false once the pass is
@@ -28,7 +29,7 @@ public:
                     voice.increment = -voice.increment;
                     position = 2 * loopHigh - position;
                 } else {
-                    position -= loopHigh - loopLow;
+                    position -= limits.wrap;
                 }
                 voice.wrapped = 1;
             }
@@ -38,16 +39,16 @@ public:
                 voice.increment = -voice.increment;
                 position = 2 * loopLow - position;
             } else {
-                position += loopHigh - loopLow;
+                position += limits.wrap;
             }
             voice.wrapped = 1;
         }
         // Covers running off either end without a loop, an empty slot, and wraps that leave the sample.
         if (!hasData || position < 0 || position > limits.sampleHigh) return Stop();
-        voice.position = int32_t(position);
+        voice.position = position;
         const int64_t boundary =
             voice.backwards ? (voice.loopOn ? loopLow : 0) : (voice.loopOn ? loopHigh : limits.sampleHigh);
-        runLeft = CountSteps(voice.position, int32_t(boundary), voice.increment, frames - done);
+        runLeft = CountSteps(voice.position, boundary, voice.increment, frames - done);
         return runLeft > 0 || Stop();
     }
 

@@ -13,6 +13,7 @@
 #include "io/memory_input.h"
 #include "support/case_name.h"
 #include "support/mixer_fixture.h"
+#include "support/sound_probe.h"
 
 namespace {
 
@@ -182,14 +183,15 @@ TEST_P(LoopedSineTest, ReadsThroughTheLoopsEndAsThroughItsMiddle) {
     const uint32_t frequency = kUnitStep * 7 / 10;
     m.Play(m.Load(sine, 0, c.loopFrames, SAMPLE_LOOP), c.loopFrames, frequency, SAMPLE_LOOP, 0, c.loopFrames);
     const std::vector<double> left = SoundMixer::Side(m.Render(4 * int32_t(c.loopFrames)), 0);
-    // The voice's positions, wrapped as the mixer wraps them (by the loop's positions less one).
-    const int64_t increment = FrequencyToIncrement(frequency, kRate);
-    const int64_t loopHigh = int64_t(c.loopFrames) * kPositionOne - 1;
+    // The voice's positions in 32.32, wrapped at the loop's exact length.
+    const double one = double(int64_t(1) << 32);
+    const int64_t increment = int64_t(FrequencyToFineIncrement(frequency, kRate));
+    const int64_t loopLength = int64_t(c.loopFrames) << 32;
     int64_t position = 0;
     double worst = 0;
     for (size_t i = 0; i < left.size(); ++i, position += increment) {
-        if (position > loopHigh) position -= loopHigh;
-        const double ideal = 100 * m.Unit() * std::sin(2 * kPi * double(position) / kPositionOne / kCycle);
+        if (position >= loopLength) position -= loopLength;
+        const double ideal = 100 * m.Unit() * std::sin(2 * kPi * double(position) / one / kCycle);
         // The first frames read the silence before the sample's start through the kernel's taps.
         if (i >= 16) worst = std::max(worst, std::abs(left[i] - ideal) / (100 * m.Unit()));
     }
@@ -203,6 +205,70 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopedSineTest,
                                          LoopCase{"SincShort", Interpolation::Sinc, 64, false, 0.002},
                                          LoopCase{"CubicLong", Interpolation::Cubic, 512, false, 0.005},
                                          LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
+                         CaseName());
+
+class PingPongTurnTest : public testing::TestWithParam<InterpolationCase> {};
+
+// A 33-frame ramp looped ping-pong, played at one frame a step: each interpolation reads what the
+// nearest frame reads, the end frames twice at each turn and the frames back as they were met.
+TEST_P(PingPongTurnTest, ReadsTheTurnsAsTheNearestFrameDoes) {
+    SoundMixer m(SoundOf(GetParam().interpolation));
+    std::vector<int16_t> ramp(33);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 256);
+    const uint16_t loop = SAMPLE_LOOP | SAMPLE_PINGPONG;
+    m.Play(m.Load(ramp, 0, 33, loop), 33, kUnitStep, loop, 0, 33);
+    const std::vector<double> left = SoundMixer::Side(m.Render(140), 0);
+    for (size_t j = 0; j < left.size(); ++j) {
+        const size_t k = j % 66;  // 0..32 forwards, then 32..0 back
+        const double expected = double(k < 33 ? k : 65 - k) * m.Unit();
+        ASSERT_NEAR(left[j], expected, 1e-3 * m.Unit()) << "frame " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, PingPongTurnTest,
+                         testing::Values(InterpolationCase{"Nearest", Interpolation::Nearest, 0, 0},
+                                         InterpolationCase{"Linear", Interpolation::Linear, 0, 0},
+                                         InterpolationCase{"Cubic", Interpolation::Cubic, 0, 0},
+                                         InterpolationCase{"Sinc", Interpolation::Sinc, 0, 0}),
+                         CaseName());
+
+struct PingPongCosineCase {
+    const char* name;
+    Interpolation interpolation;
+    double mostDb;  // THD+N, looped ping-pong as forwards
+};
+
+void PrintTo(const PingPongCosineCase& c, std::ostream* out) { *out << c.name; }
+
+class PingPongCosineTest : public testing::TestWithParam<PingPongCosineCase> {};
+
+// Half a cosine looped ping-pong is a whole cosine of twice its frames; read between frames, it is as
+// pure as the whole cosine looped forwards, within two decibels, and within each interpolation's bound.
+TEST_P(PingPongCosineTest, IsAsPureAsTheWholeCosineLoopedForwards) {
+    constexpr uint32_t kHalf = 32;
+    std::vector<int16_t> half(kHalf), whole(2 * kHalf);
+    for (uint32_t k = 0; k < kHalf; ++k) half[k] = int16_t(std::lround(100 * 256 * std::cos(kPi * (k + 0.5) / kHalf)));
+    for (uint32_t k = 0; k < 2 * kHalf; ++k)
+        whole[k] = int16_t(std::lround(100 * 256 * std::cos(kPi * (k + 0.5) / kHalf)));
+    const uint32_t frequency = kUnitStep * 7 / 10;
+    const auto thdPlusNoise = [&](const std::vector<int16_t>& cycle, uint16_t loop) {
+        SoundMixer m(SoundOf(GetParam().interpolation));
+        const uint32_t frames = uint32_t(cycle.size());
+        m.Play(m.Load(cycle, 0, frames, loop), frames, frequency, loop, 0, frames);
+        std::vector<double> left = SoundMixer::Side(m.Render(20000), 0);
+        left.erase(left.begin(), left.begin() + 1000);
+        return ThdPlusNoiseDb(left, 0.7 / (2 * kHalf));
+    };
+    const double pingPong = thdPlusNoise(half, SAMPLE_LOOP | SAMPLE_PINGPONG);
+    const double forwards = thdPlusNoise(whole, SAMPLE_LOOP);
+    EXPECT_LE(pingPong, forwards + 2) << "forwards " << forwards;
+    EXPECT_LE(pingPong, GetParam().mostDb) << "ping-pong " << pingPong;
+}
+
+INSTANTIATE_TEST_SUITE_P(Interpolations, PingPongCosineTest,
+                         testing::Values(PingPongCosineCase{"Linear", Interpolation::Linear, -60},
+                                         PingPongCosineCase{"Cubic", Interpolation::Cubic, -85},
+                                         PingPongCosineCase{"Sinc", Interpolation::Sinc, -88}),
                          CaseName());
 
 struct AliasCase {
@@ -238,6 +304,56 @@ INSTANTIATE_TEST_SUITE_P(Interpolations, AboveTheOutputRateTest,
                                          AliasCase{"Linear", Interpolation::Linear, 0, -12},
                                          AliasCase{"Cubic", Interpolation::Cubic, 0, -12},
                                          AliasCase{"Sinc", Interpolation::Sinc, -40, -400}),
+                         CaseName());
+
+struct StepCase {
+    const char* name;
+    uint32_t frequency;  // Hz: frames a step × 44,100
+    double mostAliasDb;
+};
+
+void PrintTo(const StepCase& c, std::ostream* out) { *out << c.name; }
+
+class SincAliasTest : public testing::TestWithParam<StepCase> {};
+
+// The level of a looped 16-bit sine of `cycles` cycles in 4096 frames, played by the sinc at the step,
+// over 4000 frames once the kernel has settled: its RMS against a full sine's of the same amplitude, in
+// dB.
+double SincLevelDb(uint32_t frequency, double cyclesPerStoredFrame) {
+    SoundMixer m(SoundOf(Interpolation::Sinc));
+    constexpr uint32_t kFrames = 4096;
+    const double cycles = std::round(cyclesPerStoredFrame * kFrames);
+    std::vector<int16_t> sine(kFrames);
+    for (uint32_t i = 0; i < kFrames; ++i) sine[i] = int16_t(std::lround(100 * 256 * std::sin(2 * kPi * cycles * i / kFrames)));
+    m.Play(m.Load(sine, 0, kFrames, SAMPLE_LOOP), kFrames, frequency, SAMPLE_LOOP, 0, kFrames);
+    const std::vector<double> left = SoundMixer::Side(m.Render(5000), 0);
+    double power = 0;
+    for (size_t i = 1000; i < left.size(); ++i) power += left[i] * left[i];
+    const double level = std::sqrt(power / double(left.size() - 1000)) / (100 * m.Unit() / std::sqrt(2.0));
+    return 20 * std::log10(std::max(level, 1e-12));
+}
+
+// Tones that a step carries above the output's half rate fold back below 15 kHz unless the sinc takes
+// them out: above 2 frames a step they stay 80 dB down, and up to there, where the kernels are kept
+// short for their cost, 45 dB and more; a tone of 10 kHz passes within a decibel at every step.
+TEST_P(SincAliasTest, KeepsWhatWouldFoldBelow15kHzDown) {
+    const double framesPerStep = GetParam().frequency / 44100.0;
+    EXPECT_NEAR(SincLevelDb(GetParam().frequency, 10000 / (44100 * framesPerStep)), 0, 1) << "10 kHz";
+    for (const double folded : {31000.0, 36000.0, 41000.0, 50000.0, 75000.0, 120000.0, 300000.0}) {
+        const double stored = folded / (44100 * framesPerStep);
+        if (stored > 0.49) continue;  // above what the sample holds
+        EXPECT_LE(SincLevelDb(GetParam().frequency, stored), GetParam().mostAliasDb) << folded << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SincAliasTest,
+                         testing::Values(StepCase{"JustPastOne", 44541, -45}, StepCase{"OneAndAHalf", 66150, -55},
+                                         StepCase{"Two", 88200, -45}, StepCase{"JustPastTwo", 88641, -80},
+                                         StepCase{"Three", 132300, -80}, StepCase{"FourAndAHalf", 198450, -80},
+                                         StepCase{"Six", 264600, -80}, StepCase{"Seven", 308700, -80},
+                                         StepCase{"JustPastEight", 353250, -80}, StepCase{"Nine", 396900, -80},
+                                         StepCase{"Thirteen", 573300, -80}, StepCase{"Twenty", 882000, -80},
+                                         StepCase{"ThirtyTwo", 1411200, -80}),
                          CaseName());
 
 // A constant played with ramps of 8 frames: the start fades in from 0 over 8 frames, a new volume on

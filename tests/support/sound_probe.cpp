@@ -22,10 +22,10 @@ constexpr uint64_t kMeasuredFrames = 32768;
 constexpr int kNoteCut = 254;
 constexpr int kNoteOff = 255;
 
-ItSample SineSample() {
+ItSample SineSample(uint32_t c5Speed) {
     ItSample sample;
     sample.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_16BIT | SAMPLE_HEADER_LOOP;
-    sample.c5Speed = 44100;
+    sample.c5Speed = c5Speed;
     sample.loopBegin = 0;
     sample.loopEnd = kProbeCycleFrames;
     for (uint32_t i = 0; i < kProbeCycleFrames; ++i) {
@@ -36,10 +36,10 @@ ItSample SineSample() {
     return sample;
 }
 
-ItSong ProbeSong(std::vector<ItCell> cells) {
+ItSong ProbeSong(std::vector<ItCell> cells, uint32_t c5Speed = 44100) {
     ItSong song;
     song.speed = 1;
-    song.samples = {SineSample()};
+    song.samples = {SineSample(c5Speed)};
     ItPattern pattern;
     pattern.cells = std::move(cells);
     song.patterns = {pattern};
@@ -56,7 +56,19 @@ const std::vector<ProbeNote>& ProbeNotes() {
     return notes;
 }
 
-ItSong SineProbeSong(int note) { return ProbeSong({Note(0, note)}); }
+ItSong SineProbeSong(int note, uint32_t c5Speed) { return ProbeSong({Note(0, note)}, c5Speed); }
+
+double MeasuredCyclesPerFrame(const std::vector<double>& x) {
+    double first = -1, last = -1;
+    int64_t crossings = 0;
+    for (size_t i = 0; i + 1 < x.size(); ++i) {
+        if (!(x[i] < 0 && x[i + 1] >= 0)) continue;
+        const double at = double(i) + x[i] / (x[i] - x[i + 1]);
+        if (crossings++ == 0) first = at;
+        last = at;
+    }
+    return crossings < 2 ? 0 : double(crossings - 1) / (last - first);
+}
 
 // Every event comes 8 rows after its note began, where the C-5 sine stands at its peak (8 × 882 frames
 // is 16 frames past a whole number of cycles). The note-off's instrument holds full volume while the
@@ -108,7 +120,7 @@ ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats) {
     // The step of the voice that sounds, the note held to the end of what was rendered.
     const MixerInspection mixer(renderer.Driver());
     for (int32_t slot = 0; slot < renderer.Driver().voiceCount; ++slot)
-        if (const MixerVoice& voice = mixer.Voice(slot); voice.active) probe.cyclesPerFrame = std::abs(double(voice.increment)) / kPositionOne / kProbeCycleFrames;
+        if (mixer.Voice(slot).active) probe.cyclesPerFrame = mixer.FramesPerStep(slot) / kProbeCycleFrames;
     return probe;
 }
 

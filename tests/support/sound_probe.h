@@ -22,8 +22,8 @@ struct ProbeNote {
 // C-4, C-5, C#5, G-5, C-6, G-6 and C-7.
 const std::vector<ProbeNote>& ProbeNotes();
 
-// The sine probe holding `note` for its whole length.
-ItSong SineProbeSong(int note);
+// The sine probe holding `note` for its whole length, its sample's C-5 at c5Speed.
+ItSong SineProbeSong(int note, uint32_t c5Speed = 44100);
 ItSong ClickProbeSong();
 
 // The left channel of the first `frames` frames of a song at 44,100 Hz in stereo, in the units of the
@@ -41,6 +41,10 @@ ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats);
 // What is left of x once the best fitting sine (and a constant) is taken out, against that sine, in dB:
 // the THD+N. The sine's frequency is fitted too, within a few parts in 10,000 of cyclesPerFrame.
 double ThdPlusNoiseDb(const std::vector<double>& x, double cyclesPerFrame);
+
+// The cycles a frame of a sine, from the first and the last of its upward zero crossings (each placed
+// between its two frames on the line through them); 0 with fewer than two.
+double MeasuredCyclesPerFrame(const std::vector<double>& x);
 
 // The largest |x[i + 1] - x[i]|.
 double LargestStep(const std::vector<double>& x);
