@@ -13,6 +13,7 @@
 
 #include "support/case_name.h"
 #include "support/file_bytes.h"
+#include "support/it_writer.h"
 #include "support/played_song.h"
 #include "support/render_process.h"
 
@@ -185,8 +186,85 @@ TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheFirstPassesLoop) {
     ASSERT_TRUE(wav.samplerLoop);
     EXPECT_EQ(wav.loopStart, reference.loopStart);
     EXPECT_EQ(wav.loopLast, reference.passEnd - 1);
-    const WavContents late = Rendered({"--loop-chunk", "--start", "9", "song.it"});
+    const WavContents late = Rendered({"--loop-chunk", "--loops", "2", "--start", "1", "song.it"});
     EXPECT_FALSE(late.samplerLoop);
+}
+
+// A start at or past the song's end is refused in one line that names the song's length, and nothing
+// is written.
+TEST_F(RenderFormatsTest, AStartPastTheEndIsRefused) {
+    for (const char* start : {"10", "0:03.9"}) {
+        const RenderRun run = RunRenderProgram({"--start", start, "song.it"}, folder.Path());
+        EXPECT_EQ(run.exitCode, 2) << start;
+        EXPECT_EQ(run.err.rfind("tarnel-render: --start 0:", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(" is at or past the song's end: the song lasts 0:03.8 (169,344 frames)\n"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "subsongs.it"}));
+}
+
+// One WAV for each channel the song uses beside the mix, each the song with every other channel muted,
+// as long as the mix; muted channels have none.
+TEST_F(RenderFormatsTest, StemsAreTheSongWithEveryOtherChannelMuted) {
+    const RenderRun run = RunRenderProgram({"--stems", "-o", "mix.wav", "song.it"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(folder.Entries(),
+              (std::vector<std::string>{"mix.ch00.wav", "mix.ch01.wav", "mix.wav", "song.it", "subsongs.it"}));
+    const WavContents mix = ParseWavChunks(ReadWholeFile(folder.Path() / "mix.wav"));
+    std::vector<int> everyChannel;
+    for (int channel = 0; channel < 64; ++channel) everyChannel.push_back(channel);
+    for (int channel : {0, 1}) {
+        const std::string name = "mix.ch0" + std::to_string(channel) + ".wav";
+        const WavContents stem = ParseWavChunks(ReadWholeFile(folder.Path() / name));
+        std::vector<int> others = everyChannel;
+        others.erase(others.begin() + channel);
+        EXPECT_EQ(stem.Frames(), mix.Frames()) << name;
+        EXPECT_EQ(stem.samples, RenderWithTheLibrary(song, NoChange, others).samples) << name;
+        EXPECT_GE(PeakLevel(stem.samples), 1000) << name << " is heard";
+        EXPECT_NE(run.out.find("Rendered 0:03.8 (169,344 frames) to " + name + "\n"), std::string::npos) << run.out;
+    }
+    const RenderRun muted = RunRenderProgram({"--stems", "--mute", "1", "-o", "one.wav", "song.it"}, folder.Path());
+    ASSERT_EQ(muted.exitCode, 0) << muted.err;
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "one.ch00.wav"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "one.ch01.wav"));
+}
+
+// In the mix itself, floats of a sound other than the default, the stems add up to the whole.
+TEST_F(RenderFormatsTest, FloatStemsAddUpToTheMix) {
+    const RenderRun run = RunRenderProgram({"--stems", "--float", "--sound", "best", "-o", "mix.wav", "song.it"},
+                                           folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const WavContents mix = ParseWavChunks(ReadWholeFile(folder.Path() / "mix.wav"));
+    std::vector<float> sum(mix.floats.size());
+    for (const char* name : {"mix.ch00.wav", "mix.ch01.wav"}) {
+        const WavContents stem = ParseWavChunks(ReadWholeFile(folder.Path() / name));
+        ASSERT_EQ(stem.floats.size(), sum.size()) << name;
+        for (size_t i = 0; i < sum.size(); ++i) sum[i] += stem.floats[i];
+    }
+    float worst = 0;
+    for (size_t i = 0; i < sum.size(); ++i) worst = std::max(worst, std::abs(sum[i] - mix.floats[i]));
+    EXPECT_LE(worst, 1e-6f);
+    EXPECT_GT(mix.floats.size(), 0u);
+}
+
+// A file the player refuses, which the full format loads: one more line says so, and --info shows what
+// it holds as the full format loads it.
+TEST_F(RenderFormatsTest, ARefusedFileSaysThatTheFullFormatLoadsIt) {
+    WriteFileBytes(folder.Path() / "compressed.it", CompressedPlayedSongBytes());
+    const char* refusal = "Quovel Error: Stereo samples not supportede\n"
+                          "tarnel-render: --full-format loads this module, with its stereo samples\n";
+    const RenderRun render = RunRenderProgram({"compressed.it"}, folder.Path());
+    EXPECT_EQ(render.exitCode, 1);
+    EXPECT_EQ(render.err, refusal);
+    const RenderRun info = RunRenderProgram({"--info", "compressed.it"}, folder.Path());
+    EXPECT_EQ(info.exitCode, 0);
+    EXPECT_EQ(info.err, refusal);
+    for (const char* line : {"Songname             : played song\n", "Subsongs             : 1\n"})
+        EXPECT_NE(info.out.find(line), std::string::npos) << line << "in\n" << info.out;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"compressed.it", "song.it", "subsongs.it"}));
 }
 
 TEST_F(RenderFormatsTest, InfoListsWhatTheSongHoldsAndRendersNothing) {
@@ -198,6 +276,20 @@ TEST_F(RenderFormatsTest, InfoListsWhatTheSongHoldsAndRendersNothing) {
                              "Subsong 2            : 0:03.8, loops from 0:00.0 to 0:03.8\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << "in\n" << run.out;
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "subsongs.it"}));
+}
+
+// The message's label stands as the others do, its further lines under its first.
+TEST_F(RenderFormatsTest, InfoShowsTheMessageUnderOneLabel) {
+    ItSong withMessage;
+    const std::string message = "first line\rsecond line\r";
+    withMessage.message.assign(message.begin(), message.end());
+    withMessage.patterns.resize(1);
+    WriteFileBytes(folder.Path() / "message.it", BuildItFile(withMessage));
+    const RenderRun run = RunRenderProgram({"--info", "message.it"}, folder.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\nMessage              : first line\n                       second line\nTracker              : "),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace

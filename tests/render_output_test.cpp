@@ -7,11 +7,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <thread>
 #endif
 
 #include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_writer.h"
+#include "support/played_song.h"
 #include "support/player_process.h"
 #include "support/render_process.h"
 
@@ -148,7 +152,108 @@ INSTANTIATE_TEST_SUITE_P(
         SameFileCase{"DefaultOutput", "song.wav", LinkToSong::None, {"song.wav"}, "song.wav"}),
     CaseName());
 
+// A file already under the default name is kept, saying so in one line, unless -f; an output named
+// with -o is replaced, as scripts ask.
+TEST(RenderOutputTest, AFileUnderTheDefaultNameIsKeptUnlessForced) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    WriteFileBytes(folder.Path() / "song.wav", {'o', 'l', 'd'});
+    const RenderRun kept = RunRenderProgram({"--seconds", "0.1", "song.it"}, folder.Path());
+    EXPECT_EQ(kept.exitCode, 1);
+    EXPECT_EQ(kept.err, "tarnel-render: 'song.wav' is there already; name another file with -o, or give -f to replace "
+                        "it\n");
+    EXPECT_EQ(kept.out, "");
+    EXPECT_EQ(ReadWholeFile(folder.Path() / "song.wav"), "old");
+    for (const std::vector<std::string>& replacing :
+         {std::vector<std::string>{"-f", "--seconds", "0.1", "song.it"},
+          std::vector<std::string>{"--force", "--seconds", "0.1", "song.it"},
+          std::vector<std::string>{"-o", "song.wav", "--seconds", "0.1", "song.it"}}) {
+        WriteFileBytes(folder.Path() / "song.wav", {'o', 'l', 'd'});
+        const RenderRun run = RunRenderProgram(replacing, folder.Path());
+        EXPECT_EQ(run.exitCode, 0) << replacing[0] << ": " << run.err;
+        EXPECT_EQ(ParseWav(ReadWholeFile(folder.Path() / "song.wav")).Frames(), 4410u) << replacing[0];
+    }
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "song.wav"}));
+}
+
 #ifndef _WIN32
+struct EndingSignal {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const EndingSignal& row, std::ostream* out) { *out << row.name; }
+
+class RenderInterruptTest : public testing::TestWithParam<EndingSignal> {};
+
+// An interrupted render removes its partial file, then ends as the signal would.
+TEST_P(RenderInterruptTest, LeavesNoPartialFileAndEndsByTheSignal) {
+    ScratchFolder folder;
+    WriteFileBytes(folder.Path() / "endless.it", EndlessSongBytes());
+    PlayerProcess render({"-o", (folder.Path() / "long.wav").string(), (folder.Path() / "endless.it").string()}, {},
+                         PlayerProcess::Console::Pipe, RenderProgramPath().string());
+    // Frames written: the removal is armed before the first of them.
+    bool writing = false;
+    for (int wait = 0; wait < 500 && !writing && render.Running(); ++wait) {
+        for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder.Path()))
+            writing = writing || (entry.path().extension() == ".part" && entry.file_size() > 0);
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(writing) << "no partial file appeared";
+    render.Signal(GetParam().number);
+    const PlayerRun run = render.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(run.endSignal, GetParam().number) << run.err;
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"endless.it"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, RenderInterruptTest,
+                         testing::Values(EndingSignal{"interrupt", SIGINT}, EndingSignal{"termination", SIGTERM},
+                                         EndingSignal{"hangUp", SIGHUP}),
+                         CaseName());
+
+// The header goes first, its sizes known before the first frame: a long render's WAV is on the pipe
+// while the render goes on.
+TEST(RenderOutputTest, StandardOutputReceivesTheWavAsItIsRendered) {
+    ScratchFolder folder;
+    WriteFileBytes(folder.Path() / "endless.it", EndlessSongBytes());
+    PlayerProcess render({"-o", "-", (folder.Path() / "endless.it").string()}, {}, PlayerProcess::Console::Pipe,
+                         RenderProgramPath().string());
+    EXPECT_TRUE(render.WaitForOutput("WAVEfmt ", std::chrono::seconds(20)));
+    EXPECT_TRUE(render.Running());
+    render.Signal(SIGTERM);
+    const PlayerRun run = render.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(run.endSignal, SIGTERM);
+    // An hour of frames announced, the length cap's.
+    const WavContents wav = ParseWav(run.out.substr(0, 44), false);
+    EXPECT_EQ(wav.dataSize, 3600u * 44100 * 4);
+}
+
+// A module named "-" is read from standard input; its output must be named.
+TEST(RenderOutputTest, AModuleFromStandardInput) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const std::string bytes = ReadWholeFile(folder.Path() / "song.it");
+    const RenderRun fromFile = RunRenderProgram({"--seconds", "0.5", "-o", "file.wav", "song.it"}, folder.Path());
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    PlayerProcess render({"--seconds", "0.5", "-o", (folder.Path() / "piped.wav").string(), "-"}, {},
+                         PlayerProcess::Console::Pipe, RenderProgramPath().string());
+    render.Type(bytes);
+    render.EndInput();
+    const PlayerRun piped = render.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(piped.exitCode, 0) << piped.err;
+    EXPECT_EQ(piped.out, std::string(kSummaryLines) + "Rendered 0:00.5 (22,050 frames) to " +
+                             (folder.Path() / "piped.wav").string() + "\n");
+    EXPECT_TRUE(ReadWholeFile(folder.Path() / "piped.wav") == ReadWholeFile(folder.Path() / "file.wav"));
+
+    PlayerProcess unnamed({"-"}, {}, PlayerProcess::Console::Pipe, RenderProgramPath().string());
+    unnamed.EndInput();
+    const PlayerRun refused = unnamed.Finish(std::chrono::seconds(20));
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("a module read from standard input has no name to give the output: name it with -o"),
+              std::string::npos)
+        << refused.err;
+}
+
 // A WAV is binary: standard output on a terminal gets one line on standard error instead, and nothing.
 TEST(RenderOutputTest, DashRefusesATerminal) {
     ScratchFolder folder;
@@ -238,8 +343,10 @@ std::vector<uint8_t> SongWithOldInstruments() {
 INSTANTIATE_TEST_SUITE_P(
     Files, RenderLoadFailureTest,
     testing::Values(LoadFailure{"NotAnItFile", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, "Quovel Error: Not an IT file\n"},
+                    // The player's line, then what the full format would do.
                     LoadFailure{"CompressedSample", SongWithCompressedSample(),
-                                "Quovel Error: Bit 3 samples not supported\n"},
+                                "Quovel Error: Bit 3 samples not supported\ntarnel-render: --full-format loads this "
+                                "module, decoding its compressed samples\n"},
                     LoadFailure{"OldInstrumentFormat", SongWithOldInstruments(),
                                 "Quovel Error: Can't load old instrument format (yet) - Use Impulse tracker to "
                                 "convert to modern format\n"}),

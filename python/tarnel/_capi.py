@@ -9,9 +9,9 @@ from ctypes import POINTER, c_char_p, c_float, c_int, c_int16, c_size_t, c_uint,
 from . import _locate
 from ._locate import LibraryError
 
-# The oldest library whose calls the binding makes: 0.4 brought the sound settings and the init that
-# takes the struct's size (0.3 subsongs, durations, seeks and positions).
-OLDEST_VERSION_NUMBER = 400
+# The oldest library whose calls the binding makes: 0.5 brought the table of settings (0.4 the sound
+# settings and the init that takes the struct's size, 0.3 subsongs, durations, seeks and positions).
+OLDEST_VERSION_NUMBER = 500
 # tarnel_duration_frames for a song that never ends.
 ENDLESS = 2**64 - 1
 # tarnel_settings.flags
@@ -57,6 +57,28 @@ class Position(ctypes.Structure):
     ]
 
 
+class SettingInfo(ctypes.Structure):
+    """struct tarnel_setting_info."""
+
+    _fields_ = [
+        ("struct_size", c_size_t),
+        ("name", c_char_p),
+        ("help", c_char_p),
+        ("kind", c_int),
+        ("minimum", c_int),
+        ("maximum", c_int),
+        ("default_value", c_int),
+        ("since", c_uint),
+        ("offset", c_size_t),
+        ("flag", c_uint),
+        ("value_names", POINTER(c_char_p)),
+    ]
+
+
+# tarnel_setting_info.kind
+SETTING_NUMBER, SETTING_CHOICE, SETTING_FLAG = 0, 1, 2
+
+
 class _Song(ctypes.Structure):
     """The opaque tarnel_song."""
 
@@ -69,6 +91,8 @@ _PROTOTYPES: dict[str, tuple[object, list[object]]] = {
     "tarnel_status_text": (c_char_p, [c_int]),
     "tarnel_settings_init_sized": (None, [c_void_p, c_size_t]),
     "tarnel_settings_sound": (c_int, [c_void_p, c_int]),
+    "tarnel_setting_count": (c_int, []),
+    "tarnel_setting_info": (c_int, [c_int, POINTER(SettingInfo)]),
     "tarnel_open_memory": (c_int, [c_char_p, c_size_t, POINTER(Settings), POINTER(SongPointer)]),
     "tarnel_open_file": (c_int, [c_char_p, POINTER(Settings), POINTER(SongPointer)]),
     "tarnel_close": (None, [SongPointer]),
@@ -123,3 +147,14 @@ def default_settings() -> Settings:
     settings = Settings()
     library().tarnel_settings_init_sized(ctypes.byref(settings), ctypes.sizeof(Settings))
     return settings
+
+
+def setting_infos() -> list[SettingInfo]:
+    """The library's table of settings, in its order."""
+    lib = library()
+    infos = []
+    for index in range(lib.tarnel_setting_count()):
+        info = SettingInfo(struct_size=ctypes.sizeof(SettingInfo))
+        lib.tarnel_setting_info(index, ctypes.byref(info))
+        infos.append(info)
+    return infos

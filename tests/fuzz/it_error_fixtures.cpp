@@ -1,23 +1,16 @@
 // Writes the error fixtures (support/error_fixtures.h) into a folder for scripts/leak-check to run the
-// built program on. Usage: it_error_fixtures <folder>      (prints "<file> <message>" for each file)
+// built program on, and prints "<file> <message>" for each.
 
-#include <cstdio>
-#include <string>
+#include "support/test_file_maker.h"
 
-#include "support/error_fixtures.h"
+namespace {
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: it_error_fixtures <folder>\n");
-        return 2;
-    }
-    for (const ErrorFixture& fixture : LoadErrorFixtures()) {
-        const std::string path = WriteFixture(argv[1], fixture.name, fixture.bytes);
-        if (path.empty()) {
-            std::fprintf(stderr, "cannot write %s/%s.it\n", argv[1], fixture.name);
-            return 1;
-        }
-        std::printf("%s %s\n", path.c_str(), fixture.message);
-    }
-    return 0;
+TestFiles ErrorFixtureFiles(const std::vector<std::string>& folders) {
+    TestFiles files;
+    files.lines = AddErrorFixtures(files, folders[0] + "/");
+    return files;
 }
+
+}  // namespace
+
+const TestFileMaker kTestFileMaker = {"it_error_fixtures", {"folder"}, ErrorFixtureFiles};

@@ -3,7 +3,6 @@
 // data of compressed and stereo samples for the sample decoder's target.
 // Usage: it_seed_corpus <song folder> <sample data folder>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,9 +10,9 @@
 
 #include "loaders/envelope.h"
 #include "loaders/sample.h"
-#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/shared_records.h"
+#include "support/test_file_maker.h"
 
 namespace {
 
@@ -155,20 +154,7 @@ struct DataSeed {
     ItSample sample;
 };
 
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // Not the vector form: with it, GCC 12 reports a false out-of-bounds copy in main's inserts.
-    const bool written = WriteFileBytes(path, bytes.data(), bytes.size());
-    if (!written) std::fprintf(stderr, "cannot write %s\n", path.c_str());
-    return written;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "Usage: it_seed_corpus <song folder> <sample data folder>\n");
-        return 2;
-    }
+TestFiles SeedFiles(const std::vector<std::string>&) {
     const std::vector<Seed> seeds = {
         {"empty-song", BuildItFile(ItSong{}), false},
         {"samples-effects-a-h", BuildItFile(EffectSong(1, false)), false},
@@ -188,11 +174,12 @@ int main(int argc, char** argv) {
         {"stereo-samples-sharing-a-left-channel-without-right",
          SharedRecords(0, 16, 0, CompressedStereoWithoutRight(600)), true},
     };
+    TestFiles files;
     for (const Seed& seed : seeds) {
         std::vector<uint8_t> bytes = seed.bytes;
         // The fuzz road chooses the full format by the input's length: one byte more sets the choice.
         if (HostileLoadOptions(bytes.size()).fullFormat != seed.fullFormat) bytes.push_back(0);
-        if (!WriteFile(std::string(argv[1]) + "/" + seed.name + ".it", bytes)) return 1;
+        files.files.push_back({0, std::string(seed.name) + ".it", bytes});
     }
     const std::vector<DataSeed> dataSeeds = {
         {"compressed-8bit", 0x00, CompressedLoop(false, false, false)},
@@ -207,7 +194,11 @@ int main(int argc, char** argv) {
         std::vector<uint8_t> bytes = {seed.form, uint8_t(frames), uint8_t(frames >> 8), uint8_t(frames >> 16),
                                       0xFF, 0xFF, 0x0F};
         bytes.insert(bytes.end(), seed.sample.data.begin(), seed.sample.data.end());
-        if (!WriteFile(std::string(argv[2]) + "/" + seed.name, bytes)) return 1;
+        files.files.push_back({1, seed.name, bytes});
     }
-    return 0;
+    return files;
 }
+
+}  // namespace
+
+const TestFileMaker kTestFileMaker = {"it_seed_corpus", {"song folder", "sample data folder"}, SeedFiles};

@@ -3,17 +3,16 @@
 // the engine's own offline renderer gives for the songs, to hold the library's frames against.
 // Usage: tarnel_api_fixtures <folder>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "drivers/output_format.h"
 #include "io/memory_input.h"
 #include "player/song_renderer.h"
-#include "support/error_fixtures.h"
-#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
+#include "support/test_file_maker.h"
 
 namespace {
 
@@ -97,54 +96,41 @@ std::vector<int16_t> Render(const std::vector<uint8_t>& bytes, int32_t passes, i
     return frames;
 }
 
-}  // namespace
+// The samples' bytes as the host lays them out, as the test reads them back.
+std::vector<uint8_t> Raw(const std::vector<int16_t>& samples) {
+    std::vector<uint8_t> bytes(samples.size() * sizeof(int16_t));
+    if (!bytes.empty()) std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: tarnel_api_fixtures <folder>\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-    std::string errors;
-    for (const ErrorFixture& fixture : LoadErrorFixtures()) {
-        const std::string path = WriteFixture(folder, fixture.name, fixture.bytes);
-        if (path.empty()) return 1;
-        errors += path + " " + fixture.message + "\n";
-    }
+TestFiles ApiFiles(const std::vector<std::string>& folders) {
+    TestFiles files;
+    files.files.push_back({0, "errors.txt", BytesOf(TextOf(AddErrorFixtures(files, folders[0] + "/")))});
     const std::vector<uint8_t> song = LoopingSong();
     const std::vector<uint8_t> compressed = CompressedPlayedSongBytes();
-    const std::vector<int16_t> onePass = Render(song, 1, 44100, false);
-    const std::vector<int16_t> threePasses = Render(song, 3, 44100, false);
-    const std::vector<int16_t> compressedPass = Render(compressed, 1, 44100, true);
     std::string rates;
     for (int32_t rate : kRates) rates += std::to_string(rate) + " " + std::to_string(Render(song, 1, rate, false).size() / 2) + "\n";
-
-    const std::vector<int16_t> mono = Render(song, 1, 44100, false, OUTPUT_16BIT);
-    // Two passes: without channel 1's notes the middle pattern is silent; channel 5 has no notes, only the
-    // jump, which a mute leaves in force.
-    const std::vector<int16_t> twoPasses = Render(song, 2, 44100, false);
-    const std::vector<int16_t> withoutChannel1 = Render(LoopingSongWithoutNotesOf(1), 2, 44100, false);
-
-    const std::vector<uint8_t> song2 = PlayedSongBytes();
-    const std::vector<uint8_t> info = InfoSong();
-    const bool written = WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
-                         WriteFileBytes(folder + "/song.it", song) &&
-                         WriteFileBytes(folder + "/song2.it", song2) &&
-                         WriteFileBytes(folder + "/info.it", info) &&
-                         WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
-                         WriteFileBytes(folder + "/endless.it", EndlessSongBytes()) &&
-                         WriteFileBytes(folder + "/song-mono.raw", mono.data(), mono.size() * 2) &&
-                         WriteFileBytes(folder + "/song-2.raw", twoPasses.data(), twoPasses.size() * 2) &&
-                         WriteFileBytes(folder + "/song-without-channel1.raw", withoutChannel1.data(),
-                                        withoutChannel1.size() * 2) &&
-                         WriteFileBytes(folder + "/compressed.it", compressed) &&
-                         WriteFileBytes(folder + "/song-1.raw", onePass.data(), onePass.size() * 2) &&
-                         WriteFileBytes(folder + "/song-3.raw", threePasses.data(), threePasses.size() * 2) &&
-                         WriteFileBytes(folder + "/compressed-1.raw", compressedPass.data(), compressedPass.size() * 2) &&
-                         WriteFileBytes(folder + "/rates.txt", rates.data(), rates.size());
-    if (!written) {
-        std::fprintf(stderr, "tarnel_api_fixtures: cannot write into %s\n", folder.c_str());
-        return 1;
-    }
-    return 0;
+    files.files.insert(files.files.end(), {
+        {0, "song.it", song},
+        {0, "song2.it", PlayedSongBytes()},
+        {0, "info.it", InfoSong()},
+        {0, "subsongs.it", SubsongsSongBytes()},
+        {0, "endless.it", EndlessSongBytes()},
+        {0, "compressed.it", compressed},
+        {0, "song-1.raw", Raw(Render(song, 1, 44100, false))},
+        {0, "song-3.raw", Raw(Render(song, 3, 44100, false))},
+        {0, "song-mono.raw", Raw(Render(song, 1, 44100, false, OUTPUT_16BIT))},
+        // Two passes: without channel 1's notes the middle pattern is silent; channel 5 has no notes, only
+        // the jump, which a mute leaves in force.
+        {0, "song-2.raw", Raw(Render(song, 2, 44100, false))},
+        {0, "song-without-channel1.raw", Raw(Render(LoopingSongWithoutNotesOf(1), 2, 44100, false))},
+        {0, "compressed-1.raw", Raw(Render(compressed, 1, 44100, true))},
+        {0, "rates.txt", BytesOf(rates)},
+    });
+    return files;
 }
+
+}  // namespace
+
+const TestFileMaker kTestFileMaker = {"tarnel_api_fixtures", {"folder"}, ApiFiles};
+

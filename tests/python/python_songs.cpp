@@ -5,18 +5,15 @@
 //   played.it       the small square-wave song; compressed.it the same with compressed stereo samples
 //   subsongs.it     three songs in one order list
 //   endless.it      a song at speed 0, which never ends a pass
-// Usage: tarnel_python_songs <folder>   (the folder is made when missing)
+// Usage: tarnel_python_songs <folder>   (made when missing)
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/error_fixtures.h"
-#include "support/file_bytes.h"
 #include "support/it_writer.h"
 #include "support/played_song.h"
+#include "support/test_file_maker.h"
 
 namespace {
 
@@ -102,31 +99,18 @@ std::vector<uint8_t> TuneBytes() {
     return BuildItFile(song);
 }
 
+TestFiles PythonSongs(const std::vector<std::string>&) {
+    TestFiles files;
+    files.files.push_back({0, "errors.txt", BytesOf(TextOf(AddErrorFixtures(files, "")))});
+    files.files.push_back({0, "tune.it", TuneBytes()});
+    files.files.push_back({0, "played.it", PlayedSongBytes()});
+    files.files.push_back({0, "compressed.it", CompressedPlayedSongBytes()});
+    files.files.push_back({0, "subsongs.it", SubsongsSongBytes()});
+    files.files.push_back({0, "endless.it", EndlessSongBytes()});
+    return files;
+}
+
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Usage: tarnel_python_songs <folder>\n");
-        return 2;
-    }
-    const std::string folder = argv[1];
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    std::string errors;
-    bool written = !error;
-    for (const ErrorFixture& fixture : LoadErrorFixtures()) {
-        written = written && !WriteFixture(folder, fixture.name, fixture.bytes).empty();
-        errors += std::string(fixture.name) + ".it " + fixture.message + "\n";
-    }
-    written = written && WriteFileBytes(folder + "/errors.txt", errors.data(), errors.size()) &&
-              WriteFileBytes(folder + "/tune.it", TuneBytes()) &&
-              WriteFileBytes(folder + "/played.it", PlayedSongBytes()) &&
-              WriteFileBytes(folder + "/compressed.it", CompressedPlayedSongBytes()) &&
-              WriteFileBytes(folder + "/subsongs.it", SubsongsSongBytes()) &&
-              WriteFileBytes(folder + "/endless.it", EndlessSongBytes());
-    if (!written) {
-        std::fprintf(stderr, "tarnel_python_songs: cannot write into %s\n", folder.c_str());
-        return 1;
-    }
-    return 0;
-}
+const TestFileMaker kTestFileMaker = {"tarnel_python_songs", {"folder"}, PythonSongs};
+

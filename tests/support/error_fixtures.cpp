@@ -3,7 +3,6 @@
 #include <functional>
 
 #include "loaders/it_format.h"
-#include "support/file_bytes.h"
 #include "support/it_writer.h"
 
 namespace {
@@ -62,7 +61,3 @@ std::vector<ErrorFixture> LoadErrorFixtures() {
     };
 }
 
-std::string WriteFixture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = folder + "/" + name + ".it";
-    return WriteFileBytes(path, bytes) ? path : "";
-}

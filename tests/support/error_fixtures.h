@@ -15,6 +15,3 @@ struct ErrorFixture {
 };
 
 std::vector<ErrorFixture> LoadErrorFixtures();
-
-// Writes the bytes to folder/name.it; the path, or "" when it cannot be written.
-std::string WriteFixture(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes);

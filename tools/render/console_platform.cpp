@@ -1,5 +1,8 @@
 #include "tools/render/console_platform.h"
 
+#include <csignal>
+#include <cstring>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -14,6 +17,47 @@
 #endif
 
 namespace {
+
+// The file an interrupt removes. The handler may only read memory and make the calls that are safe in a
+// signal handler, so the path lies in a buffer of its own, written while it is not armed.
+char interruptedFile[4096];
+volatile std::sig_atomic_t removeOnInterrupt = 0;
+
+#ifdef _WIN32
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGBREAK};
+
+extern "C" void RemoveAndEnd(int signalNumber) {
+    if (removeOnInterrupt) std::remove(interruptedFile);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void InstallHandlers() {
+    for (int signalNumber : kEndingSignals) std::signal(signalNumber, RemoveAndEnd);
+}
+#else
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Reset to the default before it runs and not blocked in it, so that raising the signal again ends the
+// program as the signal would have.
+extern "C" void RemoveAndEnd(int signalNumber) {
+    if (removeOnInterrupt) unlink(interruptedFile);
+    raise(signalNumber);
+}
+
+void InstallHandlers() {
+    struct sigaction action {};
+    action.sa_handler = RemoveAndEnd;
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : kEndingSignals) {
+        struct sigaction before {};
+        // A signal ignored when the program started (nohup) stays ignored.
+        if (sigaction(signalNumber, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        sigaction(signalNumber, &action, nullptr);
+    }
+}
+#endif
 
 #ifdef _WIN32
 // The volume and index that name a file on Windows; false when it cannot be opened.
@@ -46,6 +90,25 @@ void SetStandardOutputBinary() {
 #ifdef _WIN32
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+}
+
+void SetStandardInputBinary() {
+#ifdef _WIN32
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+}
+
+void RemoveOnInterrupt(const std::string& path) {
+    static const bool installed = (InstallHandlers(), true);
+    (void)installed;
+    removeOnInterrupt = 0;
+    if (path.size() >= sizeof interruptedFile) return;
+    std::memcpy(interruptedFile, path.c_str(), path.size() + 1);
+    removeOnInterrupt = 1;
+}
+
+void KeepOnInterrupt() {
+    removeOnInterrupt = 0;
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {

@@ -11,6 +11,13 @@ long CurrentProcessId();
 bool IsTerminal(FILE* stream);
 // Switches standard output to binary, so that the WAV bytes pass unchanged.
 void SetStandardOutputBinary();
+// Switches standard input to binary, so that a module read from it passes unchanged.
+void SetStandardInputBinary();
+// From now on an interrupt, a termination or a hang-up (SIGINT, SIGTERM, SIGHUP) removes the file at
+// `path` before it ends the program as the signal would: a partial WAV is never left behind. One path
+// at a time; KeepOnInterrupt forgets it.
+void RemoveOnInterrupt(const std::string& path);
+void KeepOnInterrupt();
 // True when both names reach one existing file, however named (a link, another path): the same device
 // and inode, or on Windows the same volume and file index.
 bool IsSameFile(const std::string& first, const std::string& second);

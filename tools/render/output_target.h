@@ -4,10 +4,10 @@
 #include <string>
 #include <utility>
 
-// Where the finished WAV goes. It is always written to a temporary file first, so that no half-written
-// file ever stands under the final name: beside the final file, then renamed over it; or, for standard
-// output and for a device or pipe named as the output, an anonymous temporary file copied out once
-// complete, since a pipe cannot seek back to fill in the WAV's sizes.
+// Where a WAV goes. A file is written beside its final name and renamed over it once complete, so that
+// no half-written file ever stands under that name, and an interrupt removes the partial one; standard
+// output, and a device or a pipe named as the output, are written straight into, the WAV's header first
+// (its length is known before its first frame).
 class OutputTarget {
 public:
     // finalPath empty: standard output.
@@ -16,12 +16,11 @@ public:
     OutputTarget(const OutputTarget&) = delete;
     OutputTarget& operator=(const OutputTarget&) = delete;
 
-    // Creates the temporary file; false with a one-line reason in *error.
+    // Opens the stream to write to; false with a one-line reason in *error.
     bool Open(std::string* error);
-    // The temporary file to write the WAV to (seekable).
     FILE* File() const { return file; }
-    // Moves the complete WAV to its destination; false with a one-line reason in *error. Nothing is left
-    // behind either way.
+    // Puts the complete WAV in its place; false with a one-line reason in *error. Nothing is left
+    // behind under a file's name when it fails.
     bool Commit(std::string* error);
     // What the end-of-render line calls the destination.
     std::string Describe() const;
@@ -30,11 +29,9 @@ public:
 
 private:
     bool ToStandardOutput() const { return finalPath.empty(); }
-    bool CopyToStream(std::string* error);
     void Discard();
 
     std::string finalPath;
-    std::string temporaryPath;  // empty for the anonymous temporary file
+    std::string partialPath;  // empty when written straight into
     FILE* file = nullptr;
-    bool toStream = false;  // standard output, a device or a pipe: copied out, not renamed over
 };

@@ -6,32 +6,33 @@
 
 namespace {
 
+// The switches of the table's targets, each a flag of the options.
+struct SwitchTarget {
+    const char* target;
+    bool RenderOptions::*flag;
+};
+
+constexpr SwitchTarget kSwitches[] = {
+    {"force", &RenderOptions::force},           {"float", &RenderOptions::floatSamples},
+    {"stems", &RenderOptions::stems},           {"loop_chunk", &RenderOptions::loopChunk},
+    {"info", &RenderOptions::showInfo},         {"help", &RenderOptions::showHelp},
+    {"version", &RenderOptions::showVersion},
+};
+
 // What each of the table's targets sets, but the library's settings.
 void Take(const GivenOption& given, RenderOptions& options) {
     const std::string& target = given.spec->target;
+    for (const SwitchTarget& entry : kSwitches)
+        if (target == entry.target) options.*entry.flag = true;
     if (target == "output") {
         options.toStandardOutput = given.text == "-";
         options.outputPath = options.toStandardOutput ? "" : given.text;
-    } else if (target == "force") {
-        options.force = true;
     } else if (target == "cap") {
         options.capSeconds = given.number;
-    } else if (target == "float") {
-        options.floatSamples = true;
-    } else if (target == "mutes") {
-        options.mutedChannels.push_back(int(given.number));
-    } else if (target == "stems") {
-        options.stems = true;
     } else if (target == "start") {
         options.startSeconds = given.number;
-    } else if (target == "loop_chunk") {
-        options.loopChunk = true;
-    } else if (target == "info") {
-        options.showInfo = true;
-    } else if (target == "help") {
-        options.showHelp = true;
-    } else if (target == "version") {
-        options.showVersion = true;
+    } else if (target == "mutes") {
+        options.mutedChannels.push_back(int(given.number));
     }
 }
 
@@ -68,6 +69,11 @@ ParsedOptions ParseRenderOptions(int argc, const char* const* argv) {
     }
     result.error = BrokenRule(table, line.given);
     if (!line.operands.empty()) options.modulePath = line.operands[0];
+    if (result.error.empty() && options.stems && options.toStandardOutput)
+        result.error = "--stems does not go with -o -: the stems are files beside the output";
+    if (result.error.empty() && options.modulePath == "-" && options.outputPath.empty() && !options.toStandardOutput &&
+        !options.showInfo)
+        result.error = "a module read from standard input has no name to give the output: name it with -o";
     // The sound first, wherever --sound stands; then the settings, the last of each counting.
     tarnel_settings_init(&options.settings);
     tarnel_settings_sound(&options.settings, sound);

@@ -34,11 +34,12 @@ void PrintMessage(FILE* out, const char* message) {
         Line(out, "Message", "(none)");
         return;
     }
-    const char* label = "Message:";
-    for (size_t at = 0; at <= text.size();) {
+    for (size_t at = 0, line = 0; at <= text.size(); ++line) {
         const size_t end = std::min(text.find('\n', at), text.size());
-        std::fprintf(out, "%-*s %s\n", kLabelWidth + 1, label, text.substr(at, end - at).c_str());
-        label = "";
+        if (line == 0)
+            Line(out, "Message", text.substr(at, end - at));
+        else
+            std::fprintf(out, "%*s%s\n", kLabelWidth + 2, "", text.substr(at, end - at).c_str());
         at = end + 1;
     }
 }

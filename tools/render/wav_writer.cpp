@@ -1,5 +1,6 @@
 #include "tools/render/wav_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -10,10 +11,13 @@ namespace {
 constexpr uint32_t kFmtPcmBytes = 16;
 constexpr uint32_t kFmtExtendedBytes = 18;  // with cbSize, 0: no more
 constexpr uint32_t kFactBytes = 4;
+constexpr uint32_t kDs64Bytes = 28;         // RIFF size, data size, frame count, an empty table
 constexpr uint32_t kSamplerBytes = kWavSamplerChunkBytes - 8;
+constexpr uint16_t kFormatPcm = 1;
+constexpr uint16_t kFormatFloat = 3;
 constexpr uint32_t kUnityNote = 60;  // the note the frames sound as they are: C-5
-// The most data bytes besides the header: the RIFF size counts everything after its own 8 bytes in 32 bits.
-constexpr uint64_t kRiffMostBytes = 0xFFFFFFFFull;
+constexpr uint64_t kMost32 = 0xFFFFFFFFull;  // a 32-bit size; in RF64, "see ds64"
+constexpr size_t kSilenceFrames = 4096;
 
 class ChunkBytes {
 public:
@@ -22,9 +26,13 @@ public:
         bytes.push_back(uint8_t(value));
         bytes.push_back(uint8_t(value >> 8));
     }
-    void U32(uint32_t value) {
-        U16(value & 0xFFFF);
-        U16(value >> 16);
+    void U32(uint64_t value) {
+        U16(uint32_t(value & 0xFFFF));
+        U16(uint32_t(value >> 16 & 0xFFFF));
+    }
+    void U64(uint64_t value) {
+        U32(value & kMost32);
+        U32(value >> 32);
     }
     std::vector<uint8_t> bytes;
 };
@@ -42,32 +50,43 @@ void SwapSampleBytes(uint8_t* bytes, size_t byteCount, size_t sampleBytes) {
         for (size_t a = i, b = i + sampleBytes - 1; a < b; ++a, --b) std::swap(bytes[a], bytes[b]);
 }
 
-uint32_t HeaderBytes(const WavFormat& format) { return format.floatSamples ? kWavFloatHeaderBytes : kWavHeaderBytes; }
-
 }  // namespace
 
-std::vector<uint8_t> BuildWavHeader(const WavFormat& format, uint32_t dataBytes, uint32_t extraChunkBytes) {
+std::vector<uint8_t> BuildWavHeader(const WavFormat& format, uint64_t frames, uint32_t trailingBytes) {
     const uint32_t blockAlign = format.BytesPerFrame();
+    const uint64_t dataBytes = frames * blockAlign;
+    const uint32_t fmtBytes = format.floatSamples ? kFmtExtendedBytes : kFmtPcmBytes;
+    const uint32_t factChunk = format.floatSamples ? 8 + kFactBytes : 0;
+    const uint64_t riffBytes = 4 + (8 + fmtBytes) + factChunk + 8 + dataBytes + trailingBytes;
+    const bool rf64 = riffBytes > kMost32;
     ChunkBytes h;
-    h.Tag("RIFF");
-    h.U32(HeaderBytes(format) - 8 + dataBytes + extraChunkBytes);
+    h.Tag(rf64 ? "RF64" : "RIFF");
+    h.U32(rf64 ? kMost32 : riffBytes);
     h.Tag("WAVE");
+    if (rf64) {
+        h.Tag("ds64");
+        h.U32(kDs64Bytes);
+        h.U64(riffBytes + 8 + kDs64Bytes);
+        h.U64(dataBytes);
+        h.U64(frames);
+        h.U32(0);
+    }
     h.Tag("fmt ");
-    h.U32(format.floatSamples ? kFmtExtendedBytes : kFmtPcmBytes);
-    h.U16(format.floatSamples ? kWavFormatFloat : kWavFormatPcm);
+    h.U32(fmtBytes);
+    h.U16(format.floatSamples ? kFormatFloat : kFormatPcm);
     h.U16(format.channels);
     h.U32(format.frameRate);
-    h.U32(format.frameRate * blockAlign);
+    h.U32(uint64_t(format.frameRate) * blockAlign);
     h.U16(blockAlign);
     h.U16(format.bitsPerSample);
     if (format.floatSamples) {
         h.U16(0);
         h.Tag("fact");
         h.U32(kFactBytes);
-        h.U32(blockAlign == 0 ? 0 : dataBytes / blockAlign);
+        h.U32(std::min(frames, kMost32));
     }
     h.Tag("data");
-    h.U32(dataBytes);
+    h.U32(rf64 ? kMost32 : dataBytes);
     return h.bytes;
 }
 
@@ -102,29 +121,26 @@ bool WavWriter::Check(bool ok) {
 }
 
 bool WavWriter::Begin() {
-    const std::vector<uint8_t> header = BuildWavHeader(format, 0);
+    const std::vector<uint8_t> header = BuildWavHeader(format, frames, uint32_t(trailingChunks.size()));
     return Check(std::fwrite(header.data(), 1, header.size(), file) == header.size());
 }
 
-bool WavWriter::AppendFrames(uint8_t* frames, uint32_t frameCount) {
+bool WavWriter::AppendFrames(uint8_t* samples, uint32_t frameCount) {
     if (failed) return false;
-    const size_t bytes = size_t(frameCount) * format.BytesPerFrame();
-    // Room is left for a sampler chunk after the data.
-    if (dataBytes + bytes > kRiffMostBytes - (HeaderBytes(format) - 8) - kWavSamplerChunkBytes) {
-        errno = EFBIG;
-        return Check(false);
-    }
-    if (format.bitsPerSample > 8 && !HostIsLittleEndian()) SwapSampleBytes(frames, bytes, format.bitsPerSample / 8u);
-    dataBytes += bytes;
-    return Check(std::fwrite(frames, 1, bytes, file) == bytes);
+    const size_t count = size_t(std::min<uint64_t>(frameCount, frames - written));
+    const size_t bytes = count * format.BytesPerFrame();
+    if (format.bitsPerSample > 8 && !HostIsLittleEndian()) SwapSampleBytes(samples, bytes, format.bitsPerSample / 8u);
+    written += count;
+    return Check(std::fwrite(samples, 1, bytes, file) == bytes);
 }
 
-bool WavWriter::Finish(const std::vector<uint8_t>& trailingChunks) {
+bool WavWriter::Finish() {
+    std::vector<uint8_t> silence(std::min<uint64_t>(frames - written, kSilenceFrames) * format.BytesPerFrame());
+    while (!failed && written < frames)
+        AppendFrames(silence.data(), uint32_t(std::min<uint64_t>(frames - written, kSilenceFrames)));
     if (failed) return false;
-    if (!trailingChunks.empty() && !Check(std::fwrite(trailingChunks.data(), 1, trailingChunks.size(), file) ==
-                                          trailingChunks.size()))
+    if (!trailingChunks.empty() &&
+        !Check(std::fwrite(trailingChunks.data(), 1, trailingChunks.size(), file) == trailingChunks.size()))
         return false;
-    const std::vector<uint8_t> header = BuildWavHeader(format, uint32_t(dataBytes), uint32_t(trailingChunks.size()));
-    return Check(std::fseek(file, 0, SEEK_SET) == 0 &&
-                 std::fwrite(header.data(), 1, header.size(), file) == header.size() && std::fflush(file) == 0);
+    return Check(std::fflush(file) == 0);
 }

@@ -1,7 +1,7 @@
 // Seeks and positions: after a seek the frames are, bit for bit, those tarnel-render --start gives
-// from there (forward from the start, back into what was rendered, at and past the end); a row sought
-// is where the song first plays it; the position follows the frames rendered, row by row and pass by
-// pass; the loop and the length of songs that never end.
+// from there (forward from the start, back into what was rendered), and none at and past the end; a row
+// sought is where the song first plays it; the position follows the frames rendered, row by row and pass
+// by pass; the loop and the length of songs that never end.
 
 import assert from 'node:assert/strict';
 import { before, describe, test } from 'node:test';
@@ -40,8 +40,10 @@ describe('seeks', () => {
     test(`to ${seconds} s from the start: the frames of tarnel-render --start ${seconds}`, () => withSong({}, (song) => {
       song.seek(seconds);
       assert.equal(song.position().frame, Math.min(Math.round(seconds * kRate), 3 * kPatternFrames));
-      assertSameSamples(renderToEnd(song, true), nativeSamples(fixturePath('song.it'), ['--start', String(seconds)]), 2,
-                        `from ${seconds} s`);
+      // At or past the end the song gives nothing, and tarnel-render refuses such a start.
+      const native = seconds < kOnePassSeconds ? nativeSamples(fixturePath('song.it'), ['--start', String(seconds)])
+                                               : new Int16Array(0);
+      assertSameSamples(renderToEnd(song, true), native, 2, `from ${seconds} s`);
     }));
   }
 
