@@ -34,6 +34,7 @@ static const struct_field kSettingsFields[] = {
     FIELD("stereoSeparation", tarnel_settings, stereo_separation, FIELD_INT32),
     FLAG("sixteenBitSamples", tarnel_settings, flags, TARNEL_16BIT_SAMPLES),
     FLAG("stereoSamples", tarnel_settings, flags, TARNEL_STEREO_SAMPLES),
+    FIELD("playback", tarnel_settings, playback, FIELD_INT32),
     {NULL, 0, 0, 0},
 };
 

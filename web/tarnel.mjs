@@ -38,9 +38,11 @@ export const Status = Object.freeze({
   NO_LOOP: 19,
 });
 
-// The sounds that settings.sound names (tarnel_sound), and the interpolations (tarnel_interpolation).
+// The sounds that settings.sound names (tarnel_sound), the interpolations (tarnel_interpolation), and
+// the rules that settings.playback names (tarnel_playback).
 export const Sound = Object.freeze({ default: 0, best: 1 });
 export const Interpolation = Object.freeze({ NONE: 0, LINEAR: 1, CUBIC: 2, SINC: 3 });
+export const Playback = Object.freeze({ player: 0, tracker: 1 });
 
 // A failure of the library: the message is the system's text for the status.
 export class TarnelError extends Error {
@@ -358,10 +360,14 @@ function readFields(memory, fields, pointer) {
 // boolean for a flag, an integer otherwise), is an invalid setting.
 function writeSettings(tarnel, pointer, settings) {
   const view = tarnel.memory.view;
-  const { sound, ...fields } = settings;
+  const { sound, playback, ...fields } = settings;
   if (sound !== undefined) {
     if (!Object.hasOwn(Sound, sound)) tarnel.fail(Status.INVALID_SETTINGS, `sound: ${sound}`);
     tarnel.check(tarnel.wasm.tarnel_settings_sound(pointer, Sound[sound]));
+  }
+  if (playback !== undefined) {
+    if (!Object.hasOwn(Playback, playback)) tarnel.fail(Status.INVALID_SETTINGS, `playback: ${playback}`);
+    fields.playback = Playback[playback];
   }
   for (const [name, value] of Object.entries(fields)) {
     if (value === undefined) continue;

@@ -18,9 +18,12 @@ ENDLESS = 2**64 - 1
 FULL_FORMAT = 1
 SIXTEEN_BIT_SAMPLES = 2
 STEREO_SAMPLES = 4
-# tarnel_interpolation and tarnel_sound, by the names open() takes.
+# tarnel_interpolation, tarnel_sound and tarnel_playback, by the names open() takes.
 INTERPOLATIONS = {"none": 0, "linear": 1, "cubic": 2, "sinc": 3}
 SOUNDS = {"default": 0, "best": 1}
+PLAYBACKS = {"player": 0, "tracker": 1}
+# The library that brought tarnel_settings.playback.
+PLAYBACK_VERSION_NUMBER = 500
 
 
 class Settings(ctypes.Structure):
@@ -36,6 +39,7 @@ class Settings(ctypes.Structure):
         ("interpolation", c_int),
         ("ramping", c_int),
         ("stereo_separation", c_int),
+        ("playback", c_int),
     ]
 
 

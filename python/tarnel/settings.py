@@ -7,6 +7,7 @@ import operator
 from typing import Any, Callable, Mapping
 
 from . import _capi
+from ._locate import LibraryError
 from .errors import Status, c_int, check
 
 Setter = Callable[[_capi.Settings, Any], None]
@@ -30,15 +31,6 @@ def flag(bit: int) -> Setter:
     return set_flag
 
 
-# The keywords open() names.
-SETTINGS: dict[str, Setter] = {
-    "sample_rate": field("sample_rate"),
-    "repeats": field("repeats"),
-    "channels": field("channels"),
-    "subsong": field("subsong"),
-    "full_format": flag(_capi.FULL_FORMAT),
-}
-
 def named(names: Mapping[str, int]) -> Callable[[Any], int]:
     """A value given by its name among names, or as the library's number."""
 
@@ -50,6 +42,27 @@ def named(names: Mapping[str, int]) -> Callable[[Any], int]:
         return operator.index(value)
 
     return number
+
+
+def playback(settings: _capi.Settings, value: Any) -> None:
+    """The rules the song is played by ("player" or "tracker"); a library older than the setting would
+    pass it over, so the tracker's rules need one that has it."""
+    number = named(_capi.PLAYBACKS)(value)
+    lib = _capi.library()
+    if number != _capi.PLAYBACKS["player"] and lib.tarnel_version_number() < _capi.PLAYBACK_VERSION_NUMBER:
+        raise LibraryError(f"{lib._name} has no playback setting; playback={value!r} needs libtarnel 0.5 or later")
+    settings.playback = c_int(number, Status.INVALID_SETTINGS)
+
+
+# The keywords open() names.
+SETTINGS: dict[str, Setter] = {
+    "sample_rate": field("sample_rate"),
+    "repeats": field("repeats"),
+    "channels": field("channels"),
+    "subsong": field("subsong"),
+    "full_format": flag(_capi.FULL_FORMAT),
+    "playback": playback,
+}
 
 
 def preset(settings: _capi.Settings, value: Any) -> None:

@@ -191,19 +191,22 @@ class Song:
 
 
 def open(source: Source, sample_rate: int = 44100, repeats: int = 0, channels: int = 2, subsong: int = 0,
-         full_format: bool = False, **sound: Any) -> Song:
+         full_format: bool = False, playback: str = "player", **sound: Any) -> Song:
     """Opens a song from a file (a path) or from the module's bytes.
 
     sample_rate: output frames per second, 8000..65535; at 44,100 the frames are exactly tarnel-render's.
     repeats: passes after the first, -1 for ever. channels: 2 (interleaved stereo, left first) or 1 (the
     mixer's own mono). subsong: which song of the order list (Song.subsong_count). full_format: load
-    compressed and stereo samples and short patterns too, which are refused by default. **sound: the
+    compressed and stereo samples and short patterns too, which are refused by default. playback: the
+    rules the song is played by, "player" (its own) or "tracker" (the tracker's that define the format:
+    pattern delays and loops, note delays, surround, panbrello, its stereo, ...; in the full format, mixed
+    in floating point). **sound: the
     sound, the player's by default: sound="best" (sinc, 16-bit and stereo samples, ramps) or "default",
     then any of interpolation ("none", "linear", "cubic", "sinc"), ramping (frames, 0..4096),
     stereo_separation (percent, 0..200), sixteen_bit_samples and stereo_samples (True or False).
     A failure raises the tarnel.Error of its status."""
     settings = make_settings(dict(sample_rate=sample_rate, repeats=repeats, channels=channels, subsong=subsong,
-                                  full_format=full_format), sound)
+                                  full_format=full_format, playback=playback), sound)
     lib = _capi.library()
     handle = _capi.SongPointer()
     if isinstance(source, (bytes, bytearray, memoryview)):

@@ -133,6 +133,8 @@ MISUSES = {
     "interpolation-of-no-name": (lambda: tarnel.open(song("tune.it"), interpolation="bicubic"), ValueError,
                                  "none of none, linear, cubic, sinc"),
     "sound-of-no-name": (lambda: tarnel.open(song("tune.it"), sound="loud"), ValueError, "none of default, best"),
+    "playback-of-no-name": (lambda: tarnel.open(song("tune.it"), playback="composer"), ValueError,
+                            "none of player, tracker"),
     "path-with-a-null-byte": (lambda: tarnel.open(str(song("tune.it")) + "\0.wav"), ValueError, "null byte"),
     "rate-not-a-whole-number": (lambda: tarnel.open(song("tune.it"), sample_rate=44100.0), TypeError, "integer"),
     "frames-of-a-song-without-end": (with_song("endless.it", lambda s: s.render()), ValueError, "never ends"),

@@ -34,6 +34,7 @@ const kFailingCalls = [
   { name: 'a rate that is no integer', module: 'song.it', settings: { sampleRate: 44100.5 }, status: Status.INVALID_SETTINGS },
   { name: 'three channels', module: 'song.it', settings: { channels: 3 }, status: Status.INVALID_SETTINGS },
   { name: 'a sound of no name', module: 'song.it', settings: { sound: 'loud' }, status: Status.INVALID_SETTINGS },
+  { name: 'a playback of no name', module: 'song.it', settings: { playback: 'composer' }, status: Status.INVALID_SETTINGS },
   { name: 'an interpolation past sinc', module: 'song.it', settings: { interpolation: 4 }, status: Status.INVALID_SETTINGS },
   { name: 'a ramp past 4096 frames', module: 'song.it', settings: { ramping: 4097 }, status: Status.INVALID_SETTINGS },
   { name: 'repeats below -1', module: 'song.it', settings: { repeats: -2 }, status: Status.INVALID_SETTINGS },
