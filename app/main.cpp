@@ -21,6 +21,17 @@ Sound SoundFromEnvironment() {
     return Sound{};
 }
 
+// The rules TARNEL_PLAYBACK names: the tracker's, or the player's when it is unset, empty or "player";
+// any other value is said on standard error and plays by the player's.
+Playback PlaybackFromEnvironment() {
+    const char* name = std::getenv("TARNEL_PLAYBACK");
+    if (name == nullptr || *name == '\0' || std::strcmp(name, "player") == 0) return Playback::Player;
+    if (std::strcmp(name, "tracker") == 0) return Playback::Tracker;
+    std::fprintf(stderr, "tarnel: TARNEL_PLAYBACK names no rules ('%s'; player or tracker): playing by the player's\n",
+                 name);
+    return Playback::Player;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +56,7 @@ int main(int argc, char** argv) {
     LoadOptions options;
     options.summary = stdout;
     options.fullFormat = fullFormat != nullptr && std::strcmp(fullFormat, "1") == 0;
-    const bool played = PlayModule(file, options, SoundFromEnvironment());
+    const bool played = PlayModule(file, options, SoundFromEnvironment(), PlaybackFromEnvironment());
     std::fclose(file);
     return played ? kPlayerExitPlayed : kPlayerExitFailed;
 }

@@ -18,14 +18,14 @@ constexpr DWORD kKeyPollMilliseconds = 20;
 
 void TickCurrentModule() noexcept { currentModule.load()->HandleTick(); }
 
-bool PlayModule(FILE* file, const LoadOptions& options, const Sound& sound) {
+bool PlayModule(FILE* file, const LoadOptions& options, const Sound& sound, Playback playback) {
     try {
         WaveOutDriver driver;
         QINPUT_FP input(file);
         driver.TickCallback = TickCurrentModule;
         PlaybackSession session(driver);
         // Set before the first tick can come, and kept until the module is gone.
-        currentModule.store(&session.Open(input, options, sound));
+        currentModule.store(&session.Open(input, options, sound, playback));
         session.Play();
         std::puts("\nNow playing.. hit any key to stop");
         // Shown now, also when the output goes to a pipe, not when the program ends.

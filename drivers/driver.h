@@ -75,6 +75,9 @@ public:
     // The pattern channel (0..63) whose note the voice plays, told with every update of the voice; any
     // other value names none. A driver that cannot mute a channel needs nothing of it.
     virtual void VoiceSetChannel(int32_t /*voice*/, int32_t /*channel*/) {}
+    // Surround: the voice sounds centred with one side's phase inverted (its panning is then the
+    // centre's). Only the tracker's rules ask for it; a driver without it plays the voice centred.
+    virtual void VoiceSetSurround(int32_t /*voice*/, bool /*surround*/) {}
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;
@@ -82,5 +85,5 @@ public:
     TickListener* tickListener = nullptr;
     int32_t mixRate = 0;        // output frames per second
     uint16_t outputFormat = 0;  // OUTPUT_* flags
-    uint16_t voiceCount = 0;    // voices in the pool, 1..128
+    uint16_t voiceCount = 0;    // voices in the pool, 1..256
 };

@@ -27,6 +27,8 @@ namespace {
 
 constexpr float kFloatPerSample = 1.0f / 32768;
 constexpr int32_t kCentrePanning = 128;
+// The engine's pans, 0..64, that the tracker's pan law reads: the panning sent is four times the pan.
+constexpr int32_t kCentrePan = 32;
 
 // Positions are 32.32; a position reads the kernel's row of the part of a frame it lies in.
 constexpr int32_t kFineBits = kFinePositions.fractionBits;
@@ -390,7 +392,7 @@ void FloatPass::SetSound(const Sound& soundIn) {
 
 void FloatPass::Start(uint16_t outputFormatIn, OutputLevels levels) {
     outputFormat = outputFormatIn;
-    fullGain = float(std::ldexp(double(levels.voiceAmplitude), levels.outputShift - 8));
+    fullGain = float(std::ldexp(double(levels.voiceAmplitude), levels.outputShift - 8)) * levels.mixingGain;
     for (FadingVoice& fading : state.fading) fading.voice.active = 0;
 }
 
@@ -403,15 +405,26 @@ void FloatPass::PrepareVoice(int32_t slot, const MixerVoice& voice, bool startin
     const float level = fullGain * float(voice.volume) / 255;
     float left = level, right = level;
     if (outputFormat & OUTPUT_STEREO) {
-        // The plain pans: the near side full, the far one (255 - p) / 128 or p / 128 of it; the
-        // separation scales the difference between the sides, 0 leaving both full.
         const int32_t p = voice.panning;
-        const float leftPan = float(p < kCentrePanning ? 128 : 255 - p) / 128;
-        const float rightPan = float(p < kCentrePanning ? p : 128) / 128;
-        const float spread =
-            std::clamp((rightPan - leftPan) * float(sound.stereoSeparation) / kPlainStereoSeparation, -1.0f, 1.0f);
-        left *= spread > 0 ? 1 - spread : 1;
-        right *= spread < 0 ? 1 + spread : 1;
+        if (sound.panLaw == PanLaw::Tracker) {
+            // The tracker's pans: (64 - P) / 32 and P / 32; the separation scales P's distance from the
+            // centre. A surround voice is centred, its right side inverted.
+            const float offset =
+                std::clamp(float(((p + 2) >> 2) - kCentrePan) * float(sound.stereoSeparation) / kPlainStereoSeparation,
+                           -float(kCentrePan), float(kCentrePan));
+            left *= (kCentrePan - offset) / kCentrePan;
+            right *= (kCentrePan + offset) / kCentrePan;
+            if (voice.surround) right = -right;
+        } else {
+            // The plain pans: the near side full, the far one (255 - p) / 128 or p / 128 of it; the
+            // separation scales the difference between the sides, 0 leaving both full.
+            const float leftPan = float(p < kCentrePanning ? 128 : 255 - p) / 128;
+            const float rightPan = float(p < kCentrePanning ? p : 128) / 128;
+            const float spread = std::clamp(
+                (rightPan - leftPan) * float(sound.stereoSeparation) / kPlainStereoSeparation, -1.0f, 1.0f);
+            left *= spread > 0 ? 1 - spread : 1;
+            right *= spread < 0 ? 1 + spread : 1;
+        }
     }
     gains.left.MoveTo(left, sound.rampFrames);
     gains.right.MoveTo(right, sound.rampFrames);

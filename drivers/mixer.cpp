@@ -5,11 +5,16 @@
 #include <cstring>
 #include <limits>
 
+#include "drivers/output_format.h"
 
 namespace {
 
 constexpr int32_t kFullAmplitude = 65536;  // amplification of a single voice
 constexpr double kAmplificationExponent = 0.52;
+// The tracker's mixing volume at which it mixes as loud as the player (a header's usual 48), and its
+// largest.
+constexpr int32_t kPlayerMixingVolume = 48;
+constexpr int32_t kMostMixingVolume = 128;
 
 // The sample's loop (SAMPLE_LOOP) comes in force, or looping ends when it has none.
 void PutSampleLoopInForce(MixerVoice& v) {
@@ -45,7 +50,7 @@ int32_t Amplification(int32_t voices) {
 
 OutputLevels LevelsFor(int32_t voiceCount) {
     int32_t amplitude = Amplification(voiceCount);
-    OutputLevels levels{0, 0};
+    OutputLevels levels{0, 0, 1.0f};
     while (amplitude > kFullAmplitude) {
         amplitude >>= 1;
         ++levels.outputShift;
@@ -89,8 +94,14 @@ void MixerDriver::PlayStart() {
         voice.volume = 0;
         voice.sampleHandle = 0;
         voice.channel = kNoChannel;
+        voice.surround = 0;
     }
-    levels = LevelsFor(voiceCount);
+    if (mixingVolume < 0) {
+        levels = LevelsFor(voiceCount);
+    } else {
+        levels = LevelsFor(kOutputVoiceCount);
+        levels.mixingGain = float(mixingVolume) / float(kPlayerMixingVolume);
+    }
     pass->Start(outputFormat, levels);
     pass->SetMutes(mutedChannels, true);
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
@@ -203,6 +214,12 @@ void MixerDriver::VoiceSetChannel(int32_t voice, int32_t channel) {
     if (MixerVoice* v = VoiceAt(voice))
         v->channel = channel >= 0 && channel < kPatternChannels ? uint8_t(channel) : kNoChannel;
 }
+
+void MixerDriver::VoiceSetSurround(int32_t voice, bool surround) {
+    if (MixerVoice* v = VoiceAt(voice)) v->surround = surround ? 1 : 0;
+}
+
+void MixerDriver::SetMixingVolume(uint8_t volume) { mixingVolume = std::min<int32_t>(volume, kMostMixingVolume); }
 
 void MixerDriver::MuteChannel(int32_t ch, bool muted) {
     if (ch < 0 || ch >= kPatternChannels) return;

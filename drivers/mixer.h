@@ -49,10 +49,15 @@ public:
     void VoiceKeyOn(int32_t voice) override;
     void VoiceKeyOff(int32_t voice) override;
     void VoiceSetChannel(int32_t voice, int32_t channel) override;
+    void VoiceSetSurround(int32_t voice, bool surround) override;
 
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.
     void SetSound(const Sound& soundIn);
+    // The tracker's level, from the next PlayStart on: every voice is mixed at volume / 48 (0..128, more
+    // counting as 128) of its level in the output drivers' pool of kOutputVoiceCount voices, whatever the
+    // pool's size; 48 is the player's level. Only the floating-point pass takes it.
+    void SetMixingVolume(uint8_t volume);
 
     // Renders BytesToFrames(byteCount) frames into buffer in outputFormat; returns the bytes written.
     // Runs on the audio thread (see TickFunction).
@@ -115,4 +120,5 @@ private:
     OutputLevels levels = {};
     int32_t chunkLimit = 0;
     uint64_t mutedChannels = 0;  // bit ch: pattern channel ch is muted
+    int32_t mixingVolume = -1;   // SetMixingVolume's, -1 for the pool's own level
 };

@@ -5,8 +5,9 @@
 // The mixer's plain records and its fixed-point arithmetic, shared by the tick scheduler and its passes.
 
 // The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
-// drivers offer kOutputVoiceCount of them, and the engine's 64 voices share those.
-constexpr int kMixerVoiceSlots = 128;
+// drivers offer kOutputVoiceCount of them, which the player's 64 voices share, and tracker playback
+// one for each of its 256.
+constexpr int kMixerVoiceSlots = 256;
 // Accumulators of one pass: 8192 mono frames or 4096 stereo ones.
 constexpr int kMixBufferSize = 8192;
 
@@ -60,6 +61,7 @@ struct MixerVoice {
     int64_t increment;  // likewise, negative while backwards
     uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
     uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
+    uint8_t surround;   // VoiceSetSurround
 };
 
 // What the scheduler carries from one call to the next: the voices, the frames left before the next
@@ -76,6 +78,8 @@ struct MixerPlayback {
 struct OutputLevels {
     int32_t voiceAmplitude;
     int32_t outputShift;
+    // The floating-point pass's gain over that (the tracker's mixing volume); the integer pass has none.
+    float mixingGain;
 };
 
 // The amplification of a pool of n voices (1..kMixerVoiceSlots): n^0.52, 65536 for one voice.

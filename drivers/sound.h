@@ -10,6 +10,13 @@ enum class Interpolation : uint8_t {
     Sinc,     // a windowed sinc whose cutoff follows the step: band-limited above the output rate
 };
 
+// How a voice's pan shares its level between the two sides. The player's keeps the near side full and
+// brings the far one down to nothing at the edge. The tracker's gives the left (64 - P) / 32 and the
+// right P / 32 of the level (P the engine's pan 0..64, a quarter of the panning), so that a centred voice
+// sounds as in the player's and one at an edge twice as loud on its side. A voice in surround sounds at
+// the centre's level with its right side's phase inverted.
+enum class PanLaw : uint8_t { Player, Tracker };
+
 constexpr int32_t kMostRampFrames = 4096;
 constexpr int32_t kMostStereoSeparation = 200;  // percent
 constexpr int32_t kPlainStereoSeparation = 100;
@@ -27,12 +34,13 @@ struct Sound {
     // starts or stops fades in or out; 0: changes take effect at once.
     int32_t rampFrames = 0;
     int32_t stereoSeparation = kPlainStereoSeparation;  // percent: 0 is mono, 200 twice the pans' spread
+    PanLaw panLaw = PanLaw::Player;
 
     // The integer mixer renders it: the plain sound, in the player's arithmetic. Every other sound,
     // linear interpolation too, is mixed in floating point with finer positions.
     bool IntegerMixing() const {
         return interpolation == Interpolation::Nearest && !sixteenBitSamples && !stereoSamples &&
-               rampFrames == 0 && stereoSeparation == kPlainStereoSeparation;
+               rampFrames == 0 && stereoSeparation == kPlainStereoSeparation && panLaw == PanLaw::Player;
     }
 
     // The best of each: windowed sinc, 16-bit samples, stereo samples, ramps, the pans as they are.

@@ -83,7 +83,7 @@ tarnel_status Open(SongSource& source, const tarnel_settings& settings, tarnel_s
         auto song = std::make_unique<tarnel_song>();
         song->settings = settings;
         song->renderer = std::make_unique<SongRenderer>(source.Stream(), options, passes, settings.sample_rate, format,
-                                                        settings.subsong, SoundOf(settings));
+                                                        settings.subsong, SoundOf(settings), PlaybackOf(settings));
         MakeTexts(*song);
         *opened = song.release();
         return TARNEL_OK;

@@ -100,6 +100,10 @@ Sound SoundOf(const tarnel_settings& settings) {
     return sound;
 }
 
+Playback PlaybackOf(const tarnel_settings& settings) {
+    return settings.playback == TARNEL_PLAYBACK_TRACKER ? Playback::Tracker : Playback::Player;
+}
+
 bool TakeSettings(const tarnel_settings* given, tarnel_settings* taken) {
     tarnel_settings_init(taken);
     if (given == nullptr) return true;

@@ -16,9 +16,11 @@ namespace {
 constexpr unsigned kRelease0_2 = 200;
 constexpr unsigned kRelease0_3 = 300;
 constexpr unsigned kRelease0_4 = 400;
+constexpr unsigned kRelease0_5 = 500;
 
 // In the order of the library's values.
 constexpr const char* kInterpolationNames[] = {"none", "linear", "cubic", "sinc"};
+constexpr const char* kPlaybackNames[] = {"player", "tracker"};
 
 constexpr SettingRow Number(const char* name, size_t offset, int minimum, int maximum, int defaultValue,
                             unsigned since, const char* help) {
@@ -56,6 +58,11 @@ constexpr SettingRow kRows[] = {
          "keep 16-bit samples at 16 bits (else they are stored as 8 bits, as the player stores them)"),
     Flag("stereo_samples", TARNEL_STEREO_SAMPLES, kRelease0_4,
          "with the full format, keep stereo samples stereo (else they are mixed down to one channel)"),
+    {sizeof(SettingRow), "playback",
+     "the rules the song is played by: the player's own, or the tracker's that define the format (pattern "
+     "delays and loops, note delays, surround, panbrello, its stereo and more; the full format, in floating point)",
+     TARNEL_SETTING_CHOICE, TARNEL_PLAYBACK_PLAYER, TARNEL_PLAYBACK_TRACKER, TARNEL_PLAYBACK_PLAYER, kRelease0_5,
+     offsetof(tarnel_settings, playback), 0, kPlaybackNames},
 };
 
 }  // namespace

@@ -14,8 +14,12 @@ constexpr uint32_t kSampleHeaderBytes = 80;
 constexpr uint32_t kPatternHeaderBytes = 8;  // packed length, row count, 4 reserved
 
 // Header flags: bit 2 set: the song uses instruments; clear: sample mode, one generated instrument per
-// sample. Special flags: bit 0: a song message is stored.
+// sample. Bits 3..5 are read by the tracker's rules alone: linear slides (clear: slides on Amiga
+// periods), old effects, compatible Gxx. Special flags: bit 0: a song message is stored.
 constexpr uint16_t IT_FLAG_INSTRUMENTS = 0x04;
+constexpr uint16_t IT_FLAG_LINEAR_SLIDES = 0x08;
+constexpr uint16_t IT_FLAG_OLD_EFFECTS = 0x10;
+constexpr uint16_t IT_FLAG_COMPATIBLE_GXX = 0x20;
 constexpr uint16_t IT_SPECIAL_MESSAGE = 0x01;
 // compatibleVersion below this is the old instrument format, which is refused.
 constexpr uint16_t kOldestCompatibleVersion = 0x200;
@@ -145,15 +149,25 @@ enum Command : uint8_t {
     CMD_FINE_VIBRATO,             // U
     CMD_SET_GLOBAL_VOLUME,        // V
     CMD_GLOBAL_VOLUME_SLIDE,      // W
-    CMD_SET_PAN,                  // X; Y (25) has no effect
+    CMD_SET_PAN,                  // X
+    CMD_PANBRELLO,                // Y: played by the tracker's rules alone
 };
 // The command number of a letter A..Y.
 constexpr uint8_t CommandLetter(char letter) { return static_cast<uint8_t>(letter - 'A' + CMD_SET_SPEED); }
 
-// S commands: the high nibble of the parameter chooses, the low one is the value.
+// S commands: the high nibble of the parameter chooses, the low one is the value. The player's rules
+// play S3x, S4x, S7x and S8x; the tracker's all of these.
 constexpr uint8_t S_VIBRATO_WAVEFORM = 0x3;
 constexpr uint8_t S_TREMOLO_WAVEFORM = 0x4;
+constexpr uint8_t S_PANBRELLO_WAVEFORM = 0x5;
+constexpr uint8_t S_FINE_PATTERN_DELAY = 0x6;  // the row lasts x more ticks, each time it plays
 constexpr uint8_t S_NOTE_ACTION = 0x7;  // S70..S72 past-note actions, S73..S76 new-note action override
 constexpr uint8_t S_SET_PAN = 0x8;
+constexpr uint8_t S_SURROUND = 0x9;      // S91 on, S90 off
+constexpr uint8_t S_HIGH_OFFSET = 0xA;   // x * 65536 added to the next sample offsets
+constexpr uint8_t S_PATTERN_LOOP = 0xB;  // SB0 marks the loop's start, SBx plays it x more times
+constexpr uint8_t S_NOTE_CUT = 0xC;
+constexpr uint8_t S_NOTE_DELAY = 0xD;
+constexpr uint8_t S_PATTERN_DELAY = 0xE;  // the row plays x more times
 // Waveforms of vibrato, tremolo and auto-vibrato: 0 sine, 1 ramp down, 2 square, 3 and above random.
 constexpr uint8_t kRandomWaveform = 3;

@@ -4,6 +4,7 @@
 
 #include "loaders/song.h"
 #include "player/effects.h"
+#include "player/playback_rules.h"
 #include "player/playback_state.h"
 #include "player/random.h"
 #include "player/tables.h"
@@ -36,6 +37,15 @@ bool AsksForTonePortamento(const PatternCell& cell) {
     return volumeColumnPorta || commandPorta;
 }
 
+// The tick of the row on which the cell's note, instrument and volume column act: 0, or a note delay's
+// (SDx, SD0 counting as SD1), which may lie past the row's ticks and then never comes.
+uint16_t CellTick(const PatternCell& cell, const PlaybackRules& rules) {
+    if (!rules.PlaysNoteDelays() || !(cell.mask & CELL_COMMAND) || cell.command != CMD_SPECIAL ||
+        (cell.parameter >> 4) != S_NOTE_DELAY)
+        return 0;
+    return std::max<uint16_t>(cell.parameter & 0x0F, 1);
+}
+
 // The S73..S76 override of the foreground voice's new-note action, after the hand-over.
 void OverrideNewNoteAction(const Channel& channel, Voice* voice, const Song& song) {
     const PatternCell& cell = channel.cell;
@@ -49,7 +59,7 @@ void OverrideNewNoteAction(const Channel& channel, Voice* voice, const Song& son
 
 }  // namespace
 
-void Channel::Reset(uint8_t initialVolume, uint8_t initialPan) {
+void Channel::Reset(uint8_t initialVolume, uint8_t initialPan, const PlaybackRules& rules) {
     panSlideMemory = volumeSlideMemory = channelVolumeSlideMemory = pitchSlideMemory = 0;
     tempoMemory = globalVolumeSlideMemory = volumeColumnVolumeMemory = volumeColumnPitchMemory = 0;
     retriggerCounter = retriggerMemory = 0;
@@ -58,16 +68,22 @@ void Channel::Reset(uint8_t initialVolume, uint8_t initialPan) {
     trigger = offsetGiven = retriggered = 0;
     note = instrumentNumber = volume = 0;
     channelVolume = initialVolume;
-    // Surround has no place in a two-speaker mix without phase inversion: the centre is its nearest sound.
+    // The player's mix has no inverted side for surround: the centre is its nearest sound.
     channelPan = (initialPan == kPanByteCentred || initialPan == kPanByteSurround) ? kCentrePan : initialPan;
     pan = channelPan;
     tremorMemory = tremorCounter = arpeggioMemory = 0;
     vibratoSpeed = vibratoDepth = vibratoWaveform = vibratoPosition = 0;
     tremoloSpeed = tremoloDepth = tremoloWaveform = tremoloPosition = 0;
     sampleOffset = 0;
+    patternLoop = PatternLoop{0, 0};
+    highOffset = 0;
+    channelSurround = surround = (rules.PlaysSurround() && initialPan == kPanByteSurround) ? 1 : 0;
+    panbrelloSpeed = panbrelloDepth = panbrelloWaveform = panbrelloPosition = 0;
+    panbrelloSwing = 0;
+    noteCut = 0;
 }
 
-void Channel::ProcessRow(const Song& song, Voice* foreground, RandomGenerator& random) {
+void Channel::ProcessRow(const Song& song, const PlaybackRules& rules, Voice* foreground, RandomGenerator& random) {
     bool porta = false;
     if (AsksForTonePortamento(cell) && (cell.mask & CELL_NOTE) && cell.note <= kMaxNote) {
         // A slide needs a note that sounds: with the channel's voice gone (faded out, cut, or never
@@ -86,20 +102,25 @@ void Channel::ProcessRow(const Song& song, Voice* foreground, RandomGenerator& r
             }
         }
     }
+    const bool playsNote = (cell.mask & CELL_NOTE) && cell.note <= kMaxNote;
     if (cell.mask & CELL_NOTE) {
         if (cell.note == NOTE_OFF) {
             if (foreground != nullptr) foreground->keyOn = 0;
         } else if (cell.note == NOTE_CUT) {
             if (foreground != nullptr) foreground->stopPending = 1;
-        } else if (cell.note <= kMaxNote && !porta) {
+            if (rules.NoteCutForgetsNote()) noteCut = 1;
+        } else if (playsNote && !porta) {
             note = cell.note;
+            noteCut = 0;
             trigger = 1;
             ChooseSample(song, random);
         }
     }
     if (cell.mask & CELL_INSTRUMENT) {
         instrumentNumber = cell.instrument;
-        if (!porta) {
+        const bool keepsNote = rules.SampleNumberAloneKeepsNote() && !song.UsesInstruments() && !playsNote &&
+                               foreground != nullptr && foreground->active;
+        if (!porta && !keepsNote) {
             trigger = 1;
             ChooseSample(song, random);
             tremorCounter = vibratoPosition = tremoloPosition = retriggerCounter = 0;
@@ -110,11 +131,11 @@ void Channel::ProcessRow(const Song& song, Voice* foreground, RandomGenerator& r
         if (cell.volumeColumn <= VC_MAX_VOLUME) {
             volume = cell.volumeColumn;
         } else if (cell.volumeColumn >= VC_PAN_FIRST && cell.volumeColumn <= VC_PAN_LAST) {
-            channelPan = pan = static_cast<uint8_t>(cell.volumeColumn - VC_PAN_FIRST);
+            SetPan(*this, static_cast<uint8_t>(cell.volumeColumn - VC_PAN_FIRST));
         }
     }
     // An instrument number that names no instrument of the song counts as none.
-    if (song.InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0) trigger = 0;
+    if (song.InstrumentAt(instrumentNumber) == nullptr || sampleNumber == 0 || noteCut) trigger = 0;
 }
 
 void Channel::ChooseSample(const Song& song, RandomGenerator& random) {
@@ -124,11 +145,17 @@ void Channel::ChooseSample(const Song& song, RandomGenerator& random) {
     sampleNumber = MappedSample(song, entry);
     pitch = NotePitch(entry.note);
     int32_t notePan = channelPan;
+    surround = channelSurround;
+    panbrelloSwing = 0;
     const Sample* sample = song.SampleAt(sampleNumber);
     if (sample != nullptr && (sample->defaultPan & SAMPLE_PAN_USED)) {
         notePan = sample->defaultPan & kDefaultPanBits;
+        surround = 0;
     } else {
-        if (!(instrument->defaultPan & INSTRUMENT_PAN_UNUSED)) notePan = instrument->defaultPan & kDefaultPanBits;
+        if (!(instrument->defaultPan & INSTRUMENT_PAN_UNUSED)) {
+            notePan = instrument->defaultPan & kDefaultPanBits;
+            surround = 0;
+        }
         notePan += (int32_t(note) - int32_t(instrument->pitchPanCenter)) * instrument->pitchPanSeparation / 8;
         notePan = std::clamp<int32_t>(notePan, 0, kMaxPan);
     }
@@ -141,18 +168,36 @@ const Voice* ForegroundVoice(const Channel& channel, int32_t ch, const Voice* vo
     return (v.channelIndex == ch && !v.background) ? &v : nullptr;
 }
 
+void SetPan(Channel& channel, uint8_t pan) {
+    channel.pan = channel.channelPan = pan;
+    channel.channelSurround = channel.surround = 0;
+    channel.panbrelloSwing = 0;
+}
+
 void StepChannel(TickContext& tick, int32_t ch) noexcept {
     PlaybackState& state = tick.state;
+    const SequencerState& sequencer = state.sequencer;
     Channel& channel = state.channels[ch];
     Voice* v = ForegroundVoice(channel, ch, state.voices);
-    channel.cell = state.sequencer.rowCells[ch];
+    channel.cell = sequencer.rowCells[ch];
     channel.retriggered = channel.volumeOverridden = channel.pitchOverridden = channel.offsetGiven = 0;
-    if (state.sequencer.tick == 0) channel.ProcessRow(tick.song, v, state.random);
-    ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, ch});
-    if (channel.trigger) v = BindTriggeredVoice(channel, ch, tick.song, state.voices, v);
+    // A cell acts once, on the row's first tick the first time the row plays; a delayed one on its tick
+    // each time the row plays.
+    const uint16_t cellTick = CellTick(channel.cell, tick.rules);
+    const bool cellActs = sequencer.tick == cellTick && (cellTick != 0 || sequencer.rowRepetition == 0);
+    if (cellActs) channel.ProcessRow(tick.song, tick.rules, v, state.random);
+    if (sequencer.tick >= cellTick) {
+        // On periods, without a sample there is no rate, and the slides leave the pitch.
+        const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
+        const PitchSlides slides{tick.rules.SlidesAmigaPeriods(), sample != nullptr ? sample->c5Speed : 0};
+        ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, tick.rules, slides, ch,
+                                              cellTick, cellActs});
+    }
+    if (channel.trigger) v = BindTriggeredVoice(channel, ch, tick.song, state.voices, state.voiceCount, v);
     if (v != nullptr) {
         v->channelVolume = channel.channelVolume;
-        v->pan = channel.pan;
+        v->pan = static_cast<uint8_t>(std::clamp<int32_t>(channel.pan + channel.panbrelloSwing, 0, kMaxPan));
+        v->surround = channel.surround;
         v->volume = channel.volumeOverridden ? channel.volumeOverride : channel.volume;
         v->pitch = channel.pitchOverridden ? channel.pitchOverride : channel.pitch;
     }

@@ -3,28 +3,32 @@
 #include <cstdint>
 
 #include "loaders/pattern.h"
+#include "player/row_commands.h"
 
+class PlaybackRules;
 class RandomGenerator;
 class Song;
 struct TickContext;
 struct Voice;
 
 // Channel::voice when the channel has no foreground voice.
-constexpr int8_t kNoVoice = -1;
+constexpr int16_t kNoVoice = -1;
 
 // One pattern channel: turns the events of its column into a current note, instrument, sample,
 // volume, pitch and pan, and hands them to its foreground voice every tick. A plain record: it names
 // its voice by index, and the per-tick work is given what else it touches.
 struct Channel {
     // The channel's state at Start, from its header bytes of channel volume and pan.
-    void Reset(uint8_t initialVolume, uint8_t initialPan);
-    // Row events, tick 0 only; voice is the channel's foreground voice or null.
-    void ProcessRow(const Song& song, Voice* voice, RandomGenerator& random);
+    void Reset(uint8_t initialVolume, uint8_t initialPan, const PlaybackRules& rules);
+    // Row events, on the tick the cell acts (tick 0, or a note delay's); voice is the channel's
+    // foreground voice or null.
+    void ProcessRow(const Song& song, const PlaybackRules& rules, Voice* voice, RandomGenerator& random);
     // Sample, pitch and pan of the current note from the instrument's note map.
     void ChooseSample(const Song& song, RandomGenerator& random);
 
     PatternCell cell;
-    uint8_t tick;
+    // The tick of the row as the cell's effects count it: the row's, from a note delay's tick on.
+    uint16_t tick;
     uint8_t panSlideMemory;
     uint8_t volumeSlideMemory;
     uint8_t channelVolumeSlideMemory;
@@ -39,7 +43,7 @@ struct Channel {
     // The foreground voice's index, kNoVoice for none. It holds only while that voice is still this
     // channel's foreground voice (see ForegroundVoice): a voice that goes to the background, or is bound
     // by another channel, leaves its old channel without it.
-    int8_t voice;
+    int16_t voice;
     int32_t trigger;
     int32_t volumeOverridden;
     int32_t pitchOverridden;
@@ -67,7 +71,27 @@ struct Channel {
     uint8_t tremoloWaveform;
     uint8_t tremoloPosition;
     uint32_t sampleOffset;
+    // The tracker's rules alone change the fields below; the player's leave them as Start set them.
+    PatternLoop patternLoop;
+    uint8_t highOffset;  // SAx: the sample offsets' part above 65535, in units of 65536 frames
+    // Surround (a header pan of 100, S91): the channel's, which each new note takes, and the current
+    // note's; an explicit pan ends both, a note that takes its sample's or instrument's pan the note's.
+    uint8_t channelSurround;
+    uint8_t surround;
+    // Panbrello (Yxy): speed, depth, waveform (S5x) and position, and the swing it gave the pan last,
+    // which holds on the rows without it until a pan is set.
+    uint8_t panbrelloSpeed;
+    uint8_t panbrelloDepth;
+    uint8_t panbrelloWaveform;
+    uint8_t panbrelloPosition;
+    int8_t panbrelloSwing;
+    // Set by a note cut that leaves the channel without a note (NoteCutForgetsNote), until the next note.
+    uint8_t noteCut;
 };
+
+// Sets the channel's pan and its notes', as X, S8x and the volume column do: out of surround, and without
+// the panbrello's swing.
+void SetPan(Channel& channel, uint8_t pan);
 
 // Channel ch's foreground voice among the voices, or null.
 const Voice* ForegroundVoice(const Channel& channel, int32_t ch, const Voice* voices);

@@ -8,8 +8,10 @@
 
 #include "player/channel.h"
 #include "player/pitch_scale.h"
+#include "player/playback_rules.h"
 #include "player/playback_state.h"
 #include "player/random.h"
+#include "player/row_commands.h"
 #include "player/song_commands.h"
 #include "player/tables.h"
 #include "player/voice.h"
@@ -40,22 +42,38 @@ void SlideVolumeDown(Channel& channel, uint32_t n) { channel.volume = Lowered(ch
 void SlidePanRight(Channel& channel, uint32_t n) { channel.pan = Raised(channel.pan, n, kMaxPan); }
 void SlidePanLeft(Channel& channel, uint32_t n) { channel.pan = Lowered(channel.pan, n); }
 
-// Callers pass a byte or a bounded step count (at most 255); the clamp keeps any other caller inside.
-void SlidePitchUp(Channel& channel, uint32_t n) {
-    channel.pitch = ScalePitch(channel.pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+// Amiga period units to a slide step of 1/16 semitone.
+constexpr int32_t kPeriodUnitsPerStep = 4;
+
+// Callers pass a byte or a bounded step count (at most 1020); the clamp keeps the table lookups inside.
+void SlidePitchUp(Channel& channel, const PitchSlides& slides, uint32_t n) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, -kPeriodUnitsPerStep * int32_t(n));
+    else
+        channel.pitch = ScalePitch(channel.pitch, slideUpTable[std::min(n, uint32_t{kMaxSlideSteps})]);
 }
-void SlidePitchDown(Channel& channel, uint32_t n) {
-    channel.pitch = ScalePitch(channel.pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+void SlidePitchDown(Channel& channel, const PitchSlides& slides, uint32_t n) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, kPeriodUnitsPerStep * int32_t(n));
+    else
+        channel.pitch = ScalePitch(channel.pitch, slideDownTable[std::min(n, uint32_t{kMaxSlideSteps})]);
+}
+// The extra fine slides, by lo (a nibble, within the fine tables) steps of 1/64 semitone, or period units.
+void SlidePitchFine(Channel& channel, const PitchSlides& slides, uint8_t lo, bool up) {
+    if (slides.onPeriods)
+        channel.pitch = SlidePitchByPeriod(channel.pitch, slides.c5Speed, up ? -int32_t(lo) : int32_t(lo));
+    else
+        channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
 }
 
-void TonePortamento(Channel& channel, uint8_t speed) {
+void TonePortamento(Channel& channel, const PitchSlides& slides, uint8_t speed) {
     if (channel.tick == 0 && speed != 0) channel.pitchSlideMemory = speed;
     if (channel.portaTarget == 0 || channel.tick == 0) return;
     if (channel.pitch < channel.portaTarget) {
-        SlidePitchUp(channel, channel.pitchSlideMemory);
+        SlidePitchUp(channel, slides, channel.pitchSlideMemory);
         if (channel.pitch > channel.portaTarget) channel.pitch = channel.portaTarget;
     } else if (channel.pitch > channel.portaTarget) {
-        SlidePitchDown(channel, channel.pitchSlideMemory);
+        SlidePitchDown(channel, slides, channel.pitchSlideMemory);
         if (channel.pitch < channel.portaTarget) channel.pitch = channel.portaTarget;
     }
 }
@@ -101,21 +119,20 @@ void VolumeSlide(Channel& channel, uint8_t parameter, bool firstTick) {
 }
 
 // E (down) and F (up): coarse slides on the other ticks, fine (FX) and extra fine (EX) on tick 0.
-void PitchSlide(Channel& channel, uint8_t parameter, bool firstTick, bool up) {
+void PitchSlide(Channel& channel, const PitchSlides& slides, uint8_t parameter, bool firstTick, bool up) {
     if (firstTick) Remember(channel.pitchSlideMemory, parameter);
     const uint8_t memory = channel.pitchSlideMemory;
     const uint8_t hi = High(memory), lo = Low(memory);
     if (firstTick) {
         if (hi == 15) {
-            if (up) SlidePitchUp(channel, lo);
-            else SlidePitchDown(channel, lo);
+            if (up) SlidePitchUp(channel, slides, lo);
+            else SlidePitchDown(channel, slides, lo);
         } else if (hi == 14) {
-            // lo is a nibble, within the 16 entries of the fine tables.
-            channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
+            SlidePitchFine(channel, slides, lo, up);
         }
     } else if (hi < 14) {
-        if (up) SlidePitchUp(channel, memory);
-        else SlidePitchDown(channel, memory);
+        if (up) SlidePitchUp(channel, slides, memory);
+        else SlidePitchDown(channel, slides, memory);
     }
 }
 
@@ -178,11 +195,28 @@ void PanSlide(Channel& channel, uint8_t parameter, bool firstTick) {
         if (hi == 0) SlidePanRight(channel, lo);
         else if (lo == 0) SlidePanLeft(channel, hi);
     }
-    channel.channelPan = channel.pan;
+    SetPan(channel, channel.pan);
 }
 
-void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, bool firstTick) {
+// X's mapping of a byte onto the pans 0..64.
+uint8_t PanOfByte(uint8_t parameter) { return static_cast<uint8_t>((parameter + 2) >> 2); }
+
+// Y: on every tick the position moves on by the speed and the pan swings by the waveform there times
+// the depth, rounded to the nearest pan step (a depth of 15 swings at most 30 either way).
+void Panbrello(Channel& channel, RandomGenerator& random) {
+    channel.panbrelloPosition = static_cast<uint8_t>(channel.panbrelloPosition + channel.panbrelloSpeed);
+    const int32_t wave = WaveformValue(channel.panbrelloWaveform, channel.panbrelloPosition, random);
+    // Arithmetic shift: rounds toward minus infinity, so that with the 16 added the result is the nearest.
+    channel.panbrelloSwing = static_cast<int8_t>((wave * channel.panbrelloDepth + 16) >> 5);
+}
+
+void Special(Channel& channel, const EffectTargets& targets, uint8_t parameter, bool firstTick) {
+    const PlaybackRules& rules = targets.rules;
     const uint8_t hi = High(parameter), lo = Low(parameter);
+    if (IsRowCommand(rules, CMD_SPECIAL, parameter)) {
+        if (targets.sequencer.RowBegins()) ApplyRowCommand(targets.sequencer, channel.patternLoop, parameter);
+        return;
+    }
     switch (hi) {
         case S_VIBRATO_WAVEFORM:
             if (firstTick && lo <= kRandomWaveform) channel.vibratoWaveform = lo;
@@ -190,14 +224,34 @@ void Special(Channel& channel, Voice* voices, int32_t ch, uint8_t parameter, boo
         case S_TREMOLO_WAVEFORM:
             if (firstTick && lo <= kRandomWaveform) channel.tremoloWaveform = lo;
             break;
+        case S_PANBRELLO_WAVEFORM:
+            if (rules.PlaysPanbrello() && firstTick && lo <= kRandomWaveform) {
+                channel.panbrelloWaveform = lo;
+                channel.panbrelloPosition = 0;
+            }
+            break;
         case S_NOTE_ACTION:
             // S70..S72 act on the channel's background voices on every tick; S73..S76 are handled
             // after the hand-over (OverrideNewNoteAction).
             if (lo <= 2)
-                for (int32_t v = 0; v < kEngineVoiceCount; ++v) voices[v].PastNoteAction(ch, lo);
+                for (int32_t v = 0; v < rules.VoiceCount(); ++v)
+                    targets.voices[v].PastNoteAction(targets.channel, lo);
             break;
         case S_SET_PAN:
-            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>(4 * lo);
+            if (firstTick)
+                SetPan(channel, rules.PansNibbleToBothSides() ? PanOfByte(static_cast<uint8_t>(17 * lo))
+                                                              : static_cast<uint8_t>(4 * lo));
+            break;
+        case S_SURROUND:
+            if (rules.PlaysSurround() && firstTick && lo <= 1) channel.channelSurround = channel.surround = lo;
+            break;
+        case S_HIGH_OFFSET:
+            if (rules.PlaysHighOffsets() && firstTick) channel.highOffset = lo;
+            break;
+        case S_NOTE_CUT:
+            // SC0 cuts on tick 1, as SD0 delays to it: a note cut on its first tick would never be heard.
+            if (rules.PlaysNoteCuts() && channel.tick == std::max<uint8_t>(lo, 1))
+                if (Voice* voice = ForegroundVoice(channel, targets.channel, targets.voices)) voice->stopPending = 1;
             break;
         default:
             break;
@@ -210,7 +264,8 @@ void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_
     if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
 }
 
-void ApplyVolumeColumn(Channel& channel, RandomGenerator& random, uint8_t value, bool firstTick) {
+void ApplyVolumeColumn(Channel& channel, const PitchSlides& slides, RandomGenerator& random, uint8_t value,
+                       bool firstTick) {
     if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
         const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
         uint8_t& memory =
@@ -225,12 +280,12 @@ void ApplyVolumeColumn(Channel& channel, RandomGenerator& random, uint8_t value,
             case VC_FINE_VOLUME_DOWN:
             case VC_VOLUME_SLIDE_DOWN: SlideVolumeDown(channel, memory); break;
             // The memory is a digit, so at most 36 steps.
-            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, 4u * memory); break;
-            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, 4u * memory); break;
+            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, slides, 4u * memory); break;
+            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, slides, 4u * memory); break;
             default: break;
         }
     } else if (value >= VC_TONE_PORTAMENTO && value < VC_VIBRATO) {
-        TonePortamento(channel, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
+        TonePortamento(channel, slides, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
     } else if (value >= VC_VIBRATO && value < VC_VIBRATO_END) {
         const uint8_t digit = static_cast<uint8_t>(value - VC_VIBRATO);
         if (firstTick && digit != 0) channel.vibratoDepth = static_cast<uint8_t>(4 * digit);
@@ -252,13 +307,13 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PITCH_SLIDE_DOWN:
-            PitchSlide(channel, parameter, firstTick, false);
+            PitchSlide(channel, targets.slides, parameter, firstTick, false);
             break;
         case CMD_PITCH_SLIDE_UP:
-            PitchSlide(channel, parameter, firstTick, true);
+            PitchSlide(channel, targets.slides, parameter, firstTick, true);
             break;
         case CMD_TONE_PORTAMENTO:
-            TonePortamento(channel, parameter);
+            TonePortamento(channel, targets.slides, parameter);
             break;
         case CMD_VIBRATO:
         case CMD_FINE_VIBRATO:
@@ -281,7 +336,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PORTAMENTO_VOLUME_SLIDE:
-            TonePortamento(channel, 0);
+            TonePortamento(channel, targets.slides, 0);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_SET_CHANNEL_VOLUME:
@@ -292,7 +347,11 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             SlideNibbles(channel.channelVolume, channel.channelVolumeSlideMemory, firstTick, kMaxVolume);
             break;
         case CMD_SAMPLE_OFFSET:
-            if (firstTick && parameter != 0) channel.sampleOffset = uint32_t{parameter} * 256;
+            // The part below 65536 is O's own memory; SAx gives the part above it (0 by the player's rules).
+            if (firstTick) {
+                const uint32_t low = parameter != 0 ? uint32_t{parameter} * 256 : channel.sampleOffset & 0xFFFF;
+                channel.sampleOffset = uint32_t{channel.highOffset} * 65536 + low;
+            }
             channel.offsetGiven = 1;
             break;
         case CMD_PAN_SLIDE:
@@ -307,7 +366,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             Tremolo(channel, random);
             break;
         case CMD_SPECIAL:
-            Special(channel, targets.voices, targets.channel, parameter, firstTick);
+            Special(channel, targets, parameter, firstTick);
             break;
         case CMD_SET_GLOBAL_VOLUME:
             if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;
@@ -317,10 +376,15 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             SlideNibbles(sequencer.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
             break;
         case CMD_SET_PAN:
-            if (firstTick) channel.pan = channel.channelPan = static_cast<uint8_t>((parameter + 2) >> 2);
+            if (firstTick) SetPan(channel, PanOfByte(parameter));
+            break;
+        case CMD_PANBRELLO:
+            if (!targets.rules.PlaysPanbrello()) break;
+            if (firstTick) SetWaveParameters(channel.panbrelloSpeed, channel.panbrelloDepth, parameter, 1);
+            Panbrello(channel, random);
             break;
         default:
-            // Y (25) and values outside 1..25 do nothing.
+            // Values outside 1..25 do nothing.
             break;
     }
 }
@@ -328,9 +392,9 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
 }  // namespace
 
 void ProcessEffects(Channel& channel, const EffectTargets& targets) {
-    channel.tick = targets.sequencer.tick;
-    const bool firstTick = channel.tick == 0;
+    channel.tick = static_cast<uint16_t>(targets.sequencer.tick - targets.cellTick);
     const PatternCell& cell = channel.cell;
-    if (cell.mask & CELL_VOLUME) ApplyVolumeColumn(channel, targets.random, cell.volumeColumn, firstTick);
-    if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, firstTick);
+    if (cell.mask & CELL_VOLUME)
+        ApplyVolumeColumn(channel, targets.slides, targets.random, cell.volumeColumn, targets.cellActs);
+    if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, channel.tick == 0);
 }

@@ -3,8 +3,8 @@
 #include "drivers/driver.h"
 #include "player/tick_context.h"
 
-ItModule::ItModule(Driver* driverIn, QINPUT* inputIn, const LoadOptions& options)
-    : Module(driverIn, inputIn), song(*driverIn, *inputIn, options) {
+ItModule::ItModule(Driver* driverIn, QINPUT* inputIn, const LoadOptions& options, Playback playback)
+    : Module(driverIn, inputIn), song(*driverIn, *inputIn, options), rules(playback, song.flags) {
     // The song is read: the stream may end with the caller's scope.
     input = nullptr;
 }
@@ -13,12 +13,16 @@ ItModule::~ItModule() { Stop(); }
 
 void ItModule::Start() {
     if (started.load()) return;
-    for (int i = 0; i < kEngineVoiceCount; ++i) {
+    state.voiceCount = rules.VoiceCount();
+    for (int i = 0; i < state.voiceCount; ++i) {
         Voice& voice = state.voices[i];
         voice.Reset();
-        voice.driverVoice = song.initialChannelPan[i] == kPanByteNoDriverVoice ? -1 : driver->VoiceAlloc();
-        state.channels[i].Reset(song.initialChannelVolume[i], song.initialChannelPan[i]);
+        // Voice i and channel i share the header's pan byte; the voices past the channels have none.
+        const bool noDriverVoice = i < kChannelCount && song.initialChannelPan[i] == kPanByteNoDriverVoice;
+        voice.driverVoice = noDriverVoice ? -1 : driver->VoiceAlloc();
     }
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        state.channels[ch].Reset(song.initialChannelVolume[ch], song.initialChannelPan[ch], rules);
     state.sequencer.Start(song);
     driver->SetBpm(state.sequencer.tempo);
     started.store(1);
@@ -26,23 +30,25 @@ void ItModule::Start() {
 
 void ItModule::Stop() {
     if (!started.load()) return;
-    for (const Voice& voice : state.voices) driver->VoiceFree(voice.driverVoice);
+    for (int i = 0; i < state.voiceCount; ++i) driver->VoiceFree(state.voices[i].driverVoice);
     started.store(0);
 }
 
 void ItModule::HandleTick() noexcept {
     if (!started.load()) return;
+    Voice* const voices = state.voices;
+    const int32_t voiceCount = state.voiceCount;
     state.sequencer.AdvanceTick(song);
-    for (Voice& voice : state.voices) voice.UpdateActive(*driver);
+    for (int i = 0; i < voiceCount; ++i) voices[i].UpdateActive(*driver);
     state.activeVoiceCount = 0;
-    for (const Voice& voice : state.voices) state.activeVoiceCount += voice.active ? 1 : 0;
-    TickContext tick{song, state, *driver};
+    for (int i = 0; i < voiceCount; ++i) state.activeVoiceCount += voices[i].active ? 1 : 0;
+    TickContext tick{song, rules, state, *driver};
     for (int32_t currentChannel = 0; currentChannel < kChannelCount; ++currentChannel)
         StepChannel(tick, currentChannel);
     // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
     // unbound, and its update would send nothing and change nothing that is ever read.
-    for (Voice& voice : state.voices)
-        if (voice.driverVoice >= 0) voice.UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
+    for (int i = 0; i < voiceCount; ++i)
+        if (voices[i].driverVoice >= 0) voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
     driver->SetBpm(state.sequencer.tempo);
 }
 

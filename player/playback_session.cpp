@@ -6,6 +6,21 @@
 #include "player/it_loader.h"
 #include "player/it_module.h"
 
+namespace {
+
+// The tracker plays every file it saved, stereo samples as they are, and mixes by its own stereo, which
+// the floating-point pass alone has room for.
+Sound SoundFor(Playback playback, const Sound& asked) {
+    Sound sound = asked;
+    if (playback == Playback::Tracker) {
+        sound.stereoSamples = true;
+        sound.panLaw = PanLaw::Tracker;
+    }
+    return sound;
+}
+
+}  // namespace
+
 PlaybackSession::PlaybackSession(MixerDriver& driverIn) : driver(driverIn) {}
 
 PlaybackSession::~PlaybackSession() {
@@ -13,12 +28,17 @@ PlaybackSession::~PlaybackSession() {
     module.reset();
 }
 
-ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options, const Sound& sound) {
+ItModule& PlaybackSession::Open(QINPUT& input, const LoadOptions& options, const Sound& asked, Playback playback) {
     driver.Init();
+    const Sound sound = SoundFor(playback, asked);
     driver.SetSound(sound);
     LoadOptions loading = options;
     loading.stereoSamples = sound.stereoSamples;
-    module = ItLoad(driver, input, loading);
+    loading.fullFormat = options.fullFormat || playback == Playback::Tracker;
+    module = ItLoad(driver, input, loading, playback);
+    const PlaybackRules& rules = module->Rules();
+    if (rules.HearsEveryVoice()) driver.voiceCount = uint16_t(rules.VoiceCount());
+    if (rules.MixesAtMixingVolume()) driver.SetMixingVolume(module->SongRecords().mixVolume);
     return *module;
 }
 

@@ -4,6 +4,7 @@
 
 #include "drivers/sound.h"
 #include "loaders/load_options.h"
+#include "player/playback_rules.h"
 
 class ItModule;
 class MixerDriver;
@@ -24,8 +25,12 @@ public:
     PlaybackSession& operator=(const PlaybackSession&) = delete;
 
     // Init, the sound set on the driver, then the module through the IT loader, which keeps stereo samples
-    // stereo when the sound does; raises the device's and the loader's QuovelException.
-    ItModule& Open(QINPUT& input, const LoadOptions& options, const Sound& sound = Sound{});
+    // stereo when the sound does, to be played by the rules of `playback`; raises the device's and the
+    // loader's QuovelException. Tracker playback loads the full format whatever the options, keeps stereo
+    // samples stereo and mixes by the tracker's pan law, in floating point whatever the sound, on a driver
+    // voice for each of its voices at the song's mixing volume.
+    ItModule& Open(QINPUT& input, const LoadOptions& options, const Sound& sound = Sound{},
+                   Playback playback = Playback::Player);
     // PlayStart, then the module's Start: ticks run from here on.
     void Play();
     // The module's Stop, then PlayStop: when it returns no tick runs, and none starts.

@@ -53,6 +53,30 @@ void AdvanceOrder(SequencerState& s, const Song& song) {
     }
 }
 
+// Moves to the row after the current one: the next of the pattern, the one a pattern loop jumps back
+// to, or the first of another order entry.
+void AdvanceRow(SequencerState& s, const Song& song) {
+    const uint16_t rowCount = PatternForOrder(song, s.currentPatternIndex).rowCount;
+    // A position jump on the row wins over a loop's jump back, which wins over a pattern break.
+    if (s.loopRow != 0 && s.jumpOrder == 0) {
+        const int32_t target = s.loopRow - 1;
+        s.loopRow = 0;
+        s.breakRow = 0;
+        // A loop start past the pattern's end (a loop that ended on the last row marks the row after it)
+        // goes on with the next order entry, as the end of the pattern does.
+        if (target < rowCount) {
+            s.loopedFrom = static_cast<uint16_t>(s.currentRow + 1);
+            s.currentRow = target;
+            return;
+        }
+        AdvanceOrder(s, song);
+        return;
+    }
+    s.loopRow = 0;
+    ++s.currentRow;
+    if (s.currentRow >= rowCount || s.jumpOrder != 0 || s.breakRow != 0) AdvanceOrder(s, song);
+}
+
 }  // namespace
 
 void SequencerState::Start(const Song& song) {
@@ -61,6 +85,8 @@ void SequencerState::Start(const Song& song) {
     tick = song.initialSpeed;
     jumpOrder = 0;
     breakRow = 0;
+    rowRepeatsLeft = rowRepetition = rowDelaySeen = 0;
+    rowTickDelay = loopRow = loopedFrom = 0;
     BeginAtOrder(song, 0);
     globalVolume = song.initialGlobalVolume;
     tempo = song.initialTempo == 0 ? kTempoForZero : song.initialTempo;
@@ -75,19 +101,28 @@ void SequencerState::BeginAtOrder(const Song& song, uint8_t order) {
 
 void SequencerState::AdvanceTick(const Song& song) noexcept {
     wrappedAtEnd = 0;
+    loopedFrom = 0;
     if (speed == 0) return;
-    ++tick;
-    if (tick < speed) return;
+    // Before the first row the counter is the 8-bit one Start set: at speed 255 it wraps to 0.
+    tick = currentRow < 0 ? static_cast<uint8_t>(tick + 1) : static_cast<uint16_t>(tick + 1);
+    if (tick < speed + rowTickDelay) return;
     tick = 0;
-    ++currentRow;
-    if (currentRow >= PatternForOrder(song, currentPatternIndex).rowCount || jumpOrder != 0 || breakRow != 0)
-        AdvanceOrder(*this, song);
+    if (rowRepeatsLeft > 0) {
+        --rowRepeatsLeft;
+        ++rowRepetition;
+        return;
+    }
+    rowRepetition = 0;
+    rowTickDelay = 0;
+    rowDelaySeen = 0;
+    AdvanceRow(*this, song);
     PatternForOrder(song, currentPatternIndex).FetchRow(currentRow, rowCells);
 }
 
 std::optional<SongPosition> SequencerState::RowStartedThisTick() const {
-    // A row is fetched exactly on the ticks that leave the counter at 0 while the song moves (speed not
-    // 0); currentRow is still -1 on the one tick 0 that fetches nothing, the first at initial speed 255.
-    if (tick != 0 || speed == 0 || currentRow < 0) return std::nullopt;
+    // A row is fetched exactly on the ticks that leave the counter at 0 the first time a row plays, while
+    // the song moves (speed not 0); currentRow is still -1 on the one tick 0 that fetches nothing, the
+    // first at initial speed 255.
+    if (!RowBegins() || speed == 0 || currentRow < 0) return std::nullopt;
     return SongPosition{currentOrder, currentRow};
 }

@@ -18,6 +18,10 @@ bool SongEndWatch::TickEndsSong(const SequencerState& sequencer) noexcept {
     const std::optional<SongPosition> started = sequencer.RowStartedThisTick();
     if (!started || uint32_t(started->row) >= rowsPerOrder) return false;
     const size_t position = size_t(started->order) * rowsPerOrder + uint32_t(started->row);
+    // A pattern loop's jump back plays its rows again within the pass: they count as not played yet.
+    if (sequencer.loopedFrom != 0)
+        for (uint32_t row = uint32_t(started->row); row < sequencer.loopedFrom && row < rowsPerOrder; ++row)
+            played[size_t(started->order) * rowsPerOrder + row] = false;
     if (played[position] || (endMarkerEndsPass && sequencer.wrappedAtEnd)) {
         passBegan = true;
         ++passesDone;

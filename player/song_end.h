@@ -10,7 +10,8 @@ struct SequencerState;
 
 // Finds where the song ends: a pass ends when the sequencer is about to play a position (order entry and
 // row) that it has already played in that pass, after a jump back or the wrap at the end of the order
-// list; for a song that begins later in the order list also where it goes through an end marker. The
+// list, but not a pattern loop's jump back (the rows it plays again count afresh); for a song that
+// begins later in the order list also where it goes through an end marker. The
 // tick that begins the row is the first tick of the next pass. A plain value: a copy goes on counting
 // from where the original stood.
 class SongEndWatch {

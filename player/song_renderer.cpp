@@ -25,9 +25,9 @@ uint64_t SpacingFor(uint64_t duration) {
 }  // namespace
 
 SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passesIn, int32_t mixRate,
-                           uint16_t outputFormat, int32_t subsong, const Sound& sound)
+                           uint16_t outputFormat, int32_t subsong, const Sound& sound, Playback playback)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
-    module = &session.Open(input, options, sound);
+    module = &session.Open(input, options, sound, playback);
     subsongs = FindSubsongs(module->SongRecords());
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) RaiseLoadError(LoadError::NoSuchSubsong);
     start = subsongs[size_t(subsong)];

@@ -24,9 +24,10 @@ public:
     // Loads the song (raising QuovelException) and starts its subsong `subsong` (see FindSubsongs; 0 is
     // the song as the player plays it; one it does not hold raises "No such subsong"), to be rendered at
     // mixRate frames per second in outputFormat (OUTPUT_* flags) with the sound asked for (whose stereo
-    // samples the load keeps too). passes 0 or less: it never ends.
+    // samples the load keeps too), by the rules of `playback`. passes 0 or less: it never ends.
     SongRenderer(QINPUT& input, const LoadOptions& options, int64_t passes, int32_t mixRate = kOutputMixRate,
-                 uint16_t outputFormat = kOutputFormat, int32_t subsong = 0, const Sound& sound = Sound{});
+                 uint16_t outputFormat = kOutputFormat, int32_t subsong = 0, const Sound& sound = Sound{},
+                 Playback playback = Playback::Player);
     ~SongRenderer();
     SongRenderer(const SongRenderer&) = delete;
     SongRenderer& operator=(const SongRenderer&) = delete;
@@ -69,7 +70,7 @@ public:
         uint8_t order;
         uint8_t pattern;
         int32_t row;
-        uint8_t tick;
+        uint16_t tick;
         uint8_t speed;
         uint8_t tempo;
         uint8_t globalVolume;

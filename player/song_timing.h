@@ -45,7 +45,7 @@ public:
         uint8_t order;
         int32_t row;
         uint8_t speed;
-        uint8_t tick;
+        uint16_t tick;
         uint8_t tempo;
         uint16_t breakRow;
         uint16_t jumpOrder;

@@ -62,6 +62,8 @@ uint32_t FinalVolume(const Voice& v, uint8_t globalVolume) {
 }
 
 int32_t FinalPanning(const Voice& v, const Instrument* instrument) {
+    // Surround sounds centred, and no pan envelope moves it.
+    if (v.surround) return 4 * kCentrePan;
     const int32_t e = EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, v.panningCursor, 0);
     const int32_t room = kCentrePan - std::abs(kCentrePan - int32_t(v.pan));
     // >> 5 on a negative value is an arithmetic shift on every supported compiler: a floor division.
@@ -106,6 +108,7 @@ void Voice::Reset() {
     pitchCursor = EnvelopeCursor();
     channelVolume = 0;
     pan = 0;
+    surround = 0;
 }
 
 void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random) {
@@ -123,6 +126,7 @@ void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, 
     driver.VoiceSetChannel(driverVoice, channelIndex);
     driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
     driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
+    driver.VoiceSetSurround(driverVoice, surround != 0);
     if (sample != nullptr) {
         driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random));
         if (keyOn)

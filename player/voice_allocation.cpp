@@ -11,10 +11,10 @@ constexpr uint16_t kNoFadeVolume = 0xFFFF;
 
 }  // namespace
 
-Voice* FindFreeVoice(Voice* voices) {
+Voice* FindFreeVoice(Voice* voices, int32_t voiceCount) {
     Voice* quietest = nullptr;
     uint16_t quietestFade = kNoFadeVolume;
-    for (int32_t i = 0; i < kEngineVoiceCount; ++i) {
+    for (int32_t i = 0; i < voiceCount; ++i) {
         Voice& v = voices[i];
         if (v.driverVoice < 0) continue;
         if (!v.active) return &v;
@@ -26,22 +26,23 @@ Voice* FindFreeVoice(Voice* voices) {
     return quietest;
 }
 
-Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, Voice* voices, Voice* current) {
+Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, Voice* voices, int32_t voiceCount,
+                          Voice* current) {
     Voice* v = current;
     if (!channel.retriggered) {
         const Instrument* instrument = song.InstrumentAt(channel.instrumentNumber);
         if (instrument != nullptr && instrument->duplicateCheckType != DUPLICATE_CHECK_NONE)
-            for (int32_t i = 0; i < kEngineVoiceCount; ++i) voices[i].DuplicateCheck(ch, channel, *instrument);
+            for (int32_t i = 0; i < voiceCount; ++i) voices[i].DuplicateCheck(ch, channel, *instrument);
         // v stays the voice the channel had: one that a duplicate check has just cut is rebound.
         if (v == nullptr) {
-            v = FindFreeVoice(voices);
+            v = FindFreeVoice(voices, voiceCount);
         } else if (v->active) {
             v->ApplyNewNoteAction();
-            v = FindFreeVoice(voices);
+            v = FindFreeVoice(voices, voiceCount);
         }
     }
     if (v != nullptr) v->Bind(ch, channel);
-    channel.voice = v != nullptr ? static_cast<int8_t>(v - voices) : kNoVoice;
+    channel.voice = v != nullptr ? static_cast<int16_t>(v - voices) : kNoVoice;
     channel.trigger = 0;
     return v;
 }

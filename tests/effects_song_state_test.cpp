@@ -108,6 +108,24 @@ TEST(SampleOffset, StartsTheNoteAtTheRememberedOffset) {
     EXPECT_EQ(starts, (std::vector<uint32_t>{0x1200, 0xFF00, 0xFF00}));
 }
 
+// By the tracker's rules SAx gives the offsets that follow a high part of x * 65536 frames, O00 keeping O's
+// low part under a new one; the player's rules pass SAx over.
+TEST(SampleOffset, SAxGivesTheOffsetsAHighPartByTheTrackersRules) {
+    ItSong song = EffectSong(1);
+    song.samples[0].data.assign(0x30000, 0x40);
+    const int O = CommandLetter('O'), S = CommandLetter('S');
+    song.patterns[0].cells = {NoteWithEffect(-1, S, 0xA2), NoteOnRow(1, kNoteC5, -1, O, 0x12),
+                              NoteOnRow(2, kNoteC5, -1, O, 0x00), NoteOnRow(3, kNoteC5, -1, S, 0xA1),
+                              NoteOnRow(4, kNoteC5, -1, O, 0x00)};
+    const auto starts = [&](Playback playback) {
+        std::vector<uint32_t> firstFrames;
+        for (const SentToVoice& sent : SentEachTick(song, 5, playback)) firstFrames.push_back(sent.playStart);
+        return firstFrames;
+    };
+    EXPECT_EQ(starts(Playback::Tracker), (std::vector<uint32_t>{0, 0x21200, 0x21200, 0, 0x11200}));
+    EXPECT_EQ(starts(Playback::Player), (std::vector<uint32_t>{0, 0x1200, 0x1200, 0, 0x1200}));
+}
+
 // O flags the offset for a voice bound on any tick of its row. Field access stays here: a voice is
 // bound after tick 0 only by Q's restart, and Q cannot stand in O's cell, so no song shows the flag on
 // the later ticks.

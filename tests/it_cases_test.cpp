@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <set>
+#include <string>
 
+#include "support/case_name.h"
 #include "support/file_bytes.h"
 #include "support/it_cases.h"
 
@@ -96,5 +99,39 @@ TEST(CaseRuleTest, FiguresOfKnownSignals) {
     EXPECT_EQ(RuleFigureDb(CaseRule::DigitalSilence, std::vector<float>(100, 0.0f)), -INFINITY);
     EXPECT_NEAR(RuleFigureDb(CaseRule::DigitalSilence, silent), 20 * std::log10(0.5), 1e-3);
 }
+
+// The behaviours of the list whose cases tracker playback plays by their rules so far; each of the other
+// groups' cases is measured and reported, and skipped.
+const std::set<std::string> kTrackerGroups = {"pattern delay", "pattern loop", "note delay",
+                                              "note cut",      "surround",     "panbrello"};
+
+// The folder's scored cases, or one without a file when the folder is missing, which skips saying so.
+std::vector<ItCase> CasesOrNone() {
+    std::vector<ItCase> cases = ScoredItCases();
+    if (cases.empty()) cases.push_back(ItCase{});
+    return cases;
+}
+
+class TrackerPlaybackCaseTest : public testing::TestWithParam<ItCase> {};
+
+TEST_P(TrackerPlaybackCaseTest, PassesItsRuleAndLastsAsLongAsItsList) {
+    const ItCase& itCase = GetParam();
+    if (itCase.file.empty()) GTEST_SKIP() << "IT test cases not found in " << ItCasesDir() << "; skipped";
+    const std::vector<uint8_t> module = ReadFileBytes(std::filesystem::path(ItCasesDir()) / itCase.file);
+    ASSERT_FALSE(module.empty()) << itCase.file;
+    tarnel_settings settings;
+    tarnel_settings_init(&settings);
+    settings.playback = TARNEL_PLAYBACK_TRACKER;
+    const CaseMeasure measure = MeasureItCase(itCase, module, settings);
+    if (kTrackerGroups.count(itCase.group) == 0) GTEST_SKIP() << measure.Describe(itCase) << " (not claimed yet)";
+    EXPECT_TRUE(measure.ruleHolds) << measure.Describe(itCase);
+    EXPECT_TRUE(measure.lengthHolds) << measure.Describe(itCase);
+}
+
+std::string CaseFileName(const testing::TestParamInfo<ItCase>& info) {
+    return info.param.file.empty() ? "none" : IdentifierOf(info.param.file.substr(0, info.param.file.size() - 3));
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedCases, TrackerPlaybackCaseTest, testing::ValuesIn(CasesOrNone()), CaseFileName);
 
 }  // namespace

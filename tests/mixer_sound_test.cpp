@@ -10,6 +10,7 @@
 
 #include "drivers/mixer_inspection.h"
 #include "drivers/offline_driver.h"
+#include "drivers/output_format.h"
 #include "io/memory_input.h"
 #include "support/case_name.h"
 #include "support/mixer_fixture.h"
@@ -431,6 +432,74 @@ INSTANTIATE_TEST_SUITE_P(Pans, SeparationTest,
                                          SeparationCase{"FullRightMono", 255, 0, 1, 1},
                                          SeparationCase{"CentreTwiceAsWide", 128, 200, 1 - 2.0 / 128, 1}),
                          CaseName());
+
+struct TrackerPanCase {
+    const char* name;
+    int32_t panning;  // four times the engine's pan
+    bool surround;
+    int32_t separation;
+    double left;  // the gains of the sides, against a centred voice
+    double right;
+};
+
+void PrintTo(const TrackerPanCase& c, std::ostream* out) { *out << c.name; }
+
+class TrackerPanLawTest : public testing::TestWithParam<TrackerPanCase> {};
+
+// The tracker's pan law, as its own rendering of probe songs measures it: (64 - P) / 32 on the left and
+// P / 32 on the right of the centre's level, so that an edge is twice as loud on its side; surround at
+// the centre's level with the right side inverted.
+TEST_P(TrackerPanLawTest, GivesTheSidesTheirShareOfTheCentresLevel) {
+    const TrackerPanCase& c = GetParam();
+    Sound sound;
+    sound.panLaw = PanLaw::Tracker;
+    sound.stereoSeparation = c.separation;
+    SoundMixer m(sound);
+    m.Play(m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP), 64, kUnitStep, SAMPLE_LOOP, 0, 64,
+           255, c.panning);
+    m.mixer.VoiceSetSurround(0, c.surround);
+    const std::vector<double> frames = m.Render(64);
+    EXPECT_NEAR(frames[20] / (64 * m.Unit()), c.left, 1e-6);
+    EXPECT_NEAR(frames[21] / (64 * m.Unit()), c.right, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pans, TrackerPanLawTest,
+                         testing::Values(TrackerPanCase{"centredAsThePlayer", 128, false, 100, 1, 1},
+                                         TrackerPanCase{"pan16", 64, false, 100, 1.5, 0.5},
+                                         TrackerPanCase{"leftEdgeTwiceAsLoud", 0, false, 100, 2, 0},
+                                         TrackerPanCase{"rightEdgeTwiceAsLoud", 255, false, 100, 0, 2},
+                                         TrackerPanCase{"pan16AtHalfTheSeparation", 64, false, 50, 1.25, 0.75},
+                                         TrackerPanCase{"pan16Mono", 64, false, 0, 1, 1},
+                                         TrackerPanCase{"surroundInvertsTheRightSide", 128, true, 100, 1, -1}),
+                         CaseName());
+
+// The tracker's level: the song's mixing volume over 48 times a voice's level in the output drivers'
+// pool, whatever the pool's size (the player's level falls as its pool grows).
+TEST(TrackerLevelTest, TheMixingVolumeScalesThePlayersLevelWhateverThePool) {
+    Sound sound;
+    sound.panLaw = PanLaw::Tracker;
+    const float playersLevel = TestMixer(kOutputVoiceCount, OUTPUT_16BIT | OUTPUT_STEREO, IntegerLoop::Fast, sound)
+                                   .Inspect()
+                                   .FullGain();
+    const struct {
+        uint16_t pool;
+        uint8_t mixingVolume;
+        double level;  // against the player's
+    } rows[] = {{32, 48, 1}, {256, 48, 1}, {256, 96, 2}, {256, 24, 0.5}, {256, 0, 0}, {256, 200, 128.0 / 48}};
+    for (const auto& row : rows) {
+        OfflineDriver mixer;
+        mixer.SetSound(sound);
+        mixer.Init();
+        mixer.voiceCount = row.pool;
+        mixer.SetMixingVolume(row.mixingVolume);
+        mixer.PlayStart();
+        EXPECT_NEAR(MixerInspection(mixer).FullGain() / playersLevel, row.level, 1e-6)
+            << row.pool << " voices, mixing volume " << int(row.mixingVolume);
+    }
+    EXPECT_LT(TestMixer(256, OUTPUT_16BIT | OUTPUT_STEREO, IntegerLoop::Fast, sound).Inspect().FullGain(),
+              playersLevel / 2)
+        << "without the mixing volume a pool of 256 is mixed at its own, lower level";
+}
 
 // Values below the 8-bit store's step reach the output only when 16-bit samples keep them.
 TEST(SampleWidthTest, SixteenBitSamplesKeepTheLowByte) {

@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(VoiceCounts, MixerPlayStartTest,
                                          PlayStartCase{4, 4, 2, 8422}, PlayStartCase{8, 8, 2, 6038},
                                          PlayStartCase{16, 16, 3, 2164}, PlayStartCase{32, 32, 3, 1552},
                                          PlayStartCase{64, 64, 4, 556}, PlayStartCase{128, 128, 4, 398},
-                                         PlayStartCase{200, 128, 4, 398}, PlayStartCase{0, 1, 0, 65536}),
+                                         PlayStartCase{200, 200, 4, 322}, PlayStartCase{256, 256, 5, 143},
+                                         PlayStartCase{300, 256, 5, 143}, PlayStartCase{0, 1, 0, 65536}),
                          DescribedCaseName());
 
 TEST(MixerPlayStartTest, ChunkLimitFollowsTheChannels) {

@@ -1,5 +1,6 @@
 // The frames that reach the device through ALSA (its file PCM here) are bit for bit those that
-// tarnel-render writes for the same module, in the default sound and in the one TARNEL_SOUND names. The
+// tarnel-render writes for the same module, in the default sound, in the one TARNEL_SOUND names and by
+// the rules TARNEL_PLAYBACK names. The
 // device's stream begins with the eight silent buffers of the start and the silent ticks before the
 // module's Start; the song follows from a tick boundary.
 
@@ -44,7 +45,7 @@ size_t FirstSoundingFrame(const std::vector<int16_t>& samples) {
 
 struct SoundChoice {
     const char* name;
-    const char* environment;  // TARNEL_SOUND, or null for none
+    std::vector<std::pair<std::string, std::string>> environment;  // beside the device's
     std::vector<std::string> renderOptions;
 };
 
@@ -60,7 +61,7 @@ TEST_P(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
 
     std::vector<std::pair<std::string, std::string>> environment = {
         {"TARNEL_AUDIO_DEVICE", "file:FILE=" + deviceFile.string() + ",FORMAT=raw"}};
-    if (GetParam().environment != nullptr) environment.push_back({"TARNEL_SOUND", GetParam().environment});
+    environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
     PlayerProcess player({song.string()}, environment);
     ASSERT_TRUE(player.WaitForOutput("hit any key to stop", 10s));
     for (int wait = 0; wait < 1000; ++wait) {
@@ -95,8 +96,10 @@ TEST_P(PlayLoopDeviceFramesTest, TheDeviceGetsWhatTheRendererWrites) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sounds, PlayLoopDeviceFramesTest,
-                         testing::Values(SoundChoice{"Default", nullptr, {}},
-                                         SoundChoice{"Best", "best", {"--sound", "best"}}),
+                         testing::Values(SoundChoice{"Default", {}, {}},
+                                         SoundChoice{"Best", {{"TARNEL_SOUND", "best"}}, {"--sound", "best"}},
+                                         SoundChoice{"TrackerPlayback", {{"TARNEL_PLAYBACK", "tracker"}},
+                                                     {"--playback", "tracker"}}),
                          CaseName());
 
 }  // namespace

@@ -149,20 +149,22 @@ INSTANTIATE_TEST_SUITE_P(Values, PlayerFullFormatTest,
                                          FullFormatCase{"zero", "0", false}, FullFormatCase{"yes", "yes", false}),
                          CaseName());
 
-// TARNEL_SOUND names the sound: best, or default; any other value is said on standard error and the
-// default plays. The player's own lines are the same whatever the sound.
-struct SoundNameCase {
+// TARNEL_SOUND names the sound (best, or default) and TARNEL_PLAYBACK the rules (tracker, or player); any
+// other value is said on standard error and the default plays. The player's own lines are the same
+// whatever the choice.
+struct EnvironmentChoiceCase {
     const char* name;
+    const char* variable;
     const char* value;
     const char* err;
 };
 
-void PrintTo(const SoundNameCase& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const EnvironmentChoiceCase& row, std::ostream* out) { *out << row.name; }
 
-class PlayerSoundTest : public PlayerProgramTest, public testing::WithParamInterface<SoundNameCase> {};
+class PlayerChoiceTest : public PlayerProgramTest, public testing::WithParamInterface<EnvironmentChoiceCase> {};
 
-TEST_P(PlayerSoundTest, TheEnvironmentNamesTheSound) {
-    PlayerProcess player({songPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {"TARNEL_SOUND", GetParam().value}});
+TEST_P(PlayerChoiceTest, TheEnvironmentNamesTheSoundAndTheRules) {
+    PlayerProcess player({songPath}, {{"TARNEL_AUDIO_DEVICE", "null"}, {GetParam().variable, GetParam().value}});
     ASSERT_TRUE(player.WaitForOutput(kNowPlaying, 10s));
     player.Type("q");
     const PlayerRun run = player.Finish(10s);
@@ -172,12 +174,19 @@ TEST_P(PlayerSoundTest, TheEnvironmentNamesTheSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Values, PlayerSoundTest,
-    testing::Values(SoundNameCase{"best", "best", ""}, SoundNameCase{"default", "default", ""},
-                    SoundNameCase{"unset", "", ""},
-                    SoundNameCase{"loud", "loud",
-                                  "tarnel: TARNEL_SOUND names no sound ('loud'; default or best): "
-                                  "playing the default\n"}),
+    Values, PlayerChoiceTest,
+    testing::Values(EnvironmentChoiceCase{"best", "TARNEL_SOUND", "best", ""},
+                    EnvironmentChoiceCase{"default", "TARNEL_SOUND", "default", ""},
+                    EnvironmentChoiceCase{"unsetSound", "TARNEL_SOUND", "", ""},
+                    EnvironmentChoiceCase{"loud", "TARNEL_SOUND", "loud",
+                                          "tarnel: TARNEL_SOUND names no sound ('loud'; default or best): "
+                                          "playing the default\n"},
+                    EnvironmentChoiceCase{"tracker", "TARNEL_PLAYBACK", "tracker", ""},
+                    EnvironmentChoiceCase{"player", "TARNEL_PLAYBACK", "player", ""},
+                    EnvironmentChoiceCase{"unsetPlayback", "TARNEL_PLAYBACK", "", ""},
+                    EnvironmentChoiceCase{"composer", "TARNEL_PLAYBACK", "composer",
+                                          "tarnel: TARNEL_PLAYBACK names no rules ('composer'; player or tracker): "
+                                          "playing by the player's\n"}),
     CaseName());
 
 TEST_F(PlayerProgramTest, PlaysUntilAKeyFromThePipeAndPrintsNothingMore) {

@@ -68,6 +68,7 @@ struct Reference {
     uint16_t format = kOutputFormat;
     int32_t subsong = 0;
     Sound sound;
+    Playback playback = Playback::Player;
 };
 
 // The renderer's 16-bit samples, or nothing when the song is refused.
@@ -77,7 +78,7 @@ std::optional<std::vector<int16_t>> EngineRender(const std::vector<uint8_t>& byt
     options.fullFormat = reference.fullFormat;
     try {
         SongRenderer renderer(input, options, reference.passes, reference.rate, reference.format, reference.subsong,
-                              reference.sound);
+                              reference.sound, reference.playback);
         const size_t channels = (reference.format & OUTPUT_STEREO) ? 2 : 1;
         std::vector<int16_t> samples(size_t(renderer.Duration()) * channels);
         samples.resize(renderer.Render(samples.data(), uint32_t(samples.size() / channels)) * channels);
@@ -119,6 +120,8 @@ const SettingAlone kRows[] = {
          r.fullFormat = true;
          r.sound.stereoSamples = true;
      }},
+    {"trackerPlayback", "playback", {"--playback", "tracker"}, true,
+     [](Reference& r) { r.playback = Playback::Tracker; }},
     {"bestSound", "", {"--full-format", "--sound", "best"}, true,
      [](Reference& r) {
          r.fullFormat = true;

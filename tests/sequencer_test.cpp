@@ -184,8 +184,8 @@ TEST(Sequencer, PanByte160LeavesItsVoiceWithoutDriverVoice) {
     ASSERT_TRUE(played.module);
     int allocated = 0;
     for (const RecordedVoice& voice : played.driver.voices) allocated += voice.allocated ? 1 : 0;
-    EXPECT_EQ(allocated, kEngineVoiceCount - 1);
-    EXPECT_FALSE(played.Sent(kEngineVoiceCount - 1).allocated);
+    EXPECT_EQ(allocated, PlaybackRules::kPlayerVoices - 1);
+    EXPECT_FALSE(played.Sent(PlaybackRules::kPlayerVoices - 1).allocated);
     played.Tick();
     EXPECT_EQ(played.Sent(0).playCount, 1) << "channel 5 plays on voice 0";
     EXPECT_EQ(played.Sent(0).panning, SentPanning(kCentrePan));

@@ -25,7 +25,7 @@ ParsedPlayOptions Parse(std::vector<const char*> arguments) {
     return ParsePlayOptions(int(arguments.size()), arguments.data());
 }
 
-TEST(PlayOptionsTest, TheDefaultsAreTheFullFormatAndTheBestSoundForOnePass) {
+TEST(PlayOptionsTest, TheDefaultsAreTheTrackersRulesTheFullFormatAndTheBestSoundForOnePass) {
     const ParsedPlayOptions parsed = Parse({"song.it"});
     ASSERT_EQ(parsed.error, "");
     const tarnel_settings& settings = parsed.options.settings;
@@ -40,7 +40,9 @@ TEST(PlayOptionsTest, TheDefaultsAreTheFullFormatAndTheBestSoundForOnePass) {
     EXPECT_EQ(settings.subsong, 0);
     EXPECT_EQ(settings.channels, 2);
     EXPECT_EQ(settings.sample_rate, 44100);
+    EXPECT_EQ(settings.playback, TARNEL_PLAYBACK_TRACKER);
     EXPECT_EQ(parsed.options.paths, std::vector<std::string>{"song.it"});
+    EXPECT_EQ(Parse({"--playback", "player", "song.it"}).options.settings.playback, TARNEL_PLAYBACK_PLAYER);
 }
 
 TEST(PlayOptionsTest, OptionsAndPathsMixAndDoubleDashEndsTheOptions) {

@@ -420,7 +420,9 @@ TEST_F(PlayTerminalTest, TheFramesTheDeviceReceivesAreTheLibrarysForTheSameSeeks
 
     tarnel_settings settings;
     tarnel_settings_init(&settings);
+    // tarnel-play's defaults: the tracker's rules, the full format and the best sound.
     settings.flags |= TARNEL_FULL_FORMAT;
+    settings.playback = TARNEL_PLAYBACK_TRACKER;
     ASSERT_EQ(tarnel_settings_sound(&settings, TARNEL_SOUND_BEST), TARNEL_OK);
     const std::string song = (folder.Path() / "long.it").string();
     const auto render = [&](tarnel_song* from, size_t frames) {

@@ -105,7 +105,7 @@ TEST_F(VoiceAllocationTest, FindFreeVoiceSkipsBackgroundVoicesWithoutDriverVoice
     state.voices[4].driverVoice = -1;
     state.voices[5].background = 1;
     state.voices[5].fadeVolume = 300;
-    EXPECT_EQ(FindFreeVoice(state.voices), &state.voices[5]);
+    EXPECT_EQ(FindFreeVoice(state.voices, state.voiceCount), &state.voices[5]);
 }
 
 // Voice 1 has no driver voice: channels 0, 1 and 2 play on voices 0, 2 and 3, which have driver voices

@@ -28,6 +28,8 @@ export declare const Status: Readonly<{
 export declare const Sound: Readonly<{ default: 0; best: 1 }>;
 /** How samples are read between their stored frames (`Settings.interpolation`). */
 export declare const Interpolation: Readonly<{ NONE: 0; LINEAR: 1; CUBIC: 2; SINC: 3 }>;
+/** The rules a song is played by (tarnel_playback), by the names `Settings.playback` takes. */
+export declare const Playback: Readonly<{ player: 0; tracker: 1 }>;
 
 /** A failure of the library: `text` is the system's text for `status`, such as "Not an IT file";
     `message` is that text, followed by `detail` when the module knows what was refused. */
@@ -84,6 +86,10 @@ export interface Settings {
   /** With fullFormat (true goes with fullFormat true), keep stereo samples stereo (by default they are
       mixed down). */
   stereoSamples?: boolean;
+  /** The rules the song is played by: 'player' (default, its own) or 'tracker' (the tracker's that
+   *  define the format: pattern delays and loops, note delays, surround, panbrello, its stereo, ...; in
+   *  the full format, mixed in floating point). */
+  playback?: keyof typeof Playback;
 }
 
 export interface LoadOptions {

@@ -40,9 +40,11 @@ export const Status = Object.freeze({
   NO_LOOP: 19,
 });
 
-// The sounds that settings.sound names (tarnel_sound), and the interpolations (tarnel_interpolation).
+// The sounds that settings.sound names (tarnel_sound), the interpolations (tarnel_interpolation), and
+// the rules that settings.playback names (tarnel_playback).
 export const Sound = Object.freeze({ default: 0, best: 1 });
 export const Interpolation = Object.freeze({ NONE: 0, LINEAR: 1, CUBIC: 2, SINC: 3 });
+export const Playback = Object.freeze({ player: 0, tracker: 1 });
 
 // A failure of the library: `text` is the system's text for the status, `detail` (when the module
 // knows it) what was refused, such as the setting, its value and its range; the message is the two.

@@ -102,6 +102,18 @@ typedef enum tarnel_interpolation {
                                         a sample played above the output rate is band-limited */
 } tarnel_interpolation;
 
+/* Since 0.5, tarnel_settings.playback: the rules a song is played by. */
+typedef enum tarnel_playback {
+    TARNEL_PLAYBACK_PLAYER = 0, /* the player's own rules, the default */
+    TARNEL_PLAYBACK_TRACKER = 1 /* the rules of the tracker that defines the format, as far as the shared
+                                   test cases show them: pattern delays and loops, note delays and cuts,
+                                   high sample offsets, surround, panbrello, Amiga slides for songs
+                                   without linear slides, the tracker's stereo and mixing volume, and
+                                   256 voices, every one heard. It loads the full format (stereo samples
+                                   kept stereo) and mixes in floating point whatever the sound, so that
+                                   the floats of tarnel_render_float keep their full precision */
+} tarnel_playback;
+
 /* How a song is opened and rendered. Fill it with tarnel_settings_init, then change what you need.
    Fields are only ever added at the end: struct_size tells the library which ones the caller knows, so
    a program built against an older header keeps working with a newer library, which gives the fields it
@@ -126,6 +138,8 @@ typedef struct tarnel_settings {
                               in), so that no event steps the output */
     int stereo_separation; /* 0..200 percent of the pans' spread: 100 (default) the song's pans, 0 mono,
                               200 twice as wide */
+    /* Since 0.5: */
+    int playback; /* a tarnel_playback; default TARNEL_PLAYBACK_PLAYER */
 } tarnel_settings;
 
 /* The defaults: 44100 Hz, one pass, the default format, stereo, the first subsong, the player's sound.

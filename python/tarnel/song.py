@@ -216,7 +216,10 @@ def open(source: Source, **settings: Any) -> Song:
     second; at 44,100 the frames are exactly tarnel-render's), repeats (passes after the first, -1 for
     ever), channels (2: interleaved stereo, left first; 1: the mixer's own mono), subsong (which song of
     the order list: Song.subsong_count), full_format (True: load compressed and stereo samples and short
-    patterns too, refused by default), and the sound, the player's by default: sound="best" (sinc, 16-bit
+    patterns too, refused by default), playback (the rules the song is played by: "player", its own, or
+    "tracker", the tracker's that define the format: pattern delays and loops, note delays, surround,
+    panbrello, its stereo, ...; in the full format, mixed in floating point), and the sound, the player's
+    by default: sound="best" (sinc, 16-bit
     and stereo samples, ramps) or "default", applied first, then any of interpolation ("none", "linear",
     "cubic", "sinc"), ramping (frames), stereo_separation (percent), sixteen_bit_samples and
     stereo_samples (True or False; stereo_samples=True goes with full_format=True).

@@ -78,6 +78,7 @@ RENDERS = {
     "info-of-subsongs": ["--info", "subsongs.it"],
     "info-of-a-file-the-full-format-loads": ["--info", "compressed.it"],
     "stopped-by-the-length-cap": ["--seconds", "2", "endless.it"],
+    "tracker-playback": ["--playback", "tracker", "tune.it"],
 }
 
 

@@ -111,6 +111,8 @@ FAILURES = {
                                 "interpolation=4 is outside 0..3 (one of none, linear, cubic, sinc)"),
     "sound-of-no-name": (opening("tune.it", sound="loud"), tarnel.InvalidSettingsError,
                          "sound='loud' is not one of default, best"),
+    "playback-of-no-name": (opening("tune.it", playback="composer"), tarnel.InvalidSettingsError,
+                            "playback='composer' is not one of player, tracker"),
     "stereo-samples-without-the-full-format": (opening("compressed.it", stereo_samples=True),
                                                tarnel.InvalidSettingsError,
                                                "stereo_samples=True goes with full_format=True: stereo samples load "

@@ -60,6 +60,7 @@ SOUND_CASES = {
                                    {"interpolation": "cubic", "ramping": 16, "stereo_separation": 200}),
     "compressed-best-in-full-format": Case("compressed.it", ("--full-format", "--sound", "best"),
                                            {"full_format": True, "sound": "best"}),
+    "tune-tracker-playback": Case("tune.it", ("--playback", "tracker"), {"playback": "tracker"}),
 }
 
 

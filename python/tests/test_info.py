@@ -101,7 +101,7 @@ def test_the_keywords_are_the_librarys_settings_at_its_defaults() -> None:
     assert list(table) == [info.name.decode() for info in _capi.setting_infos()]
     assert {name: row.default for name, row in table.items()} == {
         "sample_rate": 44100, "repeats": 0, "full_format": 0, "channels": 2, "subsong": 0, "interpolation": 0,
-        "ramping": 0, "stereo_separation": 100, "sixteen_bit_samples": 0, "stereo_samples": 0}
+        "ramping": 0, "stereo_separation": 100, "sixteen_bit_samples": 0, "stereo_samples": 0, "playback": 0}
     settings = settings_table.make_settings({})
     assert {name: stored(settings, name) for name in table} == {name: row.default for name, row in table.items()}
     settings = settings_table.make_settings({name: not row.default if row.kind == _capi.SETTING_FLAG

@@ -456,6 +456,8 @@ static void test_the_settings_table(void) {
          TARNEL_STEREO_SEPARATION_MAX, 100},
         {"sixteen_bit_samples", TARNEL_SETTING_FLAG, offsetof(tarnel_settings, flags), TARNEL_16BIT_SAMPLES, 0, 1, 0},
         {"stereo_samples", TARNEL_SETTING_FLAG, offsetof(tarnel_settings, flags), TARNEL_STEREO_SAMPLES, 0, 1, 0},
+        {"playback", TARNEL_SETTING_CHOICE, offsetof(tarnel_settings, playback), 0, TARNEL_PLAYBACK_PLAYER,
+         TARNEL_PLAYBACK_TRACKER, TARNEL_PLAYBACK_PLAYER},
     };
     const size_t count = sizeof expected / sizeof expected[0];
     const char *const interpolations[] = {"none", "linear", "cubic", "sinc"};

@@ -42,7 +42,8 @@ void EffectChannel::RunTick(uint8_t tick) {
     channel.pitchOverridden = 0;
     channel.offsetGiven = 0;
     state.sequencer.tick = tick;
-    ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, 0});
+    ProcessEffects(channel,
+                   EffectTargets{state.sequencer, state.voices, state.random, rules, PitchSlides{false, 0}, 0, 0, tick == 0});
 }
 
 void EffectChannel::RunRow(const EffectCell& cell, uint8_t speed) {

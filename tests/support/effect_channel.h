@@ -33,4 +33,5 @@ public:
 
 private:
     PlaybackState state{};
+    PlaybackRules rules;  // the player's
 };

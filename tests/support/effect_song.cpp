@@ -45,15 +45,16 @@ ItCell EffectOnRow(int row, int volume, int command, int parameter) {
     return ItCell{row, 0, -1, -1, volume, command, command >= 0 ? parameter : -1};
 }
 
-std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks) {
-    SongOnDriver played(song);
+std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks, Playback playback) {
+    SongOnDriver played(song, 32, playback);
     std::vector<SentToVoice> sent;
     if (!played.module) return sent;
     for (int i = 0; i < ticks; ++i) {
         played.Tick();
         const RecordedVoice& voice = played.Sent();
         sent.push_back(
-            {voice.volume, voice.panning, voice.frequency, voice.playCount, voice.lastPlay.start, played.driver.bpm});
+            {voice.volume, voice.panning, voice.frequency, voice.playCount, voice.lastPlay.start, played.driver.bpm,
+             voice.surround});
     }
     return sent;
 }

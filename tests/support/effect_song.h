@@ -27,6 +27,7 @@ struct SentToVoice {
     int32_t playCount;
     uint32_t playStart;  // the first frame of the last VoicePlay
     uint8_t bpm;
+    bool surround;
 };
 
 // The engine song at `speed` with the sample of the effect tests; the sample's default volume (64) is
@@ -39,8 +40,9 @@ ItCell NoteOnRow(int row, int note, int volume = -1, int command = -1, int param
 // A later row of channel 0 without a note: a volume column (or -1) and a command (or -1).
 ItCell EffectOnRow(int row, int volume, int command = -1, int parameter = 0);
 
-// Plays the song for `ticks` ticks and lists what voice 0 was sent by the end of each.
-std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks);
+// Plays the song for `ticks` ticks by the rules of `playback` and lists what voice 0 was sent by the end
+// of each.
+std::vector<SentToVoice> SentEachTick(const ItSong& song, int ticks, Playback playback = Playback::Player);
 // The same for the first `ticks` ticks of row `row` (at the song's speed).
 std::vector<SentToVoice> SentDuringRow(const ItSong& song, int row, int ticks);
 // One field of each entry, for comparing a whole run at once.

@@ -22,8 +22,8 @@ ItCell CommandCell(int row, int channel, int command, int parameter) {
     return ItCell{row, channel, -1, -1, -1, command, parameter};
 }
 
-std::unique_ptr<ItModule> StartSong(RecordingDriver& driver, const ItSong& song) {
-    std::unique_ptr<ItModule> module = LoadItModule(driver, BuildItFile(song));
+std::unique_ptr<ItModule> StartSong(RecordingDriver& driver, const ItSong& song, Playback playback) {
+    std::unique_ptr<ItModule> module = LoadItModule(driver, BuildItFile(song), nullptr, nullptr, LoadOptions{}, playback);
     if (!module) return nullptr;
     driver.PlayStart();
     module->Start();

@@ -19,8 +19,9 @@ ItCell NoteCell(int row, int channel, int note, int instrument = 1);
 // A cell with an effect command only.
 ItCell CommandCell(int row, int channel, int command, int parameter);
 
-// Loads the song, starts the driver and the module, and makes every driver voice report playing.
-// Null when the song does not load.
-std::unique_ptr<ItModule> StartSong(RecordingDriver& driver, const ItSong& song);
+// Loads the song to be played by the rules of `playback`, starts the driver and the module, and makes
+// every driver voice report playing. Null when the song does not load.
+std::unique_ptr<ItModule> StartSong(RecordingDriver& driver, const ItSong& song,
+                                    Playback playback = Playback::Player);
 
 void RunTicks(ItModule& module, int count);

@@ -98,6 +98,8 @@ std::string Decibels(double db) {
 
 }  // namespace
 
+void PrintTo(const ItCase& itCase, std::ostream* out) { *out << itCase.file; }
+
 std::string ItCasesDir() {
     if (const char* dir = std::getenv("TARNEL_ITCASES")) return dir;
     return TARNEL_ITCASES_DIR;

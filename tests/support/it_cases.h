@@ -8,6 +8,7 @@
 #include <tarnel/tarnel.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct ItCase {
     double limitDb = 0;  // the rule's bound, in dB (negative); unused for silence
     double seconds = 0;  // how long a right playback lasts; a render must be within 2 % of it
 };
+
+// A case as GoogleTest prints a parameter: its file.
+void PrintTo(const ItCase& itCase, std::ostream* out);
 
 // The folder of the cases: TARNEL_ITCASES when set, else the one beside the project.
 std::string ItCasesDir();

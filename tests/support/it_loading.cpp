@@ -7,14 +7,14 @@
 #include "support/it_writer.h"
 
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes, std::string* printed,
-                                       std::string* failure, const LoadOptions& options) {
+                                       std::string* failure, const LoadOptions& options, Playback playback) {
     MemoryStream memory(bytes);
     std::unique_ptr<ItModule> module;
     LoadOptions printing = options;
     printing.summary = stdout;
     testing::internal::CaptureStdout();
     try {
-        module = ItLoad(driver, memory.Stream(), printing);
+        module = ItLoad(driver, memory.Stream(), printing, playback);
     } catch (const QuovelException& error) {
         if (failure) *failure = error.message;
     }

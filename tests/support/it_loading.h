@@ -17,7 +17,8 @@ class Driver;
 // failure to *failure.
 std::unique_ptr<ItModule> LoadItModule(Driver& driver, const std::vector<uint8_t>& bytes,
                                        std::string* printed = nullptr, std::string* failure = nullptr,
-                                       const LoadOptions& options = LoadOptions{});
+                                       const LoadOptions& options = LoadOptions{},
+                                       Playback playback = Playback::Player);
 
 // The message ItLoad raises for bytes, or "" when the load succeeds. Prints nothing.
 std::string LoadFailure(Driver& driver, const std::vector<uint8_t>& bytes);

@@ -118,6 +118,10 @@ void RecordingDriver::VoiceKeyOn(int32_t voice) {
     }
 }
 
+void RecordingDriver::VoiceSetSurround(int32_t voice, bool surround) {
+    if (RecordedVoice* v = Voice(voice)) v->surround = surround;
+}
+
 void RecordingDriver::VoiceKeyOff(int32_t voice) {
     if (RecordedVoice* v = Voice(voice)) {
         ++v->keyOffCount;

@@ -40,6 +40,7 @@ struct RecordedVoice {
     int32_t keyOnCount = 0;   // every VoiceKeyOn, including the one VoicePlay makes (as the mixer does)
     int32_t keyOffCount = 0;
     bool keyHeld = false;
+    bool surround = false;
     int playing = 0;  // the answer of VoiceIsPlaying, set by the test
 };
 
@@ -71,6 +72,7 @@ public:
     int VoiceIsPlaying(int32_t voice) override;
     void VoiceKeyOn(int32_t voice) override;
     void VoiceKeyOff(int32_t voice) override;
+    void VoiceSetSurround(int32_t voice, bool surround) override;
 
     // Sample handles currently stored (loaded and not unloaded).
     int32_t StoredSampleCount() const;

@@ -35,6 +35,8 @@ public:
             returned.swap(test.queue);
         }
         for (WAVEHDR* header : returned) HandBack(*header);
+        std::unique_lock<std::mutex> lock(test.mutex);
+        test.handedBack.wait(lock, [this] { return test.handingBack == 0; });
     }
 
     MMRESULT Close() override {
@@ -87,8 +89,14 @@ bool TestWaveDevice::DeliverDone() {
         open = stream;
         const auto* bytes = reinterpret_cast<const uint8_t*>(header->lpData);
         record.played.insert(record.played.end(), bytes, bytes + header->dwBufferLength);
+        ++handingBack;
     }
     open->HandBack(*header);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        --handingBack;
+    }
+    handedBack.notify_all();
     return true;
 }
 

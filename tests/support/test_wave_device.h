@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include <cstddef>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -64,6 +65,10 @@ private:
     std::mutex mutex;
     Record record;
     std::vector<WAVEHDR*> queue;
+    // Buffers that DeliverDone has taken from the queue and is handing back: a reset returns only once
+    // none is, as a real device's reset returns only once every buffer is back.
+    int handingBack = 0;
+    std::condition_variable handedBack;
     HWAVEOUT stream = nullptr;
 };
 

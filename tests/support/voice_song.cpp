@@ -10,8 +10,8 @@ constexpr uint32_t kFullProductPer255 = 8421504;
 
 }  // namespace
 
-SongOnDriver::SongOnDriver(const ItSong& song, uint16_t driverVoices)
-    : driver(driverVoices), module(StartSong(driver, song)) {}
+SongOnDriver::SongOnDriver(const ItSong& song, uint16_t driverVoices, Playback playback)
+    : driver(driverVoices), module(StartSong(driver, song, playback)) {}
 
 void SongOnDriver::Tick(int count) {
     if (module) RunTicks(*module, count);

@@ -14,9 +14,9 @@
 // The C-5 rate of the engine song's sample: the fixture writer's default.
 constexpr uint32_t kEngineC5Speed = 8363;
 
-// A song started on its own recording driver, ticked by the test.
+// A song started on its own recording driver, ticked by the test, played by the rules of `playback`.
 struct SongOnDriver {
-    explicit SongOnDriver(const ItSong& song, uint16_t driverVoices = 32);
+    explicit SongOnDriver(const ItSong& song, uint16_t driverVoices = 32, Playback playback = Playback::Player);
 
     void Tick(int count = 1);
     // What driver voice `voice` holds after each of the next `ticks` ticks.

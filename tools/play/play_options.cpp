@@ -7,11 +7,13 @@ namespace {
 // The sound played when --sound names none.
 constexpr int kDefaultSound = TARNEL_SOUND_BEST;
 
-// What the composer heard: the full format, in the sound --sound names (the best by default).
+// What the composer heard: the tracker's rules and the full format, in the sound --sound names (the best
+// by default).
 tarnel_settings PlayDefaults(int sound) {
     tarnel_settings settings;
     tarnel_settings_init(&settings);
     settings.flags |= TARNEL_FULL_FORMAT;
+    settings.playback = TARNEL_PLAYBACK_TRACKER;
     tarnel_settings_sound(&settings, sound);
     return settings;
 }

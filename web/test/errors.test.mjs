@@ -39,6 +39,8 @@ const kFailingCalls = [
     detail: 'channels: 3 is outside 1..2' },
   { name: 'a sound of no name', module: 'song.it', settings: { sound: 'loud' }, status: Status.INVALID_SETTINGS,
     detail: "sound: 'loud' is not one of default, best" },
+  { name: 'a playback of no name', module: 'song.it', settings: { playback: 'composer' },
+    status: Status.INVALID_SETTINGS, detail: "playback: 'composer' is not one of player, tracker" },
   { name: 'an interpolation past sinc', module: 'song.it', settings: { interpolation: 4 },
     status: Status.INVALID_SETTINGS, detail: 'interpolation: 4 is outside 0..3 (none, linear, cubic, sinc)' },
   { name: 'an interpolation of no name', module: 'song.it', settings: { interpolation: 'bicubic' },
@@ -51,7 +53,7 @@ const kFailingCalls = [
     detail: 'subsong: -1 is outside 0..255' },
   { name: 'a setting of no such name', module: 'song.it', settings: { rampin: 5 }, status: Status.INVALID_SETTINGS,
     detail: 'no setting is named rampin (the settings: sound, sampleRate, repeats, fullFormat, channels, subsong, ' +
-            'interpolation, ramping, stereoSeparation, sixteenBitSamples, stereoSamples)' },
+            'interpolation, ramping, stereoSeparation, sixteenBitSamples, stereoSamples, playback)' },
   { name: 'stereo samples without the full format', module: 'song.it', settings: { stereoSamples: true },
     status: Status.INVALID_SETTINGS,
     detail: 'stereoSamples: true goes with fullFormat: true, as stereo samples load only in the full format' },

@@ -29,6 +29,9 @@ const kFixtureRenders = [
     options: ['--interpolation', 'cubic', '--ramp', '16', '--separation', '200'], mixed: true },
   { name: 'the best sound over stereo samples', module: 'compressed.it', settings: { fullFormat: true, sound: 'best' },
     options: ['--full-format', '--sound', 'best'], mixed: true },
+  // Tracker playback mixes in floating point whatever the sound.
+  { name: 'the tracker\'s rules', module: 'song.it', settings: { playback: 'tracker' }, options: ['--playback', 'tracker'],
+    mixed: true },
 ];
 
 // Holds a song's frames, both kinds, and its length against tarnel-render's.

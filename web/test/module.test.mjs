@@ -36,7 +36,7 @@ test('the version is the package\'s', () => {
 test('the defaults are the C API\'s, and are the settings open takes', () => {
   assert.deepEqual(tarnel.defaultSettings(), {
     sampleRate: 44100, repeats: 0, channels: 2, subsong: 0, fullFormat: false, interpolation: 0, ramping: 0,
-    stereoSeparation: 100, sixteenBitSamples: false, stereoSamples: false,
+    stereoSeparation: 100, sixteenBitSamples: false, stereoSamples: false, playback: 0,
   });
   assert.deepEqual(tarnel.settingNames, Object.keys(tarnel.defaultSettings()));
 });

@@ -145,6 +145,25 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     assert.equal(await page.$eval('#seek', (element) => Number(element.value)), 0);
   });
 
+  test('the tracker\'s rules chosen on the page open the song again and play their frames', async () => {
+    // Mixed in floating point: the worklet's floats are the mix itself, as tarnel-render's --float.
+    const tracker = nativeSamples(fixturePath('song.it'), ['--loops', '3', '--playback', 'tracker', '--float']);
+    await page.evaluate(() => { globalThis.songBefore = globalThis.tarnelPage.song; });
+    await page.$eval('#playback', (element) => {
+      element.value = 'tracker';
+      element.dispatchEvent(new Event('change'));
+    });
+    await page.waitForFunction(() => globalThis.tarnelPage.song !== globalThis.songBefore &&
+                                      globalThis.tarnelPage.player.state === 'stopped', kWait);
+    const since = await page.evaluate(() => globalThis.tapped.length);
+    await page.click('#play');
+    const { first, gaps, samples } = await tappedFrames(page, since, kRate / 2);
+    assert.equal(first, 0);
+    assert.equal(gaps, 0, 'taps that do not follow on');
+    assertSameSamples(samples, tracker.subarray(0, samples.length), 2, 'the frames played by the tracker\'s rules');
+    await page.click('#stop');
+  });
+
   test('a text file shows the error', async () => {
     const text = join(outputFolder, 'notes.txt');
     writeFileSync(text, 'Not a module, just some notes.\n');
