@@ -84,7 +84,7 @@ const kFailingCalls = [
   { name: 'the loop of a song that never ends a pass', module: 'endless.it', call: (song) => song.loopFrames(),
     status: Status.NO_LOOP },
   { name: 'a seek farther than a day into a song without a loop', module: 'endless.it',
-    call: (song) => song.seekFrame(2 ** 40), status: Status.SEEK_TOO_FAR },
+    call: (song) => song.seekFrame(2 ** 40), status: Status.SEEK_TOO_FAR, detail: 'a seek to frame 1099511627776' },
 ];
 
 // Values of the wrong type: a TypeError that names the setting or argument, and what it takes.
