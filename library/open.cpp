@@ -61,7 +61,6 @@ void MakeTexts(tarnel_song& song) {
         const Sample& sample = *records.SampleAt(i + 1u);
         song.sampleNames.push_back(Utf8Name(sample.name, sizeof sample.name));
     }
-    for (const Pattern& pattern : records.patterns) song.channelsUsed = std::max(song.channelsUsed, pattern.ChannelsUsed());
 }
 
 // The song read from the source into *opened, or the reason it was not.

@@ -21,7 +21,6 @@ struct tarnel_song {
     std::string message;
     std::vector<std::string> instrumentNames;
     std::vector<std::string> sampleNames;
-    int32_t channelsUsed = 0;
 
     const Song& Records() const;
 };

@@ -24,7 +24,7 @@ int tarnel_instrument_count(const tarnel_song* song) noexcept {
 }
 int tarnel_sample_count(const tarnel_song* song) noexcept { return song != nullptr ? song->Records().smpNum : 0; }
 int tarnel_pattern_count(const tarnel_song* song) noexcept { return song != nullptr ? song->Records().patNum : 0; }
-int tarnel_channel_count(const tarnel_song* song) noexcept { return song != nullptr ? song->channelsUsed : 0; }
+int tarnel_channel_count(const tarnel_song* song) noexcept { return song != nullptr ? song->Records().channelsUsed : 0; }
 
 const char* tarnel_instrument_name(const tarnel_song* song, int index) noexcept {
     return song != nullptr ? NameAt(song->instrumentNames, index) : nullptr;

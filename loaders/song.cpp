@@ -84,8 +84,10 @@ void LoadPatterns(Song& song, QINPUT& stream, LoadBudget& budget, const LoadOpti
     if (song.patNum == 0) return;
     song.patterns = std::vector<Pattern>(song.patNum);
     const uint16_t fewestRows = options.fullFormat ? kFullFormatMinPatternRows : kMinPatternRows;
-    for (uint16_t i = 0; i < song.patNum; ++i)
+    for (uint16_t i = 0; i < song.patNum; ++i) {
         song.patterns[i].Load(stream, static_cast<int32_t>(song.patternOffsets[i]), budget, fewestRows);
+        song.channelsUsed = std::max(song.channelsUsed, song.patterns[i].ChannelsUsed());
+    }
 }
 
 // Sample mode: one generated instrument per sample replaces whatever instruments were read.

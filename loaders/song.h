@@ -70,4 +70,7 @@ public:
     std::vector<std::array<char, sizeof Instrument::name>> instrumentNames;
     std::vector<Sample> samples;
     std::vector<Pattern> patterns;
+    // One more than the highest pattern channel that a cell of any pattern fills: the channels past it
+    // never hold an event, so playback leaves them as they start.
+    int32_t channelsUsed = 0;
 };

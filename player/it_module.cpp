@@ -43,12 +43,16 @@ void ItModule::HandleTick() noexcept {
     state.activeVoiceCount = 0;
     for (int i = 0; i < voiceCount; ++i) state.activeVoiceCount += voices[i].active ? 1 : 0;
     TickContext tick{song, rules, state, *driver};
-    for (int32_t currentChannel = 0; currentChannel < kChannelCount; ++currentChannel)
+    // A channel past the last one that the patterns fill never meets an event: it stays as Start left it,
+    // with no voice.
+    for (int32_t currentChannel = 0; currentChannel < song.channelsUsed; ++currentChannel)
         StepChannel(tick, currentChannel);
     // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
-    // unbound, and its update would send nothing and change nothing that is ever read.
+    // unbound, and its update would send nothing and change nothing that is ever read; nor would an idle
+    // one's.
     for (int i = 0; i < voiceCount; ++i)
-        if (voices[i].driverVoice >= 0) voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
+        if (voices[i].driverVoice >= 0 && !voices[i].Idle(song, *driver))
+            voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
     driver->SetBpm(state.sequencer.tempo);
 }
 

@@ -152,6 +152,14 @@ void Voice::UpdateActive(Driver& driver) {
     active = silent ? 0 : (driver.VoiceIsPlaying(driverVoice) ? 1 : 0);
 }
 
+bool Voice::Idle(const Song& song, Driver& driver) const {
+    if (active || startPending || stopPending) return false;
+    const Sample* sample = song.SampleAt(sampleNumber);
+    const bool drawsRandomVibrato = sample != nullptr && sample->vibratoDepth != 0 && sample->vibratoSpeed != 0 &&
+                                    sample->vibratoWaveform >= kRandomWaveform;
+    return !drawsRandomVibrato && !driver.VoiceIsPlaying(driverVoice);
+}
+
 void Voice::Bind(int32_t ch, const Channel& channel) {
     Detach();
     channelIndex = ch;

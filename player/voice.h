@@ -21,6 +21,11 @@ struct Voice {
     void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random);
     // The per-tick activity test.
     void UpdateActive(Driver& driver);
+    // Nothing that UpdateVoice would do can be heard or drawn: the voice is not active, no start or stop
+    // waits, its driver voice has stopped, and its sample's auto-vibrato draws no random value on every
+    // tick. What the update would still move (envelopes, fade-out, the driver voice's settings) the
+    // voice's next note sets afresh before anything reads it, so the tick passes such a voice by.
+    bool Idle(const Song& song, Driver& driver) const;
     // Binds the voice to a triggered note of channel ch: it becomes that channel's foreground voice.
     void Bind(int32_t ch, const Channel& channel);
     // Makes the voice a background voice: no channel has it as its foreground voice any more.

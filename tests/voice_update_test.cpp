@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -382,6 +383,61 @@ TEST(VoiceUpdate, RandomWaveformDrawsOncePerTickAfterTheNotesDraws) {
     ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), 0);
     ASSERT_NE(std::count(expected.begin() + 1, expected.end(), int64_t(kEngineC5Speed)), ticks - 1);
     EXPECT_EQ(Each(SentToFirstVoice(AutoVibratoSong(1, 255, 4, 3), ticks), &RecordedVoice::frequency), expected);
+}
+
+// Once its driver voice has stopped (the sample's end), an inactive voice is passed by on every tick,
+// unless its sample's auto-vibrato draws a random value on each: that one keeps drawing, so that the
+// values the song's later notes draw stay what they were.
+struct IdleVoiceCase {
+    const char* name;
+    uint8_t vibratoSpeed;
+    uint8_t waveform;
+    int drawsPerTick;
+};
+
+class IdleVoiceDraws : public ::testing::TestWithParam<IdleVoiceCase> {};
+
+TEST_P(IdleVoiceDraws, OnlyWhenItsAutoVibratoIsRandom) {
+    const IdleVoiceCase& c = GetParam();
+    SongOnDriver played(AutoVibratoSong(1, 255, c.vibratoSpeed, c.waveform));
+    ASSERT_TRUE(played.module);
+    played.Tick(3);
+    played.Sent().playing = 0;
+    played.Tick();
+    ASSERT_EQ(played.module->State().voices[0].active, 0);
+    RandomGenerator expected = played.module->State().random;
+    const int ticks = 20;
+    played.Tick(ticks);
+    for (int i = 0; i < ticks * c.drawsPerTick; ++i) expected.Next();
+    RandomGenerator drawn = played.module->State().random;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(drawn.Next(), expected.Next()) << "value " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(VoiceUpdate, IdleVoiceDraws,
+                         ::testing::Values(IdleVoiceCase{"sine", 4, 0, 0}, IdleVoiceCase{"random", 4, kRandomWaveform, 1},
+                                           IdleVoiceCase{"random at speed 0", 0, kRandomWaveform, 0},
+                                           IdleVoiceCase{"random out of range", 4, 200, 1}),
+                         CaseName());
+
+// A voice faded out is inactive, but while its driver voice plays on it is still updated, so that what
+// the driver holds (its volume 0, its pitch, when its sample ends) stays as before; once the driver voice
+// has stopped nothing more is sent. The sine at speed 64 lowers the pitch a step every fourth tick.
+TEST(VoiceUpdate, InactiveVoiceIsUpdatedWhileItsDriverVoicePlays) {
+    for (const bool plays : {true, false}) {
+        ItSong song = AutoVibratoSong(1, 255, 64, 0);
+        song.patterns[0].cells.push_back(NoteOffCell(1));
+        song.instruments[0].fadeOut = 1024;
+        SongOnDriver played(song);
+        ASSERT_TRUE(played.module);
+        played.Tick(4);
+        ASSERT_EQ(played.module->State().voices[0].active, 0);
+        EXPECT_EQ(played.Sent().volume, 0);
+        played.Sent().playing = plays ? 1 : 0;
+        const std::vector<int64_t> frequencies = Each(played.EachTick(8), &RecordedVoice::frequency);
+        const bool moved = std::adjacent_find(frequencies.begin(), frequencies.end(), std::not_equal_to<>()) !=
+                           frequencies.end();
+        EXPECT_EQ(moved, plays) << (plays ? "driver voice playing" : "driver voice stopped");
+    }
 }
 
 // A retrigger after a cell gave instrument 0 binds the voice without an instrument: its envelopes keep
