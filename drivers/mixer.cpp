@@ -95,6 +95,7 @@ void MixerDriver::PlayStart() {
         voice.sampleHandle = 0;
         voice.channel = kNoChannel;
         voice.surround = 0;
+        voice.stepFrequency = 0;
     }
     if (mixingVolume < 0) {
         levels = LevelsFor(voiceCount);
@@ -336,8 +337,11 @@ void MixerDriver::PrepareVoice(int32_t slot) noexcept {
         voice.active = 0;
     }
     if (!voice.active) return;
-    const int64_t step = pass->Step(voice.frequency, mixRate);
-    voice.increment = voice.backwards ? -step : step;
+    if (voice.frequency != voice.stepFrequency) {
+        voice.step = pass->Step(voice.frequency, mixRate);
+        voice.stepFrequency = voice.frequency;
+    }
+    voice.increment = voice.backwards ? -voice.step : voice.step;
     pass->PrepareVoice(slot, voice, starting);
 }
 

@@ -55,6 +55,9 @@ struct MixerVoice {
     uint32_t sustainBegin;
     uint32_t sustainEnd;
     uint32_t frequency;
+    // The step at stepFrequency, worked out again only when the frequency changes (0: none yet).
+    uint32_t stepFrequency;
+    int64_t step;
     uint8_t volume;
     uint8_t panning;
     int64_t position;   // in the pass's PositionFormat
