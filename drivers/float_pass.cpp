@@ -130,14 +130,16 @@ struct TapRegion {
 // frames left map their taps one by one.
 class TapReader {
 public:
-    TapReader(const MixerVoice& voice, const VoiceLimits& limits, FloatFrames stored, int32_t taps)
+    TapReader(const MixerVoice& voice, const VoiceLimits& limits, const PositionFormat& positions, FloatFrames stored,
+              int32_t taps)
         : length((limits.sampleHigh + 1) >> kFineBits),
           loopFirst(limits.loopLow >> kFineBits),
           loopLast(((limits.loopHigh + 1) >> kFineBits) - 1),
           tapCount(taps), margin(taps + 1) {
         looping = voice.loopOn && loopLast >= loopFirst;
         loopLength = loopLast - loopFirst + 1;
-        period = voice.pingPong ? 2 * loopLength : loopLength;
+        // A turn on the last frame plays it once: one frame less in each round of the loop.
+        period = voice.pingPong ? 2 * loopLength - (positions.turnsOnLastFrame ? 1 : 0) : loopLength;
         stereo = stored.right != stored.left;
         store = TapRegion{{stored.left, stored.right}, 0, 0, -1};
         hasWindow = looping && loopLength <= kShortLoopFrames;
@@ -387,6 +389,7 @@ int64_t FloatPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
 
 void FloatPass::SetSound(const Sound& soundIn) {
     sound = soundIn;
+    positions = sound.pingPong == PingPong::Tracker ? &kTrackerPositions : &kFinePositions;
     PrepareInterpolationKernel(sound.interpolation);
 }
 
@@ -450,7 +453,7 @@ void FloatPass::VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept {
 
 void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, bool mix) noexcept {
     const FloatFrames stored = store.Floats(voice.sampleHandle);
-    VoiceWalk walk(voice, store, kFinePositions, stored.left != nullptr, frames);
+    VoiceWalk walk(voice, store, *positions, stored.left != nullptr, frames);
     const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
     if (!mix || gains.Silent() || mute.Silent()) {
         walk.Skip();
@@ -463,14 +466,16 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
         // reached, whose frame there is the one before x's mirror: an interpolating kernel reads one
         // frame less two steps of 2^-32 earlier, so that the turn reads the loop's end twice exactly as
         // the nearest frame does, and the frames back as they were met going forwards. The position then
-        // reads two steps on, through taps that begin one frame earlier, which stays unsigned.
+        // reads two steps on, through taps that begin one frame earlier, which stays unsigned. A turn on
+        // the last frame stands one step less short of the mirror (turnAtEnd): one step on.
         InterpolationKernel backward = kernel;
         backward.first -= 1;
-        TapReader reader(voice, walk.limits, stored, kernel.taps);
+        const uint64_t backwardSteps = positions->turnsOnLastFrame ? 1 : 2;
+        TapReader reader(voice, walk.limits, *positions, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
             const bool turned = voice.backwards && kernel.taps > 1;
-            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? 2 : 0), voice.increment, gains,
+            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? backwardSteps : 0), voice.increment, gains,
                 mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
