@@ -60,11 +60,13 @@ constexpr uint8_t INSTRUMENT_PAN_UNUSED = 0x80;
 constexpr uint8_t SAMPLE_PAN_USED = 0x80;
 constexpr uint8_t kDefaultPanBits = 0x7F;
 
-// Envelopes: 25 nodes stored in every record; flags bit 0 on, bit 1 loop, bit 2 sustain loop.
+// Envelopes: 25 nodes stored in every record; flags bit 0 on, bit 1 loop, bit 2 sustain loop, bit 3
+// carry (a new note of the instrument goes on from where the last one's envelope stood).
 constexpr int kEnvelopeNodeCount = 25;
 constexpr uint8_t ENVELOPE_ON = 0x01;
 constexpr uint8_t ENVELOPE_LOOP = 0x02;
 constexpr uint8_t ENVELOPE_SUSTAIN = 0x04;
+constexpr uint8_t ENVELOPE_CARRY = 0x08;
 
 // New-note actions of an instrument (and of S73..S76): what happens to a note still sounding when its
 // channel starts a new one.
