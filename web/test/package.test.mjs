@@ -6,11 +6,12 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { distFolder, fixturePath, outputFolder } from './support/environment.mjs';
+import { freshProject, packPackage } from './support/package.mjs';
 
 const kPackedFiles = ['README.md', 'package.json', 'tarnel-player.d.ts', 'tarnel-player.mjs', 'tarnel-worklet.mjs',
                       'tarnel.d.ts', 'tarnel.mjs', 'tarnel.wasm'];
@@ -39,7 +40,9 @@ import { TarnelPlayer, type PlayerState, type SongInfo } from 'tarnel/player';
 
 export async function render(bytes: Uint8Array): Promise<number> {
   const tarnel: Tarnel = await Tarnel.load({ wasmBinary: bytes });
-  const settings: Settings = { sampleRate: 48000, repeats: -1, channels: 1, subsong: 0, fullFormat: true };
+  const settings: Settings = { sampleRate: 48000, repeats: -1, channels: 1, subsong: 0, fullFormat: true,
+                               interpolation: 'cubic', playback: 'tracker' };
+  const most: number | undefined = tarnel.settings.get('ramping')?.maximum;
   const song: Song = tarnel.open(bytes, settings);
   const floats: Float32Array = song.render(128);
   const samples: Int16Array = song.renderInt16(128);
@@ -60,15 +63,16 @@ export async function render(bytes: Uint8Array): Promise<number> {
   try {
     tarnel.open(bytes);
   } catch (error) {
-    if (error instanceof TarnelError && error.status === Status.NOT_AN_IT_FILE) return error.message.length;
+    if (error instanceof TarnelError && error.status === Status.NOT_AN_IT_FILE) return error.text.length;
   }
   return floats.length + samples.length + got + position.frame + position.row + loop.end + names.length +
-         song.duration.seconds;
+         song.duration.seconds + (most ?? 0);
 }
 
 export async function play(bytes: ArrayBuffer): Promise<PlayerState> {
   const player = await TarnelPlayer.create({ sampleRate: 44100 });
   const info: SongInfo = await player.open(bytes, { repeats: 1 });
+  await player.open(bytes, { repeats: 2 }, { keepPlace: true });
   player.addEventListener('row', (event) => { const row: number = event.detail.row; void row; });
   player.addEventListener('tap', (event) => { const first: number = event.detail.frame; void first; });
   player.volume = 0.5;
@@ -82,6 +86,14 @@ export async function play(bytes: ArrayBuffer): Promise<PlayerState> {
 }
 `;
 
+// The most the wasm may weigh, every feature in: what a page fetches before it plays.
+const kMostWasmBytes = 200000;
+
+test('the wasm weighs less than 200,000 bytes', () => {
+  const { size } = statSync(join(distFolder, 'tarnel.wasm'));
+  assert.ok(size < kMostWasmBytes, `tarnel.wasm is ${size} bytes`);
+});
+
 // TypeScript's compiler, of the tests' own packages.
 const kCompiler = join(dirname(createRequire(import.meta.url).resolve('typescript/package.json')), 'bin', 'tsc');
 
@@ -89,15 +101,11 @@ test('npm pack makes a package that installs and works', () => {
   mkdirSync(outputFolder, { recursive: true });
   const folder = mkdtempSync(join(outputFolder, 'package-'));
   try {
-    const [packed] = JSON.parse(execFileSync('npm', ['pack', '--json', '--pack-destination', folder],
-                                             { cwd: distFolder, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
-    assert.deepEqual(packed.files.map((file) => file.path).sort(), kPackedFiles);
-    const project = join(folder, 'project');
-    mkdirSync(project);
-    writeFileSync(join(project, 'package.json'), JSON.stringify({ name: 'uses-tarnel', private: true, type: 'module' }));
+    const { tarball, files } = packPackage(folder);
+    assert.deepEqual(files, kPackedFiles);
+    const project = freshProject(folder);
     writeFileSync(join(project, 'use.mjs'), kUse);
-    execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', join(folder, packed.filename)],
-                 { cwd: project, stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', tarball], { cwd: project, stdio: ['ignore', 'ignore', 'pipe'] });
     const used = JSON.parse(execFileSync(process.execPath, ['use.mjs', fixturePath('song.it')], { cwd: project, encoding: 'utf8' }));
     const installed = join(project, 'node_modules', 'tarnel');
     assert.deepEqual(used, {
