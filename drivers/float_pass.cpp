@@ -475,8 +475,9 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
             const bool turned = voice.backwards && kernel.taps > 1;
-            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? backwardSteps : 0), voice.increment, gains,
-                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
+            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? backwardSteps : 0),
+                voice.increment, gains, mute, walk.done, walk.runLeft,
+                accumulators + (stereoOutput ? 2 : 1) * walk.done);
             walk.Advance(walk.runLeft);
         }
     }
