@@ -66,6 +66,19 @@ TEST(ItCaseListTest, EveryScoredCaseOfTheFolderIsReadAndThere) {
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(ItCasesDir()) / itCase.file)) << itCase.file;
 }
 
+TEST(ItCaseListTest, ALengthHoldsWithinTwoPercentOfWhatTheListsHundredthsRoundTo) {
+    const struct {
+        double seconds;
+        double listed;
+        bool holds;
+    } rows[] = {
+        {7.68, 7.68, true},     {7.83, 7.68, true},   {7.53, 7.68, true},   {7.84, 7.68, false},
+        {7.52, 7.68, false},    {0.2351, 0.24, true},  {0.2300, 0.24, false}, {0.48, 7.68, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LastsAsListed(row.seconds, row.listed), row.holds) << row.seconds << " s against " << row.listed;
+}
+
 // Stereo frames of a 1 kHz tone on the left and `right(left)` on the right.
 template <typename Right>
 std::vector<float> Tone(Right right) {
@@ -102,8 +115,13 @@ TEST(CaseRuleTest, FiguresOfKnownSignals) {
 
 // The behaviours of the list whose cases tracker playback plays by their rules so far; each of the other
 // groups' cases is measured and reported, and skipped.
-const std::set<std::string> kTrackerGroups = {"pattern delay", "pattern loop", "note delay",
-                                              "note cut",      "surround",     "panbrello"};
+const std::set<std::string> kTrackerGroups = {
+    // The rows and patterns.
+    "pattern delay", "pattern loop", "note delay", "note cut", "surround", "panbrello",
+    // Notes, instruments and portamento.
+    "old effects", "compatible Gxx", "portamento rules", "instrument-only cells", "note-off with instrument",
+    "note map", "new note actions", "retrigger", "envelope carry", "envelopes", "auto-vibrato", "pan reset",
+    "ping-pong", "other"};
 
 // The folder's scored cases, or one without a file when the folder is missing, which skips saying so.
 std::vector<ItCase> CasesOrNone() {
