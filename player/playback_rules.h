@@ -40,8 +40,8 @@ public:
 
     // Notes and instruments as the tracker plays them.
     // An instrument number alone on a note that sounds restarts it only when it names another instrument
-    // (another sample, without instruments); the same one sets the volume to its sample's and the
-    // sample's global volume and leaves the note, its envelopes and its pan as they are.
+    // (another sample, without instruments); the same one sets the note's volume to its sample's and
+    // leaves the note, its envelopes, its global volumes and its pan as they are.
     bool InstrumentAloneKeepsNote() const { return tracker; }
     // An instrument or sample number alone whose sample for the channel's note is empty stops the note;
     // so does a sample number that names no sample, without instruments (an instrument number that names
@@ -57,10 +57,11 @@ public:
     // note goes on); its instrument number becomes the channel's.
     bool IgnoresNotesWithoutSample() const { return tracker; }
     // After a note-off, an instrument number without tone portamento restarts the note's envelopes and
-    // fade-out (old effects, header flags bit 4).
+    // fade-out, and gives it the instrument's default pan (old effects, header flags bit 4).
     bool InstrumentAfterNoteOffRestartsEnvelopes() const { return tracker && (flags & IT_FLAG_OLD_EFFECTS); }
-    // An instrument number beside tone portamento restarts the note's envelopes and fade-out (compatible
-    // Gxx, header flags bit 5); without the flag it never does.
+    // An instrument number beside tone portamento restarts the note's envelopes and fade-out, and one
+    // without a note gives it the instrument's default pan too (compatible Gxx, header flags bit 5);
+    // without the flag it never does.
     bool PortamentoInstrumentRestartsEnvelopes() const { return tracker && (flags & IT_FLAG_COMPATIBLE_GXX); }
     // An instrument number beside tone portamento whose note maps to another sample replaces the sample,
     // which starts over at the frequency the slide had reached (without compatible Gxx; with it, only in
@@ -91,7 +92,7 @@ public:
     bool CarriesEnvelopes() const { return tracker; }
     // S77..S7C pause and resume the note's volume, pan and pitch envelopes.
     bool PausesEnvelopes() const { return tracker; }
-    // The sample's auto-vibrato as the tracker plays it (see voice.cpp).
+    // The sample's auto-vibrato swings in fine steps of 1/64 semitone (the player's in steps of 1/16).
     bool PlaysTrackerAutoVibrato() const { return tracker; }
     // Pitch slides move a period (the inverse of the frequency) in Amiga units, for songs without the
     // linear slides flag.
