@@ -188,8 +188,11 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
     if (cellActs) channel.ProcessRow(tick.song, tick.rules, v, state.random);
     if (sequencer.tick >= cellTick) {
         // On periods, without a sample there is no rate, and the slides leave the pitch.
-        const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
-        const PitchSlides slides{tick.rules.SlidesAmigaPeriods(), sample != nullptr ? sample->c5Speed : 0};
+        PitchSlides slides{false, 0};
+        if (tick.rules.SlidesAmigaPeriods()) {
+            const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
+            slides = PitchSlides{true, sample != nullptr ? sample->c5Speed : 0};
+        }
         ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, tick.rules, slides, ch,
                                               cellTick, cellActs});
     }

@@ -108,7 +108,7 @@ void Voice::Reset() {
     pitchCursor = EnvelopeCursor();
     channelVolume = 0;
     pan = 0;
-    surround = 0;
+    surround = surroundSent = 0;
 }
 
 void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random) {
@@ -126,7 +126,11 @@ void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, 
     driver.VoiceSetChannel(driverVoice, channelIndex);
     driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
     driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
-    driver.VoiceSetSurround(driverVoice, surround != 0);
+    // Told when it changes: by the player's rules never.
+    if (surround != surroundSent) {
+        driver.VoiceSetSurround(driverVoice, surround != 0);
+        surroundSent = surround;
+    }
     if (sample != nullptr) {
         driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random));
         if (keyOn)

@@ -57,8 +57,10 @@ struct Voice {
     EnvelopeCursor pitchCursor;
     uint8_t channelVolume = 0;
     uint8_t pan = 0;
-    // Handed over with the pan: the note is in surround (the tracker's rules alone set it).
+    // Handed over with the pan: the note is in surround (the tracker's rules alone set it); and what the
+    // driver was last told of it.
     uint8_t surround = 0;
+    uint8_t surroundSent = 0;
     uint8_t envelopeVolume = 0;
     uint8_t autoVibratoPosition = 0;
     uint16_t autoVibratoSweep = 0;
