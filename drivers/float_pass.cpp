@@ -216,21 +216,57 @@ struct ConstantGains {
     float right;
 };
 
+// A filtered voice's filter through a run, its history held where the loop keeps it in registers, and
+// given back at the end.
+template <bool kFiltered>
+class RunFilter {
+public:
+    explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn) {
+        if constexpr (kFiltered) {
+            a = filter->a, b = filter->b, c = filter->c;
+            for (int ch = 0; ch < 2; ++ch) y1[ch] = filter->history[ch][0], y2[ch] = filter->history[ch][1];
+        }
+    }
+    ~RunFilter() {
+        if constexpr (kFiltered)
+            for (int ch = 0; ch < 2; ++ch) filter->history[ch][0] = y1[ch], filter->history[ch][1] = y2[ch];
+    }
+    RunFilter(const RunFilter&) = delete;
+    RunFilter& operator=(const RunFilter&) = delete;
+
+    // The filter's output for channel ch's next value; the value itself when unfiltered.
+    float operator()(int ch, float x) {
+        if constexpr (!kFiltered) return x;
+        const float y = a * x + b * y1[ch] + c * y2[ch];
+        y2[ch] = y1[ch];
+        y1[ch] = y;
+        return y;
+    }
+
+private:
+    VoiceFilter* filter;
+    float a = 0, b = 0, c = 0;
+    float y1[2] = {}, y2[2] = {};
+};
+
 // Frames of a run from the position on, each read through the kernel and added to the accumulators
 // (two a frame for stereo output) with the gains that gains(j) gives frame j. A stereo sample gives each
 // side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
-// window of a short loop, are read there in a loop of their own; the frames left gather their taps.
-template <int kTaps, bool kStereoOutput, int kStereoSample, class Gains>
+// window of a short loop, are read there in a loop of their own; the frames left gather their taps. A
+// filtered voice's values go through its filter (each channel of a stereo sample its own) before the
+// gains, one frame after the other.
+template <int kTaps, bool kStereoOutput, int kStereoSample, bool kFiltered, class Gains>
 void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
-                  int32_t count, float* accumulator, Gains gains) {
+                  int32_t count, float* accumulator, Gains gains, VoiceFilter* voiceFilter) {
     const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
     const KernelRows rows(kernel);
+    RunFilter<kFiltered> filter(voiceFilter);
     const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
         const float* weights = rows.At(at);
-        float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
+        float leftValue = filter(0, Interpolate<kTaps>(leftTaps, weights, taps));
         float rightValue = leftValue;
-        if (stereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
+        if (stereoSample) rightValue = filter(1, Interpolate<kTaps>(rightTaps, weights, taps));
         const auto [leftGain, rightGain] = gains(j);
         if constexpr (kStereoOutput) {
             accumulator[2 * j] += leftGain * leftValue;
@@ -247,7 +283,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
         const int32_t end = j + frames;
 #if defined(__SSE2__)
         // Four frames at a time, their sums added across the lanes together.
-        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2) {
+        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2 && !kFiltered) {
             const auto [leftGain, rightGain] = gains(0);
             const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
             for (; j + 4 <= end; j += 4) {
@@ -301,49 +337,58 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 
 // One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
 // each its own gains, the rest the ramps' targets.
-template <int kTaps, bool kStereoOutput, int kStereoSample>
+template <int kTaps, bool kStereoOutput, int kStereoSample, bool kFiltered>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
-               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator) {
+               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator,
+               VoiceFilter* filter) {
     const int32_t moving =
         std::clamp(std::max({gains.left.FramesLeft(), gains.right.FramesLeft(), mute.FramesLeft()}) - offset, 0, count);
-    RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
-                                                      RampGains{gains.left, gains.right, mute, offset});
-    RenderFrames<kTaps, kStereoOutput, kStereoSample>(
+    RenderFrames<kTaps, kStereoOutput, kStereoSample, kFiltered>(reader, kernel, position, increment, moving,
+                                                                 accumulator,
+                                                                 RampGains{gains.left, gains.right, mute, offset}, filter);
+    RenderFrames<kTaps, kStereoOutput, kStereoSample, kFiltered>(
         reader, kernel, position + uint64_t(moving) * uint64_t(increment), increment, count - moving,
-        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to});
+        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to},
+        filter);
 }
 
 using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint64_t, int64_t, const VoiceGains&,
-                             const GainRamp&, int32_t, int32_t, float*);
+                             const GainRamp&, int32_t, int32_t, float*, VoiceFilter*);
 
 // With the vector instructions, the runs that gain most from what they know at compile time have
 // their own: stereo samples apart, and the widths the vector loops most play. Elsewhere one loop serves
 // each, which keeps the WebAssembly small.
-template <int kTaps>
+template <int kTaps, bool kFiltered>
 RunFunction RunFor(bool stereoOutput, bool stereoSample) {
 #if defined(__SSE2__)
-    if (stereoSample) return stereoOutput ? RenderRun<kTaps, true, 1> : RenderRun<kTaps, false, 1>;
-    return stereoOutput ? RenderRun<kTaps, true, 0> : RenderRun<kTaps, false, 0>;
+    if (stereoSample)
+        return stereoOutput ? RenderRun<kTaps, true, 1, kFiltered> : RenderRun<kTaps, false, 1, kFiltered>;
+    return stereoOutput ? RenderRun<kTaps, true, 0, kFiltered> : RenderRun<kTaps, false, 0, kFiltered>;
 #else
     (void)stereoSample;  // told by the reader, in one loop for both
-    return stereoOutput ? RenderRun<kTaps, true, -1> : RenderRun<kTaps, false, -1>;
+    return stereoOutput ? RenderRun<kTaps, true, -1, kFiltered> : RenderRun<kTaps, false, -1, kFiltered>;
 #endif
 }
 
+template <bool kFiltered>
 RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample) {
     switch (kernel.taps) {
-        case 1: return RunFor<1>(stereoOutput, stereoSample);
-        case 2: return RunFor<2>(stereoOutput, stereoSample);
+        case 1: return RunFor<1, kFiltered>(stereoOutput, stereoSample);
+        case 2: return RunFor<2, kFiltered>(stereoOutput, stereoSample);
 #if defined(__SSE2__)
         // The cubic's, and the sinc's up to two frames a step.
-        case 4: return RunFor<4>(stereoOutput, stereoSample);
-        case 12: return RunFor<12>(stereoOutput, stereoSample);
-        case 16: return RunFor<16>(stereoOutput, stereoSample);
-        case 20: return RunFor<20>(stereoOutput, stereoSample);
-        case 24: return RunFor<24>(stereoOutput, stereoSample);
+        case 4: return RunFor<4, kFiltered>(stereoOutput, stereoSample);
+        case 12: return RunFor<12, kFiltered>(stereoOutput, stereoSample);
+        case 16: return RunFor<16, kFiltered>(stereoOutput, stereoSample);
+        case 20: return RunFor<20, kFiltered>(stereoOutput, stereoSample);
+        case 24: return RunFor<24, kFiltered>(stereoOutput, stereoSample);
 #endif
-        default: return RunFor<0>(stereoOutput, stereoSample);
+        default: return RunFor<0, kFiltered>(stereoOutput, stereoSample);
     }
+}
+
+RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample, bool filtered) {
+    return filtered ? RunFor<true>(kernel, stereoOutput, stereoSample) : RunFor<false>(kernel, stereoOutput, stereoSample);
 }
 
 // The accumulators rounded to the nearest 16-bit sample and clipped.
@@ -452,13 +497,16 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
     const FloatFrames stored = store.Floats(voice.sampleHandle);
     VoiceWalk walk(voice, store, kFinePositions, stored.left != nullptr, frames);
     const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
-    if (!mix || gains.Silent() || mute.Silent()) {
+    // A filtered voice that is heard renders even when nothing is mixed, so that its filter's history
+    // is what rendering would have left (the accumulators take what it adds, which is never output).
+    const bool filtered = Filtered(voice.filter);
+    if ((!mix && !filtered) || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
         const InterpolationKernel& kernel =
             KernelFor(sound.interpolation, double(std::llabs(voice.increment)) / double(kFineOne));
-        const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left);
+        const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left, filtered);
         // On the way back from a ping-pong turn the voice stands at 2·loopHigh - x for the x it would have
         // reached, whose frame there is the one before x's mirror: an interpolating kernel reads one
         // frame less two steps of 2^-32 earlier, so that the turn reads the loop's end twice exactly as
@@ -471,7 +519,7 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
             reader.Follow(voice);
             const bool turned = voice.backwards && kernel.taps > 1;
             run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? 2 : 0), voice.increment, gains,
-                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
+                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done, &voice.filter);
             walk.Advance(walk.runLeft);
         }
     }
@@ -488,6 +536,8 @@ void FloatPass::MixFadingVoices(int32_t frames, bool mix) noexcept {
 }
 
 void FloatPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
+    // What filtered voices add here is never output, but stays finite.
+    std::fill(accumulators, accumulators + ((outputFormat & OUTPUT_STEREO) ? 2 * frames : frames), 0.0f);
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, false);
     MixFadingVoices(frames, false);

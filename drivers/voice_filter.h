@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+// A voice's resonant low-pass: two poles, y[n] = a·x[n] + b·y[n-1] + c·y[n-2], on each channel of its
+// sample before its gains. A plain record inside the mixer's voice, so that a snapshot takes its history
+// along and a seek stays exact.
+struct VoiceFilter {
+    float a;
+    float b;
+    float c;
+    // y[n-1] and y[n-2] of each of the sample's channels.
+    float history[2][2];
+    // What the coefficients were worked out from (SetVoiceFilter).
+    int32_t cutoff;
+    int32_t resonance;
+    int32_t rate;
+    // 0 while the voice is unfiltered, so that a record filled with zeros is.
+    uint8_t on;
+};
+
+// The cutoff that leaves a voice unfiltered.
+constexpr int32_t kFilterOff = -1;
+// Cutoffs come in 1/256 steps of the 128 the format has: 0..kMostFilterCutoff; resonances 0..127.
+constexpr int32_t kFilterCutoffSteps = 256;
+constexpr int32_t kMostFilterCutoff = 127 * kFilterCutoffSteps;
+constexpr int32_t kMostFilterResonance = 127;
+
+inline bool Filtered(const VoiceFilter& filter) { return filter.on != 0; }
+
+// Sets the filter for a cutoff (kFilterOff, or 0..kMostFilterCutoff, more counting as the most) and a
+// resonance (0..127, likewise) at mixRate frames a second; the history stays.
+void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int32_t mixRate);
+// Empties the history, as at the start of a note.
+void ClearFilterHistory(VoiceFilter& filter);
+// Sets history values too small to be heard to 0, so that a decaying filter never computes on
+// subnormal floats, which cost many times a normal one.
+void FlushFilterHistory(VoiceFilter& filter);
