@@ -1,6 +1,7 @@
 // Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices, in
 // the default sound and with each interpolation, in floating point (linear over 8-bit samples, the
-// others over 16-bit ones).
+// others over 16-bit ones), and the nearest frames in floating point as tracker playback mixes them; then
+// 8 voices of each floating-point sound through the resonant filter, against the same unfiltered.
 // Run a Release build: build/bench/mixer_bench
 
 #include <benchmark/benchmark.h>
@@ -29,11 +30,20 @@ std::vector<uint8_t> SampleBytes() {
     return bytes;
 }
 
-// The sounds of the second argument.
+// The sounds of the second argument: 0..3 the interpolations, 4 tracker playback's nearest frames.
+constexpr int64_t kTrackerNearest = 4;
+// The filter of the third argument's voices (1), in 1/256 steps: about 830 Hz, with resonance.
+constexpr int32_t kBenchCutoff = 64 * 256;
+constexpr int32_t kBenchResonance = 64;
+
 Sound SoundNumber(int64_t number) {
     Sound sound;
     sound.interpolation = Interpolation(number);
     sound.sixteenBitSamples = number >= int64_t(Interpolation::Cubic);
+    if (number == kTrackerNearest) {
+        sound.interpolation = Interpolation::Nearest;
+        sound.panLaw = PanLaw::Tracker;
+    }
     return sound;
 }
 
@@ -55,6 +65,7 @@ void BM_MixStereo16(benchmark::State& state) {
         // Steps from about half a frame to about two frames per output frame, as notes spread over octaves.
         mixer.VoiceSetFrequency(voice, 22050 + uint32_t(v) * 2700);
         mixer.VoicePlay(voice, sample, uint32_t(v) * 300, kSampleFrames, 1000, kSampleFrames, 0, 0, SAMPLE_LOOP);
+        if (state.range(2) != 0) mixer.VoiceSetFilter(voice, kBenchCutoff, kBenchResonance);
     }
     std::vector<int16_t> buffer(size_t(kBufferFrames) * 2);
     const auto begin = std::chrono::steady_clock::now();
@@ -70,7 +81,8 @@ void BM_MixStereo16(benchmark::State& state) {
     state.counters["ns_per_voice_frame"] = benchmark::Counter(elapsed.count() / voiceFrames);
 }
 
-// Voices, and the sound: 0 default, 1 linear, 2 cubic, 3 sinc.
-BENCHMARK(BM_MixStereo16)->ArgsProduct({{1, 8, 32}, {0, 1, 2, 3}});
+// Voices; the sound: 0 default, 1 linear, 2 cubic, 3 sinc, 4 nearest in floating point; filtered or not.
+BENCHMARK(BM_MixStereo16)->ArgsProduct({{1, 8, 32}, {0, 1, 2, 3, 4}, {0}});
+BENCHMARK(BM_MixStereo16)->ArgsProduct({{8}, {1, 2, 3, 4}, {1}});
 
 }  // namespace

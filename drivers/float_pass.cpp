@@ -237,7 +237,7 @@ public:
     // The filter's output for channel ch's next value; the value itself when unfiltered.
     float operator()(int ch, float x) {
         if constexpr (!kFiltered) return x;
-        const float y = a * x + b * y1[ch] + c * y2[ch];
+        const float y = (a * x + c * y2[ch]) + b * y1[ch];
         y2[ch] = y1[ch];
         y1[ch] = y;
         return y;
