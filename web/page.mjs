@@ -1,25 +1,59 @@
 // The player page (index.html): a module opened from the file input or dropped on the page, played
 // through TarnelPlayer, with its position, a seek bar over its exact length, what it holds and an
-// oscilloscope of the sound. Scripts and tests reach the page's state as globalThis.tarnelPage.
+// oscilloscope of the sound. The settings' controls take their ranges from the library's table; a
+// value out of range is refused at its control, and a setting changed applies at once, the song going
+// on from where it stood. Scripts and tests reach the page's state as globalThis.tarnelPage.
 
-import { Status } from './tarnel.mjs';
+import { Status, Tarnel } from './tarnel.mjs';
 import { TarnelPlayer } from './tarnel-player.mjs';
 
 const element = (id) => document.getElementById(id);
-const page = { player: null, analyser: null, bytes: null, fileName: '', song: null, seeking: false };
+const settingControls = () => [...document.querySelectorAll('[data-setting]')];
+const page = {
+  player: null, analyser: null, bytes: null, fileName: '', song: null, seeking: false,
+  // The library's table of settings, read from a Tarnel of the page's own.
+  settings: (await Tarnel.load()).settings,
+  // What the controls ask for runs in turn: a song opened again, sought and played.
+  work: Promise.resolve(),
+};
 globalThis.tarnelPage = page;
 
-// The settings the controls name (data-setting): a box is a flag, a control of data-kind "name" a name,
-// any other an integer; one left empty is left out.
+// A number control's range: its setting's, the subsong's up to the song's last.
+function rangeOf(control) {
+  const { minimum, maximum } = page.settings.get(control.dataset.setting);
+  const last = control.dataset.setting === 'subsong' && page.song !== null ? page.song.subsongCount - 1 : maximum;
+  return { minimum, maximum: Math.min(maximum, last) };
+}
+
+// What a control asks for: a box a flag, a control of data-kind "name" a name, any other a whole
+// number in its range; one left empty is left out. { refusal } names the control, the value and the
+// range.
+function readControl(control) {
+  if (control.type === 'checkbox') return { value: control.checked };
+  if (control.dataset.kind === 'name') return { value: control.value };
+  if (control.value === '' && !control.validity.badInput) return {};
+  const { minimum, maximum } = rangeOf(control);
+  const value = Number(control.value);
+  if (control.value === '' || !Number.isInteger(value) || value < minimum || value > maximum) {
+    const label = control.labels[0].firstChild.textContent.trim();
+    return { refusal: `${label}: ${control.value || 'that'} is not a whole number from ${minimum} to ${maximum}` };
+  }
+  return { value };
+}
+
+// The settings the controls name (data-setting), or null after the first refusal, shown at its control.
 function chosenSettings() {
   const settings = {};
-  for (const control of document.querySelectorAll('[data-setting]')) {
-    if (control.type !== 'checkbox' && control.value === '') continue;
-    const { setting, kind } = control.dataset;
-    if (control.type === 'checkbox') settings[setting] = control.checked;
-    else settings[setting] = kind === 'name' ? control.value : Number.parseInt(control.value, 10);
+  let refusal = '';
+  for (const control of settingControls()) {
+    const read = readControl(control);
+    control.toggleAttribute('aria-invalid', read.refusal !== undefined);
+    refusal ||= read.refusal ?? '';
+    if (read.value !== undefined) settings[control.dataset.setting] = read.value;
   }
-  return settings;
+  element('setting-error').textContent = refusal;
+  element('setting-error').hidden = refusal === '';
+  return refusal === '' ? settings : null;
 }
 
 // The player plays into a context of the chosen rate: a new rate takes a new player.
@@ -38,11 +72,12 @@ async function playerAt(sampleRate) {
   return player;
 }
 
-async function openSong() {
-  const { sampleRate, ...settings } = chosenSettings();
+async function openSong(settingsChosen, keepPlace = false) {
+  const { sampleRate, ...settings } = settingsChosen;
+  page.song = null;
   try {
     const player = await playerAt(sampleRate);
-    showSong(await player.open(page.bytes, settings));
+    showSong(await player.open(page.bytes, settings, { keepPlace }));
     showError('');
   } catch (error) {
     showSong(null);
@@ -56,7 +91,24 @@ async function openFile(file) {
   if (file === undefined) return;
   page.fileName = file.name;
   page.bytes = new Uint8Array(await file.arrayBuffer());
-  await openSong();
+  element('subsong').value = '0';  // the subsongs are the file's own
+  const settings = chosenSettings();
+  if (settings !== null) await openSong(settings);
+}
+
+// A setting changed: the song opened again with it, from where it stood (another subsong from its
+// start), playing on if it played. The worklet does it at once; a new rate takes a new player, which
+// goes on from where the last row shown stood.
+async function applySetting(control) {
+  const settings = chosenSettings();
+  if (settings === null || page.bytes === null) return;
+  const { state, position } = page.player ?? {};
+  const keepPlace = control.dataset.setting !== 'subsong';
+  const samePlayer = page.player?.context.sampleRate === settings.sampleRate;
+  await openSong(settings, keepPlace && samePlayer);
+  if (page.song === null || (keepPlace && samePlayer)) return;
+  if (keepPlace && position) await page.player.seek(position.seconds);
+  if (state === 'playing') await page.player.play();
 }
 
 function showError(text) {
@@ -81,9 +133,10 @@ function showSong(song) {
   seek.max = endless ? 0 : song.duration.seconds;
   seek.value = 0;
   for (const id of ['play', 'pause', 'stop']) element(id).disabled = song === null;
+  element('subsong').max = rangeOf(element('subsong')).maximum;
   if (song !== null) {
-    element('subsong').max = song.subsongCount - 1;
-    showState('stopped');
+    showState(page.player.state);
+    showPosition(page.player.position);
   } else {
     element('position').textContent = 'order – · pattern – · row –';
     element('time').textContent = '';
@@ -98,9 +151,11 @@ function showNames(list, names) {
   }));
 }
 
+// The position, and the time against the length of the song now open (none while one opens).
 function showPosition(position) {
   element('position').textContent = `order ${position.order} · pattern ${position.pattern} · row ${position.row}`;
-  const duration = page.song?.duration.seconds ?? 0;
+  if (page.song === null) return;
+  const duration = page.song.duration.seconds;
   element('time').textContent = `${clock(position.seconds)} / ${Number.isFinite(duration) ? clock(duration) : 'endless'}`;
   if (!page.seeking) element('seek').value = position.seconds;
 }
@@ -148,11 +203,23 @@ function drawScope() {
   requestAnimationFrame(draw);
 }
 
-element('file').addEventListener('change', (event) => openFile(event.target.files[0]));
+// Runs what a control asks for after what came before it.
+function inTurn(action) {
+  page.work = page.work.then(action);
+}
+
+// The number controls take their settings' ranges.
+for (const control of settingControls()) {
+  if (control.type !== 'number') continue;
+  const { minimum, maximum } = rangeOf(control);
+  Object.assign(control, { min: minimum, max: maximum, step: 1 });
+}
+
+element('file').addEventListener('change', (event) => inTurn(() => openFile(event.target.files[0])));
 document.addEventListener('dragover', (event) => event.preventDefault());
 document.addEventListener('drop', (event) => {
   event.preventDefault();
-  openFile(event.dataTransfer.files[0]);
+  inTurn(() => openFile(event.dataTransfer.files[0]));
 });
 element('play').addEventListener('click', () => page.player.play());
 element('pause').addEventListener('click', () => page.player.pause());
@@ -165,7 +232,5 @@ element('seek').addEventListener('change', async (event) => {
   await page.player.seek(Number(event.target.value));
   page.seeking = false;
 });
-for (const control of document.querySelectorAll('[data-setting]')) {
-  control.addEventListener('change', () => { if (page.bytes !== null) openSong(); });
-}
+for (const control of settingControls()) control.addEventListener('change', () => inTurn(() => applySetting(control)));
 drawScope();

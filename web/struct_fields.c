@@ -7,35 +7,29 @@
 
 #include <tarnel/tarnel.h>
 
-/* The types the module reads and writes. */
-enum { FIELD_INT32 = 0, FIELD_UINT64 = 1, FIELD_FLAG = 2 };
+/* The types the module reads: a word that is a pointer or a size is FIELD_WORD. */
+enum { FIELD_INT32 = 0, FIELD_UINT64 = 1, FIELD_WORD = 2 };
 
-/* Four 32-bit words, as tarnel.mjs reads them; the table ends with a NULL name. mask is the bit of a
-   flag field (a boolean in JavaScript), 0 for the others. */
+/* Three 32-bit words, as tarnel.mjs reads them; the table ends with a NULL name. */
 typedef struct struct_field {
     const char *name;
     uint32_t offset;
     uint32_t type;
-    uint32_t mask;
 } struct_field;
-_Static_assert(sizeof(struct_field) == 16, "tarnel.mjs reads a field as four 32-bit words");
+_Static_assert(sizeof(struct_field) == 12, "tarnel.mjs reads a field as three 32-bit words");
 
-#define FIELD(name, type, member, kind) {name, offsetof(type, member), kind, 0}
-#define FLAG(name, type, member, bit) {name, offsetof(type, member), FIELD_FLAG, bit}
+#define FIELD(name, type, member, kind) {name, offsetof(type, member), kind}
 
-static const struct_field kSettingsFields[] = {
-    FIELD("sampleRate", tarnel_settings, sample_rate, FIELD_INT32),
-    FIELD("repeats", tarnel_settings, repeats, FIELD_INT32),
-    FIELD("channels", tarnel_settings, channels, FIELD_INT32),
-    FIELD("subsong", tarnel_settings, subsong, FIELD_INT32),
-    FLAG("fullFormat", tarnel_settings, flags, TARNEL_FULL_FORMAT),
-    FIELD("interpolation", tarnel_settings, interpolation, FIELD_INT32),
-    FIELD("ramping", tarnel_settings, ramping, FIELD_INT32),
-    FIELD("stereoSeparation", tarnel_settings, stereo_separation, FIELD_INT32),
-    FLAG("sixteenBitSamples", tarnel_settings, flags, TARNEL_16BIT_SAMPLES),
-    FLAG("stereoSamples", tarnel_settings, flags, TARNEL_STEREO_SAMPLES),
-    FIELD("playback", tarnel_settings, playback, FIELD_INT32),
-    {NULL, 0, 0, 0},
+/* The settings themselves are described by the library's own table, which this one reads. */
+static const struct_field kSettingInfoFields[] = {
+    FIELD("name", struct tarnel_setting_info, name, FIELD_WORD),
+    FIELD("help", struct tarnel_setting_info, help, FIELD_WORD),
+    FIELD("kind", struct tarnel_setting_info, kind, FIELD_INT32),
+    FIELD("minimum", struct tarnel_setting_info, minimum, FIELD_INT32),
+    FIELD("maximum", struct tarnel_setting_info, maximum, FIELD_INT32),
+    FIELD("defaultValue", struct tarnel_setting_info, default_value, FIELD_INT32),
+    FIELD("valueNames", struct tarnel_setting_info, value_names, FIELD_WORD),
+    {NULL, 0, 0},
 };
 
 static const struct_field kPositionFields[] = {
@@ -49,10 +43,10 @@ static const struct_field kPositionFields[] = {
     FIELD("tempo", tarnel_position, tempo, FIELD_INT32),
     FIELD("globalVolume", tarnel_position, global_volume, FIELD_INT32),
     FIELD("voices", tarnel_position, voices, FIELD_INT32),
-    {NULL, 0, 0, 0},
+    {NULL, 0, 0},
 };
 
-const struct_field *tarnel_web_settings_fields(void) { return kSettingsFields; }
+const struct_field *tarnel_web_setting_info_fields(void) { return kSettingInfoFields; }
 const struct_field *tarnel_web_position_fields(void) { return kPositionFields; }
 
 /* New structs with their sizes set, the settings at their defaults; NULL without memory. The caller
@@ -67,4 +61,10 @@ tarnel_position *tarnel_web_new_position(void) {
     tarnel_position *position = calloc(1, sizeof *position);
     if (position != NULL) position->struct_size = sizeof *position;
     return position;
+}
+
+struct tarnel_setting_info *tarnel_web_new_setting_info(void) {
+    struct tarnel_setting_info *info = calloc(1, sizeof *info);
+    if (info != NULL) info->struct_size = sizeof *info;
+    return info;
 }

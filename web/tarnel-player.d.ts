@@ -57,8 +57,10 @@ export declare class TarnelPlayer extends EventTarget {
   volume: number;
 
   /** Opens a song at the context's rate (settings.sampleRate is the context's), in place of the one
-      open before, which is closed even when the new one is refused (rejected with a TarnelError). */
-  open(bytes: ArrayBuffer | ArrayBufferView, settings?: Settings): Promise<SongInfo>;
+      open before, which is closed even when the new one is refused (rejected with a TarnelError). With
+      `keepPlace`, the new song goes on from the time the one before stood at, playing if it played: a
+      setting changed while a song plays. */
+  open(bytes: ArrayBuffer | ArrayBufferView, settings?: Settings, options?: { keepPlace?: boolean }): Promise<SongInfo>;
   /** Resumes the context and plays from where the song stands (from the start after its end). */
   play(): Promise<void>;
   pause(): Promise<void>;

@@ -49,11 +49,13 @@ export class TarnelPlayer extends EventTarget {
 
   // Opens a song from the bytes of an IT file at the context's rate, in place of the one open before,
   // and tells what it holds (as Song of tarnel.mjs does, without the calls); rejects with a
-  // TarnelError when it is refused, and then no song is open.
-  async open(bytes, settings = {}) {
+  // TarnelError when it is refused, and then no song is open. With keepPlace, the new song goes on
+  // from the time the one before stood at, playing if it played, with no gap: a setting changed.
+  async open(bytes, settings = {}, { keepPlace = false } = {}) {
     const copy = bytes instanceof ArrayBuffer ? bytes.slice(0) : bytes.slice().buffer;
     this.song = null;
-    this.song = await this.request('open', { bytes: copy, settings: { ...settings, sampleRate: this.context.sampleRate } }, [copy]);
+    this.song = await this.request('open', { bytes: copy, settings: { ...settings, sampleRate: this.context.sampleRate },
+                                             keepPlace }, [copy]);
     return this.song;
   }
 

@@ -37,7 +37,7 @@ class TarnelProcessor extends AudioWorkletProcessor {
   }
 
   command(tarnel, type, args) {
-    if (type === 'open') return this.open(tarnel, args.bytes, args.settings);
+    if (type === 'open') return this.open(tarnel, args.bytes, args.settings, args.keepPlace);
     if (type === 'tap') {
       this.tapping = args.on;
       return undefined;
@@ -78,14 +78,19 @@ class TarnelProcessor extends AudioWorkletProcessor {
     return undefined;
   }
 
-  // The song open before is closed first: after a refused file there is none.
-  open(tarnel, bytes, settings) {
+  // The song open before is closed first: after a refused file there is none. With keepPlace, the new
+  // song goes on from the time the one before stood at, playing if it played.
+  open(tarnel, bytes, settings, keepPlace) {
+    const place = keepPlace && this.song !== null ? this.song.position().seconds : 0;
+    const playOn = keepPlace && this.state === 'playing';
     this.song?.close();
     this.song = null;
     this.setState('stopped');
     const song = tarnel.open(bytes, settings);
     this.song = song;
+    if (place > 0) song.seek(place);
     this.block = new Float32Array(kQuantumFrames * song.outputChannels);
+    if (playOn) this.setState('playing');
     this.showRow(true);
     return {
       name: song.name, message: song.message, orderCount: song.orderCount, patternCount: song.patternCount,

@@ -31,15 +31,35 @@ export declare const Interpolation: Readonly<{ NONE: 0; LINEAR: 1; CUBIC: 2; SIN
 /** The rules a song is played by (tarnel_playback), by the names `Settings.playback` takes. */
 export declare const Playback: Readonly<{ player: 0; tracker: 1 }>;
 
-/** A failure of the library: `message` is the system's text for `status`, such as "Not an IT file". */
+/** A failure of the library: `text` is the system's text for `status`, such as "Not an IT file";
+    `message` is that text, followed by `detail` when the module knows what was refused. */
 export declare class TarnelError extends Error {
   readonly name: 'TarnelError';
   readonly status: number;
-  /** For an invalid setting or argument, which one and its value. */
+  readonly text: string;
+  /** For a refused setting or argument: which one, its value and its range. */
   readonly detail?: string;
 }
 
-/** How a song is opened and rendered; what is left out keeps its default. */
+/** A setting `open` takes, as the library's table describes it (`Tarnel.settings`). */
+export interface SettingInfo {
+  /** The library's index of it. */
+  readonly index: number;
+  /** The name `Settings` gives it: the library's in camel case. */
+  readonly name: string;
+  /** A number in minimum..maximum, a choice of `valueNames` (minimum..maximum), or a flag (a boolean). */
+  readonly kind: 'number' | 'choice' | 'flag';
+  readonly minimum: number;
+  readonly maximum: number;
+  readonly default: number | boolean;
+  readonly valueNames: readonly string[];
+  /** One line of help. */
+  readonly help: string;
+}
+
+/** How a song is opened and rendered; what is left out keeps its default. Each is checked against the
+    library's table: a name it does not hold, or a value out of range, throws an INVALID_SETTINGS
+    TarnelError naming it, its value and its range; a value of another type a TypeError. */
 export interface Settings {
   /** Output frames per second, 8000..65535; default 44100. */
   sampleRate?: number;
@@ -54,15 +74,17 @@ export interface Settings {
   /** A named sound, set before the settings of the sound below: 'best' (sinc, 16-bit and stereo
    *  samples, 64-frame ramps) or 'default' (the player's own). */
   sound?: keyof typeof Sound;
-  /** An `Interpolation`: NONE (default, the player's), LINEAR, CUBIC, or SINC (band-limited). */
-  interpolation?: 0 | 1 | 2 | 3;
+  /** An `Interpolation`: NONE (default, the player's), LINEAR, CUBIC, or SINC (band-limited); or its
+      name: 'none', 'linear', 'cubic', 'sinc'. */
+  interpolation?: 0 | 1 | 2 | 3 | 'none' | 'linear' | 'cubic' | 'sinc';
   /** Frames, 0..4096, over which volumes and pans are reached and voices fade in and out; 0 (default): none. */
   ramping?: number;
   /** Percent of the song's stereo spread, 0..200; default 100. */
   stereoSeparation?: number;
   /** Keep 16-bit samples at 16 bits (by default they are stored as 8). */
   sixteenBitSamples?: boolean;
-  /** With fullFormat, keep stereo samples stereo (by default they are mixed down). */
+  /** With fullFormat (true goes with fullFormat true), keep stereo samples stereo (by default they are
+      mixed down). */
   stereoSamples?: boolean;
   /** The rules the song is played by: 'player' (default, its own) or 'tracker' (the tracker's that
    *  define the format: pattern delays and loops, note delays, surround, panbrello, its stereo, ...; in
@@ -107,6 +129,8 @@ export interface Duration {
   seconds: number;
 }
 
+/** A song open in the wasm. Every call on a closed song throws "the song is closed"; its names and
+    counts stay readable. */
 export declare class Song {
   /** Names as stored (ISO 8859-1), control bytes shown as '?'. */
   readonly name: string;
@@ -132,7 +156,8 @@ export declare class Song {
   readonly duration: Duration;
 
   /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
-      last pass, then empty. */
+      last pass, then empty. The array holds no more than the song still gives. A RangeError for a
+      number of frames that is no whole number from 0 on. */
   render(frames: number): Float32Array;
   /** The same frames as signed 16-bit samples; the two kinds may be mixed, taking frames in turn. */
   renderInt16(frames: number): Int16Array;
@@ -151,7 +176,7 @@ export declare class Song {
   /** Mutes (or unmutes) pattern channel 0..63 from the next frame on: its sound leaves the mix, its
       cells act as before. */
   muteChannel(channel: number, muted?: boolean): void;
-  /** Frees the song; its names stay readable, and it renders nothing after. */
+  /** Frees the song; its names stay readable, and every other call throws after. */
   close(): void;
 }
 
@@ -160,7 +185,9 @@ export declare class Tarnel {
   static load(options?: LoadOptions): Promise<Tarnel>;
   /** The library's "major.minor.patch". */
   readonly version: string;
-  /** The names `open` takes in its settings. */
+  /** The settings `open` takes besides `sound`, by name, from the library's table. */
+  readonly settings: ReadonlyMap<string, SettingInfo>;
+  /** Their names. */
   readonly settingNames: string[];
   statusText(status: number): string;
   defaultSettings(): Required<Omit<Settings, 'sound'>>;

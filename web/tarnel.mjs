@@ -13,6 +13,8 @@ const kNoEnd = 0xffffffffffffffffn;  // UINT64_MAX: the song never ends
 // Frames rendered by one call into the song's buffer in the wasm's memory.
 const kRenderBlockFrames = 4096;
 const kBytesPerWord = 4;
+// The pattern channels tarnel_mute_channel takes: 0 .. kPatternChannels - 1.
+const kPatternChannels = 64;
 
 // The C API's status codes (tarnel_status); their texts come from the library.
 export const Status = Object.freeze({
@@ -44,17 +46,25 @@ export const Sound = Object.freeze({ default: 0, best: 1 });
 export const Interpolation = Object.freeze({ NONE: 0, LINEAR: 1, CUBIC: 2, SINC: 3 });
 export const Playback = Object.freeze({ player: 0, tracker: 1 });
 
-// A failure of the library: the message is the system's text for the status.
+// A failure of the library: `text` is the system's text for the status, `detail` (when the module
+// knows it) what was refused, such as the setting, its value and its range; the message is the two.
 export class TarnelError extends Error {
-  constructor(status, message) {
-    super(message);
+  constructor(status, text, detail) {
+    super(detail === undefined ? text : `${text}: ${detail}`);
     this.name = 'TarnelError';
     this.status = status;
+    this.text = text;
+    if (detail !== undefined) this.detail = detail;
   }
 }
 
-// The field types of the wasm's struct tables (struct_fields.c).
-const FieldType = Object.freeze({ INT32: 0, UINT64: 1, FLAG: 2 });
+// The field types of the wasm's struct tables (struct_fields.c), and the kinds of the library's
+// settings by their numbers (tarnel_setting_info.kind).
+const FieldType = Object.freeze({ INT32: 0, UINT64: 1, WORD: 2 });
+const kSettingKinds = ['number', 'choice', 'flag'];
+// A setting given true that only means something with another set, and why: tarnel-render's rule
+// (--stereo-samples needs --full-format), which the tests hold against its table of options.
+const kNeeds = { stereoSamples: ['fullFormat', 'stereo samples load only in the full format'] };
 
 export class Tarnel {
   // Loads tarnel.wasm: options.wasmModule (compiled) or options.wasmBinary (its bytes) when given,
@@ -80,8 +90,8 @@ export class Tarnel {
   constructor(wasm) {
     this.wasm = wasm;
     this.memory = new WasmMemory(wasm.memory);
-    this.settingFields = readFieldTable(this.memory, wasm.tarnel_web_settings_fields());
     this.positionFields = readFieldTable(this.memory, wasm.tarnel_web_position_fields());
+    this.settings = readSettingTable(this);
   }
 
   // "major.minor.patch" of the library.
@@ -89,17 +99,12 @@ export class Tarnel {
 
   statusText(status) { return this.memory.latin1(this.wasm.tarnel_status_text(status)); }
 
-  // The names of the settings open() takes.
-  get settingNames() { return [...this.settingFields.keys()]; }
+  // The names of the settings open() takes besides `sound`, as the library's table names them.
+  get settingNames() { return [...this.settings.keys()]; }
 
   // The settings as tarnel_settings_init gives them.
   defaultSettings() {
-    const pointer = this.allocate(() => this.wasm.tarnel_web_new_settings());
-    try {
-      return readFields(this.memory, this.settingFields, pointer);
-    } finally {
-      this.wasm.free(pointer);
-    }
+    return Object.fromEntries([...this.settings].map(([name, setting]) => [name, setting.default]));
   }
 
   // Opens a song from its bytes (an ArrayBuffer or a typed array); settings name what differs from
@@ -116,7 +121,13 @@ export class Tarnel {
       if (dataPointer === 0 || songPointer === 0) this.fail(Status.OUT_OF_MEMORY);
       writeSettings(this, settingsPointer, settings);
       this.memory.bytes(dataPointer, data.length).set(data);
-      this.check(wasm.tarnel_open_memory(dataPointer, data.length, settingsPointer, songPointer));
+      const status = wasm.tarnel_open_memory(dataPointer, data.length, settingsPointer, songPointer);
+      if (status === Status.NO_SUCH_SUBSONG) {
+        const first = this.open(bytes, { ...settings, subsong: 0 });
+        first.close();
+        this.fail(status, `subsong: ${settings.subsong} is outside 0..${first.subsongCount - 1}, the subsongs the song has`);
+      }
+      this.check(status);
       return new Song(this, this.memory.word(songPointer));
     } finally {
       wasm.free(songPointer);
@@ -125,14 +136,12 @@ export class Tarnel {
     }
   }
 
-  check(status) {
-    if (status !== Status.OK) this.fail(status);
+  check(status, detail) {
+    if (status !== Status.OK) this.fail(status, detail);
   }
 
   fail(status, detail) {
-    const error = new TarnelError(status, this.statusText(status));
-    if (detail !== undefined) error.detail = detail;
-    throw error;
+    throw new TarnelError(status, this.statusText(status), detail);
   }
 
   allocate(allocator) {
@@ -175,31 +184,47 @@ export class Song {
   get instrumentCount() { return this.instrumentNames.length; }
   get sampleCount() { return this.sampleNames.length; }
 
+  // The song's pointer in the wasm: every call on a closed song throws.
+  handle() {
+    if (this.pointer === 0) throw new Error('the song is closed');
+    return this.pointer;
+  }
+
   // The frames render delivers from the start, all passes (the same muted or not); Infinity when it
-  // never ends.
+  // never ends. Asked of the library each time.
   get duration() {
     // A uint64_t comes out of the wasm as a signed 64-bit BigInt.
-    const frames = BigInt.asUintN(64, this.tarnel.wasm.tarnel_duration_frames(this.pointer));
+    const frames = BigInt.asUintN(64, this.tarnel.wasm.tarnel_duration_frames(this.handle()));
     const durationFrames = frames === kNoEnd ? Infinity : Number(frames);
     return { frames: durationFrames, seconds: durationFrames / this.sampleRate };
   }
 
   // Up to `frames` frames as floats (each the 16-bit sample / 32768), interleaved; shorter only at the
-  // end of the last pass, then empty.
+  // end of the last pass, then empty. The array holds no more than the song still gives.
   render(frames) {
-    const out = new Float32Array(frames * this.outputChannels);
+    const out = new Float32Array(this.framesLeftOf(frames) * this.outputChannels);
     return out.subarray(0, this.renderInto(out) * this.outputChannels);
   }
 
   // The same frames as signed 16-bit samples.
   renderInt16(frames) {
-    const out = new Int16Array(frames * this.outputChannels);
+    const out = new Int16Array(this.framesLeftOf(frames) * this.outputChannels);
     return out.subarray(0, this.renderInto(out) * this.outputChannels);
+  }
+
+  // Of the frames asked for, those the song still gives.
+  framesLeftOf(frames) {
+    if (typeof frames !== 'number') throw new TypeError(`render takes a number of frames, not ${described(frames)}`);
+    if (!Number.isSafeInteger(frames) || frames < 0) {
+      throw new RangeError(`render takes a whole number of frames from 0 on, not ${frames}`);
+    }
+    return Math.min(frames, this.duration.frames - this.position().frame);
   }
 
   // Fills a Float32Array or an Int16Array with whole frames and returns how many. It allocates
   // nothing, as an audio callback must not.
   renderInto(target) {
+    const pointer = this.handle();
     const wasm = this.tarnel.wasm;
     const asFloat = target instanceof Float32Array;
     if (!asFloat && !(target instanceof Int16Array)) throw new TypeError('renderInto takes a Float32Array or an Int16Array');
@@ -209,7 +234,7 @@ export class Song {
     let done = 0;
     while (done < wanted) {
       const frames = Math.min(wanted - done, kRenderBlockFrames);
-      const got = renderCall(this.pointer, this.renderBlock, frames);
+      const got = renderCall(pointer, this.renderBlock, frames);
       const block = this.blockSamples(asFloat);
       const offset = done * channels;
       for (let i = 0; i < got * channels; i++) target[offset + i] = block[i];
@@ -234,24 +259,29 @@ export class Song {
   // Moves to a time or a frame: the frames rendered from there on are those a render from the start
   // gives there. At or past the end, the song stands at its end.
   seek(seconds) {
+    if (!(seconds >= 0)) this.tarnel.fail(Status.INVALID_ARGUMENT, `a seek to ${seconds} s, which is not a time from 0 on`);
     this.seekFrame(Math.round(seconds * this.sampleRate));
   }
 
   seekFrame(frame) {
-    if (!Number.isSafeInteger(frame) || frame < 0) this.tarnel.fail(Status.INVALID_ARGUMENT, `frame ${frame}`);
-    this.tarnel.check(this.tarnel.wasm.tarnel_seek_frame(this.pointer, BigInt(frame)));
+    const pointer = this.handle();
+    if (!Number.isSafeInteger(frame) || frame < 0) {
+      this.tarnel.fail(Status.INVALID_ARGUMENT, `a seek to frame ${frame}, which is not a whole number from 0 on`);
+    }
+    this.tarnel.check(this.tarnel.wasm.tarnel_seek_frame(pointer, BigInt(frame)), `a seek to frame ${frame}`);
   }
 
   // Moves to the first time the subsong plays `row` of order entry `order`.
   seekOrderRow(order, row) {
-    this.tarnel.check(this.tarnel.wasm.tarnel_seek_order_row(this.pointer, integer(this.tarnel, order),
-                                                             integer(this.tarnel, row)));
+    const status = this.tarnel.wasm.tarnel_seek_order_row(this.handle(), integer(this.tarnel, order, 'order'),
+                                                          integer(this.tarnel, row, 'row'));
+    this.tarnel.check(status, `order ${order}, row ${row}${status === Status.INVALID_ARGUMENT ? ' (orders 0..255, rows from 0)' : ''}`);
   }
 
   // Where the song stands, as of the next frame to be rendered.
   position() {
     const tarnel = this.tarnel;
-    tarnel.check(tarnel.wasm.tarnel_get_position(this.pointer, this.positionPointer));
+    tarnel.check(tarnel.wasm.tarnel_get_position(this.handle(), this.positionPointer));
     const position = readFields(tarnel.memory, tarnel.positionFields, this.positionPointer);
     position.seconds = position.frame / this.sampleRate;
     return position;
@@ -259,10 +289,11 @@ export class Song {
 
   // The first pass's loop: { start, end } in frames (throws NO_LOOP when the song has none).
   loopFrames() {
+    const pointer = this.handle();
     const wasm = this.tarnel.wasm;
     const pair = this.tarnel.allocate(() => wasm.malloc(16));
     try {
-      this.tarnel.check(wasm.tarnel_loop_frames(this.pointer, pair, pair + 8));
+      this.tarnel.check(wasm.tarnel_loop_frames(pointer, pair, pair + 8));
       const [start, end] = this.tarnel.memory.uint64s(pair, 2);
       return { start: Number(start), end: Number(end) };
     } finally {
@@ -273,10 +304,13 @@ export class Song {
   // Mutes (or with muted false unmutes) pattern channel 0..63 from the next frame on: its sound leaves
   // the mix, its cells act as before.
   muteChannel(channel, muted = true) {
-    this.tarnel.check(this.tarnel.wasm.tarnel_mute_channel(this.pointer, integer(this.tarnel, channel), muted ? 1 : 0));
+    const pointer = this.handle();
+    if (typeof muted !== 'boolean') throw new TypeError(`muted takes true or false, not ${described(muted)}`);
+    this.tarnel.check(this.tarnel.wasm.tarnel_mute_channel(pointer, integer(this.tarnel, channel, 'channel'), muted ? 1 : 0),
+                      `channel ${channel} is outside 0..${kPatternChannels - 1}`);
   }
 
-  // Frees the song; its names stay readable, and it renders nothing after.
+  // Frees the song; its names stay readable, and every other call throws after.
   close() {
     if (this.pointer === 0) return;
     const wasm = this.tarnel.wasm;
@@ -289,11 +323,16 @@ export class Song {
 
 // An integer argument for an int parameter; anything else is an invalid argument, not a number
 // silently cut to one.
-function integer(tarnel, value) {
+function integer(tarnel, value, name) {
   if (!Number.isInteger(value) || value < -0x80000000 || value > 0x7fffffff) {
-    tarnel.fail(Status.INVALID_ARGUMENT, `${value}`);
+    tarnel.fail(Status.INVALID_ARGUMENT, `${name} ${described(value)} is not a whole number that an int holds`);
   }
   return value;
+}
+
+// A value as a refusal shows it: a text in quotes.
+function described(value) {
+  return typeof value === 'string' ? `'${value}'` : String(value);
 }
 
 // Views of the wasm's memory, made again when the memory grows (which detaches the old buffer).
@@ -330,14 +369,13 @@ class WasmMemory {
   }
 }
 
-// A struct table of the wasm: field name -> { offset, type, mask }.
+// A struct table of the wasm: field name -> { offset, type }.
 function readFieldTable(memory, pointer) {
   const fields = new Map();
-  for (let entry = pointer; memory.word(entry) !== 0; entry += 4 * kBytesPerWord) {
+  for (let entry = pointer; memory.word(entry) !== 0; entry += 3 * kBytesPerWord) {
     fields.set(memory.latin1(memory.word(entry)), {
       offset: memory.word(entry + kBytesPerWord),
       type: memory.word(entry + 2 * kBytesPerWord),
-      mask: memory.word(entry + 3 * kBytesPerWord),
     });
   }
   return fields;
@@ -350,40 +388,83 @@ function readFields(memory, fields, pointer) {
     const at = pointer + field.offset;
     if (field.type === FieldType.INT32) values[name] = view.getInt32(at, true);
     else if (field.type === FieldType.UINT64) values[name] = Number(view.getBigUint64(at, true));
-    else values[name] = (view.getUint32(at, true) & field.mask) !== 0;
+    else values[name] = view.getUint32(at, true);
   }
   return values;
 }
 
-// Writes the given settings over the defaults at `pointer`: first the sound that `sound` names
-// ('default' or 'best'), then the others over it. An unknown name, or a value of the wrong kind (a
-// boolean for a flag, an integer otherwise), is an invalid setting.
-function writeSettings(tarnel, pointer, settings) {
-  const view = tarnel.memory.view;
-  const { sound, playback, ...fields } = settings;
-  if (sound !== undefined) {
-    if (!Object.hasOwn(Sound, sound)) tarnel.fail(Status.INVALID_SETTINGS, `sound: ${sound}`);
-    tarnel.check(tarnel.wasm.tarnel_settings_sound(pointer, Sound[sound]));
-  }
-  if (playback !== undefined) {
-    if (!Object.hasOwn(Playback, playback)) tarnel.fail(Status.INVALID_SETTINGS, `playback: ${playback}`);
-    fields.playback = Playback[playback];
-  }
-  for (const [name, value] of Object.entries(fields)) {
-    if (value === undefined) continue;
-    const field = tarnel.settingFields.get(name);
-    const at = pointer + (field?.offset ?? 0);
-    if (field?.type === FieldType.FLAG && typeof value === 'boolean') {
-      const word = view.getUint32(at, true);
-      view.setUint32(at, value ? word | field.mask : word & ~field.mask, true);
-    } else if (field?.type === FieldType.INT32 && Number.isInteger(value) && value === (value | 0)) {
-      view.setInt32(at, value, true);
-    } else {
-      tarnel.fail(Status.INVALID_SETTINGS, `${name}: ${value}`);
+// The library's table of settings (tarnel_setting_info) by the names open() takes, its own in camel
+// case (sample_rate: sampleRate): for each its index, kind, range, default (a boolean for a flag),
+// the names of a choice's values and its help.
+function readSettingTable(tarnel) {
+  const { wasm, memory } = tarnel;
+  const fields = readFieldTable(memory, wasm.tarnel_web_setting_info_fields());
+  const pointer = tarnel.allocate(() => wasm.tarnel_web_new_setting_info());
+  const settings = new Map();
+  try {
+    for (let index = 0; index < wasm.tarnel_setting_count(); index++) {
+      tarnel.check(wasm.tarnel_setting_info(index, pointer));
+      const { name, help, kind, minimum, maximum, defaultValue, valueNames } = readFields(memory, fields, pointer);
+      const jsName = memory.latin1(name).replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());
+      settings.set(jsName, {
+        index, name: jsName, kind: kSettingKinds[kind], minimum, maximum, help: memory.latin1(help),
+        default: kSettingKinds[kind] === 'flag' ? defaultValue !== 0 : defaultValue,
+        valueNames: valueNames === 0 ? [] : Array.from({ length: maximum - minimum + 1 },
+                                                       (_, i) => memory.latin1(memory.word(valueNames + i * kBytesPerWord))),
+      });
     }
+  } finally {
+    wasm.free(pointer);
   }
+  return settings;
 }
 
+// Writes the given settings over the defaults at `pointer`: first the sound that `sound` names
+// ('default' or 'best'), then the others over it through the library's table. A name the table does
+// not hold, or a value outside its range, is an invalid setting; a value of another type (a flag
+// takes a boolean, a number a number, a choice a number or one of its names) a TypeError. Each refusal
+// names the setting, its value and what it takes.
+function writeSettings(tarnel, pointer, settings) {
+  const { sound, ...given } = settings;
+  const numbers = [];
+  for (const [name, value] of Object.entries(given)) {
+    if (value === undefined) continue;
+    const setting = tarnel.settings.get(name);
+    if (setting === undefined) {
+      tarnel.fail(Status.INVALID_SETTINGS, `no setting is named ${name} (the settings: sound, ${tarnel.settingNames.join(', ')})`);
+    }
+    numbers.push([setting.index, settingNumber(tarnel, setting, value)]);
+  }
+  for (const [name, [other, why]] of Object.entries(kNeeds)) {
+    if (given[name] === true && given[other] !== true) tarnel.fail(Status.INVALID_SETTINGS, `${name}: true goes with ${other}: true, as ${why}`);
+  }
+  if (sound !== undefined) {
+    const names = Object.keys(Sound).join(', ');
+    if (typeof sound !== 'string') throw new TypeError(`sound takes one of ${names}, not ${described(sound)}`);
+    if (!Object.hasOwn(Sound, sound)) tarnel.fail(Status.INVALID_SETTINGS, `sound: '${sound}' is not one of ${names}`);
+    tarnel.check(tarnel.wasm.tarnel_settings_sound(pointer, Sound[sound]));
+  }
+  for (const [index, number] of numbers) tarnel.check(tarnel.wasm.tarnel_settings_set(pointer, index, number));
+}
+
+// The library's number for a setting's value, or the refusal that names it.
+function settingNumber(tarnel, { name, kind, minimum, maximum, valueNames }, value) {
+  if (kind === 'flag') {
+    if (typeof value !== 'boolean') throw new TypeError(`${name} takes true or false, not ${described(value)}`);
+    return value ? 1 : 0;
+  }
+  const choices = kind === 'choice' ? ` (${valueNames.join(', ')})` : '';
+  if (kind === 'choice' && typeof value === 'string') {
+    if (!valueNames.includes(value)) tarnel.fail(Status.INVALID_SETTINGS, `${name}: '${value}' is not one of ${valueNames.join(', ')}`);
+    return minimum + valueNames.indexOf(value);
+  }
+  if (typeof value !== 'number') {
+    throw new TypeError(`${name} takes ${kind === 'choice' ? 'one of its names or ' : ''}a number, not ${described(value)}`);
+  }
+  if (!Number.isInteger(value)) tarnel.fail(Status.INVALID_SETTINGS, `${name}: ${value} is not a whole number`);
+  if (value < minimum || value > maximum) tarnel.fail(Status.INVALID_SETTINGS, `${name}: ${value} is outside ${minimum}..${maximum}${choices}`);
+  return value;
+}
 async function readWasm(url = new URL(kWasmFile, import.meta.url)) {
   const location = new URL(url, import.meta.url);
   if (location.protocol === 'file:') {

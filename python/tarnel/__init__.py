@@ -11,10 +11,13 @@ from __future__ import annotations
 from ._capi import library as _library
 from ._locate import LibraryError
 from .errors import (CannotOpenError, CannotReadError, CompressedModuleError, CompressedSamplesError, Error,
-                     HeaderTooShortError, InternalError, InvalidArgumentError, InvalidPatternError,
-                     InvalidSettingsError, LoadError, NoLoopError, NoSuchSubsongError, NotAnInstrumentError,
-                     NotAnItFileError, NotASampleError, OldImpulseFormatError, OldInstrumentFormatError,
-                     OutOfMemoryError, RowNotPlayedError, Status, StereoSamplesError)
+                     FileError, FolderError, HeaderTooShortError, InternalError, InvalidArgumentError,
+                     InvalidPatternError, InvalidSettingsError, LoadError, MissingFileError, NoLoopError,
+                     NoPermissionError, NoSuchSubsongError, NotAnInstrumentError, NotAnItFileError, NotASampleError,
+                     OldImpulseFormatError, OldInstrumentFormatError, OutOfMemoryError, RowNotPlayedError, Status,
+                     StereoSamplesError)
+from .settings import Setting
+from .settings import table as _setting_table
 from .song import Song, open
 from .timeline import Loop, Position
 
@@ -27,11 +30,17 @@ def library_version() -> str:
     return _library().tarnel_version().decode()
 
 
+def setting_table() -> dict[str, Setting]:
+    """The settings open() takes as keywords besides sound, by name, as the library's table describes them:
+    kind, range, default and a line of help."""
+    return dict(_setting_table())
+
+
 __all__ = [
-    "CannotOpenError", "CannotReadError", "CompressedModuleError", "CompressedSamplesError", "Error",
-    "HeaderTooShortError", "InternalError", "InvalidArgumentError", "InvalidPatternError", "InvalidSettingsError",
-    "LibraryError", "LoadError", "Loop", "NoLoopError", "NoSuchSubsongError", "NotAnInstrumentError",
-    "NotAnItFileError", "NotASampleError", "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError",
-    "Position", "RowNotPlayedError", "Song", "Status", "StereoSamplesError", "__version__", "library_version",
-    "open",
+    "CannotOpenError", "CannotReadError", "CompressedModuleError", "CompressedSamplesError", "Error", "FileError",
+    "FolderError", "HeaderTooShortError", "InternalError", "InvalidArgumentError", "InvalidPatternError",
+    "InvalidSettingsError", "LibraryError", "LoadError", "Loop", "MissingFileError", "NoLoopError",
+    "NoPermissionError", "NoSuchSubsongError", "NotAnInstrumentError", "NotAnItFileError", "NotASampleError",
+    "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError", "Position", "RowNotPlayedError",
+    "Setting", "Song", "Status", "StereoSamplesError", "__version__", "library_version", "open", "setting_table",
 ]

@@ -1,4 +1,4 @@
-"""libtarnel's C API as ctypes sees it: its two structs, and every function's prototype, declared once."""
+"""libtarnel's C API as ctypes sees it: the structs it fills, and every function's prototype, declared once."""
 
 from __future__ import annotations
 
@@ -14,33 +14,14 @@ from ._locate import LibraryError
 OLDEST_VERSION_NUMBER = 500
 # tarnel_duration_frames for a song that never ends.
 ENDLESS = 2**64 - 1
-# tarnel_settings.flags
-FULL_FORMAT = 1
-SIXTEEN_BIT_SAMPLES = 2
-STEREO_SAMPLES = 4
-# tarnel_interpolation, tarnel_sound and tarnel_playback, by the names open() takes.
-INTERPOLATIONS = {"none": 0, "linear": 1, "cubic": 2, "sinc": 3}
+# The pattern channels tarnel_mute_channel takes: 0 .. PATTERN_CHANNELS - 1.
+PATTERN_CHANNELS = 64
+# tarnel_sound, by the names open() takes.
 SOUNDS = {"default": 0, "best": 1}
-PLAYBACKS = {"player": 0, "tracker": 1}
-# The library that brought tarnel_settings.playback.
-PLAYBACK_VERSION_NUMBER = 500
-
-
-class Settings(ctypes.Structure):
-    """tarnel_settings. Fields are only ever added at the end, each here as the library gains it."""
-
-    _fields_ = [
-        ("struct_size", c_size_t),
-        ("sample_rate", c_int),
-        ("repeats", c_int),
-        ("flags", c_uint),
-        ("channels", c_int),
-        ("subsong", c_int),
-        ("interpolation", c_int),
-        ("ramping", c_int),
-        ("stereo_separation", c_int),
-        ("playback", c_int),
-    ]
+# Room for a tarnel_settings of any release to come: the library writes the struct of its own size into
+# it, every field of which the table of settings describes (tarnel_setting_info), so the binding needs
+# no copy of the layout.
+SETTINGS_ROOM = 512
 
 
 class Position(ctypes.Structure):
@@ -97,8 +78,9 @@ _PROTOTYPES: dict[str, tuple[object, list[object]]] = {
     "tarnel_settings_sound": (c_int, [c_void_p, c_int]),
     "tarnel_setting_count": (c_int, []),
     "tarnel_setting_info": (c_int, [c_int, POINTER(SettingInfo)]),
-    "tarnel_open_memory": (c_int, [c_char_p, c_size_t, POINTER(Settings), POINTER(SongPointer)]),
-    "tarnel_open_file": (c_int, [c_char_p, POINTER(Settings), POINTER(SongPointer)]),
+    "tarnel_settings_set": (c_int, [c_void_p, c_int, c_int]),
+    "tarnel_open_memory": (c_int, [c_char_p, c_size_t, c_void_p, POINTER(SongPointer)]),
+    "tarnel_open_file": (c_int, [c_char_p, c_void_p, POINTER(SongPointer)]),
     "tarnel_close": (None, [SongPointer]),
     "tarnel_render": (c_size_t, [SongPointer, POINTER(c_int16), c_size_t]),
     "tarnel_render_float": (c_size_t, [SongPointer, POINTER(c_float), c_size_t]),
@@ -145,11 +127,10 @@ def library() -> ctypes.CDLL:
     return lib
 
 
-def default_settings() -> Settings:
-    """The library's defaults for the fields the binding knows, its struct_size the binding's: the
-    library writes no more than the size it is given."""
-    settings = Settings()
-    library().tarnel_settings_init_sized(ctypes.byref(settings), ctypes.sizeof(Settings))
+def default_settings() -> ctypes.Array[c_uint64]:
+    """A tarnel_settings of the library's own size at its defaults, in room enough for it."""
+    settings = (c_uint64 * (SETTINGS_ROOM // ctypes.sizeof(c_uint64)))()
+    library().tarnel_settings_init_sized(settings, SETTINGS_ROOM)
     return settings
 
 

@@ -28,7 +28,6 @@ EXIT_RENDERED, EXIT_FAILED, EXIT_USAGE = 0, 1, 2
 # Without --seconds a render stops after an hour, as tarnel-render's does.
 DEFAULT_CAP_SECONDS = 60 * 60
 BLOCK_FRAMES = 16384
-PATTERN_CHANNELS = 64
 _TABLE = Path(__file__).with_name("render_options.txt")
 # The targets of the table that are switches of the options.
 _SWITCHES = ("force", "float", "stems", "loop_chunk", "info", "help", "version")
@@ -500,7 +499,7 @@ def run(options: Options) -> int:
                  f"{output or 'standard output'}\n")
     for channel in stems:
         path = _stem_path(output, channel)
-        with source.open(options, [c for c in range(PATTERN_CHANNELS) if c != channel]) as stem:
+        with source.open(options, [c for c in range(_capi.PATTERN_CHANNELS) if c != channel]) as stem:
             if not _render_into(stem, plan, path):
                 return EXIT_FAILED
         report.write(f"Rendered {song_time(plan.frames, plan.rate)} ({count(plan.frames)} frames) to {path}\n")

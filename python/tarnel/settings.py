@@ -1,98 +1,111 @@
-"""open()'s keywords turned into the library's tarnel_settings: a table of what each keyword sets."""
+"""open()'s keywords: the library's settings under the names of its own table (tarnel_setting_info), each
+checked against the table's kind and range there, so that a setting the library gains is a keyword with
+no change here; and the keyword sound, a named sound applied before them."""
 
 from __future__ import annotations
 
 import ctypes
+import functools
 import operator
-from typing import Any, Callable, Mapping
+from dataclasses import dataclass
+from typing import Any, Mapping
+
+import numpy as np
 
 from . import _capi
-from ._locate import LibraryError
-from .errors import Status, c_int, check
+from .errors import Status, check, error_for
 
-Setter = Callable[[_capi.Settings, Any], None]
-
-
-def field(name: str, convert: Callable[[Any], int] = operator.index) -> Setter:
-    """A keyword that sets an int field of the settings to its value, converted."""
-
-    def set_field(settings: _capi.Settings, value: Any) -> None:
-        setattr(settings, name, c_int(convert(value), Status.INVALID_SETTINGS))
-
-    return set_field
+SOUND = "sound"
+# A setting given true that only means something with another set, and why: tarnel-render's rule
+# (--stereo-samples needs --full-format), which the tests hold against its table of options.
+NEEDS = {"stereo_samples": ("full_format", "stereo samples load only in the full format")}
 
 
-def flag(bit: int) -> Setter:
-    """A keyword that sets a bit of the settings' flags when true."""
+@dataclass(frozen=True)
+class Setting:
+    """A row of the library's table: a keyword of open()."""
 
-    def set_flag(settings: _capi.Settings, value: Any) -> None:
-        settings.flags = settings.flags | bit if value else settings.flags & ~bit
+    index: int
+    name: str
+    kind: int  # _capi.SETTING_NUMBER, SETTING_CHOICE or SETTING_FLAG
+    minimum: int
+    maximum: int
+    default: int
+    value_names: tuple[str, ...]  # a choice's, of minimum..maximum
+    help: str
 
-    return set_flag
+    def range_text(self) -> str:
+        if self.kind == _capi.SETTING_FLAG:
+            return "True or False"
+        if self.kind == _capi.SETTING_CHOICE:
+            return "one of " + ", ".join(self.value_names)
+        return f"{self.minimum}..{self.maximum}"
 
-
-def named(names: Mapping[str, int]) -> Callable[[Any], int]:
-    """A value given by its name among names, or as the library's number."""
-
-    def number(value: Any) -> int:
-        if isinstance(value, str):
-            if value not in names:
-                raise ValueError(f"{value!r} is none of {', '.join(names)}")
-            return names[value]
-        return operator.index(value)
-
-    return number
-
-
-def playback(settings: _capi.Settings, value: Any) -> None:
-    """The rules the song is played by ("player" or "tracker"); a library older than the setting would
-    pass it over, so the tracker's rules need one that has it."""
-    number = named(_capi.PLAYBACKS)(value)
-    lib = _capi.library()
-    if number != _capi.PLAYBACKS["player"] and lib.tarnel_version_number() < _capi.PLAYBACK_VERSION_NUMBER:
-        raise LibraryError(f"{lib._name} has no playback setting; playback={value!r} needs libtarnel 0.5 or later")
-    settings.playback = c_int(number, Status.INVALID_SETTINGS)
-
-
-# The keywords open() names.
-SETTINGS: dict[str, Setter] = {
-    "sample_rate": field("sample_rate"),
-    "repeats": field("repeats"),
-    "channels": field("channels"),
-    "subsong": field("subsong"),
-    "full_format": flag(_capi.FULL_FORMAT),
-    "playback": playback,
-}
-
-
-def preset(settings: _capi.Settings, value: Any) -> None:
-    """The sound named ("default" or "best"), over which the other sound keywords apply."""
-    check(_capi.library().tarnel_settings_sound(ctypes.byref(settings), named(_capi.SOUNDS)(value)))
+    def number(self, value: Any) -> int:
+        """The library's number for the keyword's value: a flag takes a bool, a choice one of its names
+        (or its number), a number a whole number. A TypeError for a value of another type, an
+        InvalidSettingsError for one outside the range; each names the setting, the value and the range."""
+        if self.kind == _capi.SETTING_FLAG:
+            if not isinstance(value, (bool, np.bool_)):
+                raise TypeError(f"{self.name} takes True or False, not {value!r}")
+            return int(value)
+        if self.kind == _capi.SETTING_CHOICE and isinstance(value, str):
+            if value not in self.value_names:
+                raise error_for(Status.INVALID_SETTINGS, f"{self.name}={value!r} is not {self.range_text()}")
+            return self.minimum + self.value_names.index(value)
+        if isinstance(value, (bool, np.bool_)) or not hasattr(value, "__index__"):
+            takes = "one of its names, " if self.kind == _capi.SETTING_CHOICE else ""
+            raise TypeError(f"{self.name} takes {takes}a whole number, not {value!r}")
+        number = operator.index(value)
+        if not self.minimum <= number <= self.maximum:
+            raise error_for(Status.INVALID_SETTINGS, f"{self.name}={number} is outside {self.minimum}..{self.maximum}"
+                            + (f" ({self.range_text()})" if self.kind == _capi.SETTING_CHOICE else ""))
+        return number
 
 
-# open()'s **sound keywords, one line each (each needing its field in _capi.Settings too). "sound" is
-# applied first, whatever the order they are given in.
-SOUND_SETTINGS: dict[str, Setter] = {
-    "sound": preset,
-    "interpolation": field("interpolation", named(_capi.INTERPOLATIONS)),
-    "ramping": field("ramping"),
-    "stereo_separation": field("stereo_separation"),
-    "sixteen_bit_samples": flag(_capi.SIXTEEN_BIT_SAMPLES),
-    "stereo_samples": flag(_capi.STEREO_SAMPLES),
-}
+@functools.lru_cache(maxsize=None)
+def table() -> dict[str, Setting]:
+    """The library's settings by name."""
+    rows = {}
+    for index, info in enumerate(_capi.setting_infos()):
+        names = tuple(info.value_names[i].decode() for i in range(info.maximum - info.minimum + 1)) \
+            if info.kind == _capi.SETTING_CHOICE else ()
+        name = info.name.decode()
+        rows[name] = Setting(index, name, info.kind, info.minimum, info.maximum, info.default_value, names,
+                             info.help.decode())
+    return rows
 
 
-def make_settings(given: Mapping[str, Any], sound: Mapping[str, Any]) -> _capi.Settings:
-    """The library's defaults, with the keywords' values in place. An unknown sound keyword is a
-    TypeError, as for any function."""
-    unknown = [name for name in sound if name not in SOUND_SETTINGS]
+def sound_number(value: Any) -> int:
+    """The library's number of the sound named ("default" or "best"), or given as that number."""
+    names = ", ".join(_capi.SOUNDS)
+    if isinstance(value, str):
+        if value not in _capi.SOUNDS:
+            raise error_for(Status.INVALID_SETTINGS, f"{SOUND}={value!r} is not one of {names}")
+        return _capi.SOUNDS[value]
+    if isinstance(value, (bool, np.bool_)) or not hasattr(value, "__index__"):
+        raise TypeError(f"{SOUND} takes one of {names}, not {value!r}")
+    if operator.index(value) not in _capi.SOUNDS.values():
+        raise error_for(Status.INVALID_SETTINGS, f"{SOUND}={value!r} is not one of {names}")
+    return operator.index(value)
+
+
+def make_settings(given: Mapping[str, Any]) -> ctypes.Array[Any]:
+    """The library's defaults with the keywords' values in place, the sound first whatever the order. A
+    keyword that is no setting is a TypeError, as for any function."""
+    settings_table = table()
+    unknown = [name for name in given if name != SOUND and name not in settings_table]
     if unknown:
-        known = ", ".join(sorted(SOUND_SETTINGS)) or "none"
         raise TypeError(f"open() got an unexpected keyword argument {unknown[0]!r} "
-                        f"(the sound settings it knows: {known})")
+                        f"(its settings: {', '.join([SOUND, *settings_table])})")
+    numbers = {name: settings_table[name].number(value) for name, value in given.items() if name != SOUND}
+    for name, (other, why) in NEEDS.items():
+        if numbers.get(name) and not numbers.get(other):
+            raise error_for(Status.INVALID_SETTINGS, f"{name}=True goes with {other}=True: {why}")
     settings = _capi.default_settings()
-    for name, value in given.items():
-        SETTINGS[name](settings, value)
-    for name in sorted(sound, key=lambda name: name != "sound"):
-        SOUND_SETTINGS[name](settings, sound[name])
+    lib = _capi.library()
+    if SOUND in given:
+        check(lib.tarnel_settings_sound(settings, sound_number(given[SOUND])))
+    for name, number in numbers.items():
+        check(lib.tarnel_settings_set(settings, settings_table[name].index, number), name)
     return settings

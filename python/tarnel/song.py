@@ -3,7 +3,6 @@
 from __future__ import annotations
 
 import ctypes
-import functools
 import math
 import operator
 import os
@@ -14,7 +13,7 @@ from typing import Any, Union
 import numpy as np
 
 from . import _capi
-from .errors import Status, c_int, check, error_for
+from .errors import Status, c_int, check, error_for, file_error
 from .settings import make_settings
 from .timeline import Loop, Position, nearest_frame
 
@@ -31,6 +30,15 @@ _TEXT_ENCODING = "cp437"
 _INFO = ("name", "message", "order_count", "instrument_count", "sample_count", "pattern_count", "channel_count",
          "instrument_names", "sample_names", "created_with", "compatible_with", "sample_rate", "channels",
          "subsong_count", "duration", "duration_frames")
+
+
+def _frame_count(frames: Any) -> int:
+    if isinstance(frames, (bool, np.bool_)) or not hasattr(frames, "__index__"):
+        raise TypeError(f"frames takes a whole number, not {frames!r}")
+    number = operator.index(frames)
+    if number < 0:
+        raise ValueError(f"a negative number of frames ({number})")
+    return number
 
 
 def _text(raw: bytes | None) -> str:
@@ -104,13 +112,18 @@ class Song:
     def render(self, frames: int | None = None, dtype: Any = "int16") -> np.ndarray:
         """The next frames, as an array of shape (frames, channels): int16 samples, or float32 ones (each
         the 16-bit sample / 32768). Fewer frames than asked only at the end of the last pass; with frames
-        None, all the rest of the song (which must end)."""
+        None, all the rest of the song (which must end). The array holds no more than the song still
+        gives."""
+        dtype = np.dtype(dtype)
+        if dtype not in _RENDERERS:
+            raise TypeError(f"frames are int16 or float32, not {dtype}")
+        left = self._frames_left()
         if frames is None:
-            frames = self._frames_left()
-        frames = operator.index(frames)
-        if frames < 0:
-            raise ValueError(f"a negative number of frames ({frames})")
-        out = np.empty((frames, self.channels), dtype)
+            if left is None:
+                raise ValueError("the song never ends: name the number of frames to render")
+            frames = left
+        frames = _frame_count(frames)
+        out = np.empty((frames if left is None else min(frames, left), self.channels), dtype)
         return out[: self.render_into(out)]
 
     def render_into(self, out: np.ndarray) -> int:
@@ -126,22 +139,25 @@ class Song:
         function, sample = renderer
         return self._call(function, out.ctypes.data_as(ctypes.POINTER(sample)), out.shape[0])
 
-    def _frames_left(self) -> int:
+    def _frames_left(self) -> int | None:
+        """The frames the song still gives; None for a song that never ends."""
         total = self.duration_frames
-        if total is None:
-            raise ValueError("the song never ends: name the number of frames to render")
-        return max(total - self.position().frame, 0)
+        return None if total is None else max(total - self.position().frame, 0)
 
     def mute_channel(self, channel: int, muted: bool = True) -> None:
         """Mutes or unmutes pattern channel 0..63 from the next frame on: its sound leaves the mix while
         its cells act as before, so the song's course and length stay the same."""
-        check(self._call("tarnel_mute_channel", c_int(channel, Status.INVALID_ARGUMENT), int(bool(muted))))
+        if not isinstance(muted, (bool, np.bool_)):
+            raise TypeError(f"muted takes True or False, not {muted!r}")
+        check(self._call("tarnel_mute_channel", c_int(channel, Status.INVALID_ARGUMENT, "channel"), int(muted)),
+              f"channel {channel} is outside 0..{_capi.PATTERN_CHANNELS - 1}")
 
     # Time
 
-    @functools.cached_property
+    @property
     def duration_frames(self) -> int | None:
-        """The frames rendering delivers from the start, all passes; None for a song that never ends."""
+        """The frames rendering delivers from the start, all passes; None for a song that never ends.
+        Asked of the library each time, as nothing the song holds is kept that could change."""
         frames = self._call("tarnel_duration_frames")
         return None if frames == _capi.ENDLESS else frames
 
@@ -160,7 +176,7 @@ class Song:
     def seek(self, seconds: float) -> None:
         """Moves to the frame nearest the time, as seek_frame does."""
         if not seconds >= 0:  # negative, or not a number
-            raise error_for(Status.INVALID_ARGUMENT)
+            raise error_for(Status.INVALID_ARGUMENT, f"a seek to {seconds} s, which is not a time from 0 on")
         self.seek_frame(min(nearest_frame(seconds, self.sample_rate), _capi.ENDLESS))
 
     def seek_frame(self, frame: int) -> None:
@@ -168,14 +184,16 @@ class Song:
         bit. A frame at or past the end leaves the song at its end."""
         frame = operator.index(frame)
         if frame < 0:
-            raise error_for(Status.INVALID_ARGUMENT)
-        check(self._call("tarnel_seek_frame", min(frame, _capi.ENDLESS)))
+            raise error_for(Status.INVALID_ARGUMENT, f"a seek to frame {frame}, before the start")
+        check(self._call("tarnel_seek_frame", min(frame, _capi.ENDLESS)), f"a seek to frame {frame}")
 
     def seek_order_row(self, order: int, row: int) -> None:
         """Moves to the first time the song plays the row of the order entry (RowNotPlayedError for a row
         it never plays, and nothing changes)."""
-        check(self._call("tarnel_seek_order_row", c_int(order, Status.INVALID_ARGUMENT),
-                        c_int(row, Status.INVALID_ARGUMENT)))
+        status = self._call("tarnel_seek_order_row", c_int(order, Status.INVALID_ARGUMENT, "order"),
+                            c_int(row, Status.INVALID_ARGUMENT, "row"))
+        check(status, f"order {order}, row {row}" + (" (orders 0..255, rows from 0)"
+                                                     if status == Status.INVALID_ARGUMENT else ""))
 
     def position(self) -> Position:
         """Where the song stands, as of the next frame to be rendered."""
@@ -190,31 +208,46 @@ class Song:
         return {name: getattr(self, name) for name in _INFO}
 
 
-def open(source: Source, sample_rate: int = 44100, repeats: int = 0, channels: int = 2, subsong: int = 0,
-         full_format: bool = False, playback: str = "player", **sound: Any) -> Song:
+def open(source: Source, **settings: Any) -> Song:
     """Opens a song from a file (a path) or from the module's bytes.
 
-    sample_rate: output frames per second, 8000..65535; at 44,100 the frames are exactly tarnel-render's.
-    repeats: passes after the first, -1 for ever. channels: 2 (interleaved stereo, left first) or 1 (the
-    mixer's own mono). subsong: which song of the order list (Song.subsong_count). full_format: load
-    compressed and stereo samples and short patterns too, which are refused by default. playback: the
-    rules the song is played by, "player" (its own) or "tracker" (the tracker's that define the format:
-    pattern delays and loops, note delays, surround, panbrello, its stereo, ...; in the full format, mixed
-    in floating point). **sound: the
-    sound, the player's by default: sound="best" (sinc, 16-bit and stereo samples, ramps) or "default",
-    then any of interpolation ("none", "linear", "cubic", "sinc"), ramping (frames, 0..4096),
-    stereo_separation (percent, 0..200), sixteen_bit_samples and stereo_samples (True or False).
-    A failure raises the tarnel.Error of its status."""
-    settings = make_settings(dict(sample_rate=sample_rate, repeats=repeats, channels=channels, subsong=subsong,
-                                  full_format=full_format, playback=playback), sound)
+    The settings are keywords named as the library's table names them, each of its kind and within its
+    range (tarnel.setting_table() lists them, with their defaults and help): sample_rate (output frames per
+    second; at 44,100 the frames are exactly tarnel-render's), repeats (passes after the first, -1 for
+    ever), channels (2: interleaved stereo, left first; 1: the mixer's own mono), subsong (which song of
+    the order list: Song.subsong_count), full_format (True: load compressed and stereo samples and short
+    patterns too, refused by default), playback (the rules the song is played by: "player", its own, or
+    "tracker", the tracker's that define the format: pattern delays and loops, note delays, surround,
+    panbrello, its stereo, ...; in the full format, mixed in floating point), and the sound, the player's
+    by default: sound="best" (sinc, 16-bit
+    and stereo samples, ramps) or "default", applied first, then any of interpolation ("none", "linear",
+    "cubic", "sinc"), ramping (frames), stereo_separation (percent), sixteen_bit_samples and
+    stereo_samples (True or False; stereo_samples=True goes with full_format=True).
+
+    A keyword that is no setting, or a value of the wrong type, is a TypeError; a value out of its
+    range an InvalidSettingsError that names it and its range; a file that cannot be opened or read an
+    OSError with its name (FileNotFoundError for a missing one); any other failure the tarnel.Error of
+    its status."""
+    settings_struct = make_settings(settings)
     lib = _capi.library()
     handle = _capi.SongPointer()
     if isinstance(source, (bytes, bytearray, memoryview)):
         data = bytes(source)
-        check(lib.tarnel_open_memory(data, len(data), ctypes.byref(settings), ctypes.byref(handle)))
+        status = lib.tarnel_open_memory(data, len(data), settings_struct, ctypes.byref(handle))
     else:
         path = os.fsencode(source)
         if b"\0" in path:  # the C string would end there, naming another file
             raise ValueError("embedded null byte in the path")
-        check(lib.tarnel_open_file(path, ctypes.byref(settings), ctypes.byref(handle)))
+        status = lib.tarnel_open_file(path, settings_struct, ctypes.byref(handle))
+        if status in (Status.CANNOT_OPEN, Status.CANNOT_READ):
+            raise file_error(status, os.fsdecode(path))
+    check(status, _refusal_detail(status, settings, source))
     return Song(handle)
+
+
+def _refusal_detail(status: int, settings: dict[str, Any], source: Source) -> str:
+    """What the caller asked for that the song refuses."""
+    if status != Status.NO_SUCH_SUBSONG:
+        return ""
+    with open(source, **{**settings, "subsong": 0}) as first:
+        return f"subsong={settings['subsong']} is outside 0..{first.subsong_count - 1}, the subsongs the song has"

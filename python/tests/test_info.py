@@ -75,21 +75,36 @@ def test_versions_are_the_projects() -> None:
     assert f'version = "{tarnel.__version__}"' in (CHECKOUT / "python" / "pyproject.toml").read_text()
 
 
-def test_the_sound_keywords_set_their_fields_the_named_sound_first() -> None:
-    settings = settings_table.make_settings({}, {"ramping": 16, "sound": "best", "stereo_samples": False})
-    assert (settings.interpolation, settings.ramping, settings.stereo_separation) == (3, 16, 100)
-    assert settings.flags == _capi.SIXTEEN_BIT_SAMPLES
-    settings = settings_table.make_settings({}, {"interpolation": "cubic", "stereo_separation": 0,
-                                                 "sixteen_bit_samples": True})
-    assert (settings.interpolation, settings.ramping, settings.stereo_separation) == (2, 0, 0)
-    assert settings.flags == _capi.SIXTEEN_BIT_SAMPLES
-    with pytest.raises(tarnel.InvalidSettingsError):
-        tarnel.open(song("tune.it"), ramping=4097)
+def stored(settings: ctypes.Array, name: str) -> int:
+    """A setting's value as the library reads it from the struct, where its table says it lies."""
+    info = next(info for info in _capi.setting_infos() if info.name.decode() == name)
+    word = ctypes.c_uint.from_buffer(settings, info.offset).value
+    return int(word & info.flag != 0) if info.kind == _capi.SETTING_FLAG else ctypes.c_int(word).value
 
 
-def test_settings_are_the_librarys_defaults_in_a_struct_of_its_own_size() -> None:
-    settings = settings_table.make_settings({}, {})
-    assert (settings.struct_size, settings.sample_rate, settings.repeats, settings.flags, settings.channels,
-            settings.subsong, settings.interpolation, settings.ramping,
-            settings.stereo_separation) == (ctypes.sizeof(_capi.Settings), 44100, 0, 0, 2, 0, 0, 0, 100)
-    assert settings_table.make_settings({"full_format": True}, {}).flags == _capi.FULL_FORMAT
+SOUND_FIELDS = ("interpolation", "ramping", "stereo_separation", "sixteen_bit_samples", "stereo_samples")
+
+
+@pytest.mark.parametrize("given, expected", [
+    ({"ramping": 16, "sound": "best", "stereo_samples": False}, (3, 16, 100, 1, 0)),
+    ({"sound": "best"}, (3, 64, 100, 1, 1)),
+    ({"interpolation": "cubic", "stereo_separation": 0, "sixteen_bit_samples": True}, (2, 0, 0, 1, 0)),
+    ({"interpolation": 1, "sound": "default"}, (1, 0, 100, 0, 0)),
+], ids=["best-with-shorter-ramps", "best", "cubic-mono-16-bit", "the-sound-first-whatever-the-order"])
+def test_the_sound_keywords_set_their_fields_the_named_sound_first(given: dict, expected: tuple) -> None:
+    settings = settings_table.make_settings(given)
+    assert tuple(stored(settings, name) for name in SOUND_FIELDS) == expected
+
+
+def test_the_keywords_are_the_librarys_settings_at_its_defaults() -> None:
+    table = tarnel.setting_table()
+    assert list(table) == [info.name.decode() for info in _capi.setting_infos()]
+    assert {name: row.default for name, row in table.items()} == {
+        "sample_rate": 44100, "repeats": 0, "full_format": 0, "channels": 2, "subsong": 0, "interpolation": 0,
+        "ramping": 0, "stereo_separation": 100, "sixteen_bit_samples": 0, "stereo_samples": 0, "playback": 0}
+    settings = settings_table.make_settings({})
+    assert {name: stored(settings, name) for name in table} == {name: row.default for name, row in table.items()}
+    settings = settings_table.make_settings({name: not row.default if row.kind == _capi.SETTING_FLAG
+                                             else row.maximum for name, row in table.items()})
+    assert {name: stored(settings, name) for name in table} == {
+        name: 1 - row.default if row.kind == _capi.SETTING_FLAG else row.maximum for name, row in table.items()}

@@ -27,6 +27,9 @@ CALLS: dict[str, Callable[[tarnel.Song], object]] = {
     "seek_order_row": lambda s: s.seek_order_row(1, 0),
     "position": lambda s: s.position(),
     "mute_channel": lambda s: s.mute_channel(0),
+    "duration_frames": lambda s: s.duration_frames,
+    "duration": lambda s: s.duration,
+    "info": lambda s: s.info(),
 }
 
 

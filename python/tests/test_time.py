@@ -36,6 +36,24 @@ def test_a_song_that_never_ends_has_no_duration(name: str, settings: dict) -> No
         assert len(opened.render(10_000)) == 10_000
 
 
+def test_the_length_after_a_mute_mid_song_is_what_renders() -> None:
+    with tarnel.open(song("tune.it"), repeats=1) as opened:
+        length = opened.duration_frames
+        opened.render(PATTERN + 5)
+        opened.mute_channel(4)  # the channel of the jump back to order 1, which acts on
+        assert opened.duration_frames == length == PATTERN + 5 + len(opened.render())
+
+
+@pytest.mark.parametrize("asked", [101, 10**8, 10**12, 2**63], ids=["a-frame-more", "10^8", "10^12", "2^63"])
+def test_render_allocates_no_more_than_the_song_still_gives(asked: int) -> None:
+    with tarnel.open(song("tune.it")) as opened:
+        opened.seek_frame(3 * PATTERN - 100)
+        piece = opened.render(asked)
+        allocated = piece if piece.base is None else piece.base
+        assert piece.shape == allocated.shape == (100, 2)
+        assert opened.render(asked).shape == (0, 2)
+
+
 def test_the_loop_is_where_the_second_pass_picks_up() -> None:
     with tarnel.open(song("tune.it")) as opened:
         assert opened.loop() == tarnel.Loop(start=PATTERN, end=3 * PATTERN)

@@ -1,5 +1,5 @@
 // The module's surface: how it loads its wasm, its version and defaults, what a song tells of itself,
-// rendering into arrays given, and a closed song.
+// rendering into arrays given, what render allocates, and a closed song.
 
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -92,11 +92,61 @@ test('renderInto fills whole frames of the array given, as render gives them', (
   }
 });
 
-test('a closed song renders nothing and keeps its names', () => {
-  const song = tarnel.open(fixtureBytes('song.it'));
-  song.close();
-  song.close();
-  assert.equal(song.name, 'looping song');
-  assert.equal(song.render(100).length, 0);
-  assert.equal(song.duration.frames, 0);
+// Every call on a song, each throwing once it is closed.
+const kSongCalls = {
+  render: (song) => song.render(100),
+  renderInt16: (song) => song.renderInt16(100),
+  renderInto: (song) => song.renderInto(new Float32Array(200)),
+  duration: (song) => song.duration,
+  seek: (song) => song.seek(1),
+  seekFrame: (song) => song.seekFrame(10),
+  seekOrderRow: (song) => song.seekOrderRow(1, 0),
+  position: (song) => song.position(),
+  loopFrames: (song) => song.loopFrames(),
+  muteChannel: (song) => song.muteChannel(0),
+};
+
+describe('a closed song keeps its names, and every call on it throws', () => {
+  for (const [name, call] of Object.entries(kSongCalls)) {
+    test(name, () => {
+      const song = tarnel.open(fixtureBytes('song.it'));
+      call(song);
+      song.close();
+      song.close();
+      assert.equal(song.name, 'looping song');
+      assert.throws(() => call(song), { name: 'Error', message: 'the song is closed' });
+    });
+  }
+});
+
+describe('render asks for what the song still gives', () => {
+  const kAsked = [
+    { name: 'a frame past a whole song', frames: (left) => left + 1, got: (left) => left },
+    { name: 'a thousand million frames', frames: () => 1e9, got: (left) => left },
+    { name: 'the largest whole number', frames: () => Number.MAX_SAFE_INTEGER, got: (left) => left },
+    { name: 'none', frames: () => 0, got: () => 0 },
+  ];
+  for (const { name, frames, got } of kAsked) {
+    test(name, () => {
+      const song = tarnel.open(fixtureBytes('song.it'));
+      try {
+        song.seekFrame(song.duration.frames - 100);
+        const piece = song.render(frames(100));
+        assert.equal(piece.length, 2 * got(100));
+        assert.equal(piece.buffer.byteLength, piece.byteLength, 'the array allocated holds only the frames given');
+      } finally {
+        song.close();
+      }
+    });
+  }
+  for (const frames of [-1, 1.5, Infinity, NaN]) {
+    test(`a RangeError for ${frames} frames`, () => {
+      const song = tarnel.open(fixtureBytes('song.it'));
+      try {
+        assert.throws(() => song.render(frames), { name: 'RangeError', message: `render takes a whole number of frames from 0 on, not ${frames}` });
+      } finally {
+        song.close();
+      }
+    });
+  }
 });

@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -39,7 +39,9 @@ import { TarnelPlayer, type PlayerState, type SongInfo } from 'tarnel/player';
 
 export async function render(bytes: Uint8Array): Promise<number> {
   const tarnel: Tarnel = await Tarnel.load({ wasmBinary: bytes });
-  const settings: Settings = { sampleRate: 48000, repeats: -1, channels: 1, subsong: 0, fullFormat: true };
+  const settings: Settings = { sampleRate: 48000, repeats: -1, channels: 1, subsong: 0, fullFormat: true,
+                               interpolation: 'cubic', playback: 'tracker' };
+  const most: number | undefined = tarnel.settings.get('ramping')?.maximum;
   const song: Song = tarnel.open(bytes, settings);
   const floats: Float32Array = song.render(128);
   const samples: Int16Array = song.renderInt16(128);
@@ -60,15 +62,16 @@ export async function render(bytes: Uint8Array): Promise<number> {
   try {
     tarnel.open(bytes);
   } catch (error) {
-    if (error instanceof TarnelError && error.status === Status.NOT_AN_IT_FILE) return error.message.length;
+    if (error instanceof TarnelError && error.status === Status.NOT_AN_IT_FILE) return error.text.length;
   }
   return floats.length + samples.length + got + position.frame + position.row + loop.end + names.length +
-         song.duration.seconds;
+         song.duration.seconds + (most ?? 0);
 }
 
 export async function play(bytes: ArrayBuffer): Promise<PlayerState> {
   const player = await TarnelPlayer.create({ sampleRate: 44100 });
   const info: SongInfo = await player.open(bytes, { repeats: 1 });
+  await player.open(bytes, { repeats: 2 }, { keepPlace: true });
   player.addEventListener('row', (event) => { const row: number = event.detail.row; void row; });
   player.addEventListener('tap', (event) => { const first: number = event.detail.frame; void first; });
   player.volume = 0.5;
@@ -81,6 +84,14 @@ export async function play(bytes: ArrayBuffer): Promise<PlayerState> {
   return player.state;
 }
 `;
+
+// The most the wasm may weigh, every feature in: what a page fetches before it plays.
+const kMostWasmBytes = 200000;
+
+test('the wasm weighs less than 200,000 bytes', () => {
+  const { size } = statSync(join(distFolder, 'tarnel.wasm'));
+  assert.ok(size < kMostWasmBytes, `tarnel.wasm is ${size} bytes`);
+});
 
 // TypeScript's compiler, of the tests' own packages.
 const kCompiler = join(dirname(createRequire(import.meta.url).resolve('typescript/package.json')), 'bin', 'tsc');

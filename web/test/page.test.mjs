@@ -1,15 +1,18 @@
 // The page in a real browser: Debian's chromium, headless, against build-web/dist/ served by
 // python3's http.server on 127.0.0.1. A fixture module opened through the file input plays: the
 // worklet's frames, read back through the player's tap, are the native render's; the position
-// advances, a seek moves it and the sound, pause holds it and stop takes it back; a text file shows the
-// error. A screenshot of the page playing is left in the test output folder.
+// advances, a seek moves it and the sound, pause holds it and stop takes it back; a setting changed
+// while it plays goes on from where it stood, and one out of range is refused at its control; the
+// length shown is the song's now; a text file shows the error; opened as a file, the page says it
+// must be served, and how. A screenshot of the page playing is left in the test output folder.
 
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { pathToFileURL } from 'node:url';
 import { launchChromium, serveFolder } from './support/browser.mjs';
-import { distFolder, fixturePath, outputFolder } from './support/environment.mjs';
+import { distFolder, fixtureBytes, fixturePath, loadTarnel, outputFolder } from './support/environment.mjs';
 import { nativeSamples } from './support/native_render.mjs';
 import { assertSameSamples, floatsOf } from './support/samples.mjs';
 
@@ -22,6 +25,26 @@ async function shownPosition(page) {
   const match = /^order (\d+) · pattern (\d+) · row (\d+)$/.exec(text);
   assert.ok(match, `position text "${text}"`);
   return { order: Number(match[1]), pattern: Number(match[2]), row: Number(match[3]) };
+}
+
+// Sets a control's value as a user would, and waits for what it asks for to be done; the taps by then
+// (what follows comes from the song as it is now: the worklet sent every tap before it took the
+// commands).
+async function setControl(page, id, value) {
+  await page.$eval(`#${id}`, (element, to) => {
+    element.value = to;
+    element.dispatchEvent(new Event('change'));
+  }, value);
+  return page.evaluate(async () => {
+    await globalThis.tarnelPage.work;
+    return globalThis.tapped?.length;
+  });
+}
+
+// The page's time text for a position and a length: "m:ss.s / m:ss.s".
+function timeText(seconds, length) {
+  const clock = (s) => `${Math.floor(s / 60)}:${(s % 60).toFixed(1).padStart(4, '0')}`;
+  return `${clock(seconds)} / ${clock(length)}`;
 }
 
 // Taps the worklet's output from now on, into the page's `tapped`.
@@ -133,6 +156,23 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     await page.screenshot({ path: join(outputFolder, 'page.png') });
   });
 
+  test('a setting changed while it plays applies at once, from where the song stood, and it plays on', async () => {
+    // Mixed in floating point: the worklet's floats are the mix itself, as tarnel-render's --float.
+    const wider = nativeSamples(fixturePath('song.it'), ['--loops', '3', '--separation', '50', '--float']);
+    await page.evaluate(() => { globalThis.songBefore = globalThis.tarnelPage.song; });
+    const at = await setControl(page, 'stereo-separation', '50');
+    assert.equal(await page.evaluate(() => globalThis.tarnelPage.song !== globalThis.songBefore), true, 'opened again');
+    assert.equal(await page.evaluate(() => globalThis.tarnelPage.player.state), 'playing');
+    // Where the song stood: the end of the last tap before the change.
+    const stood = await page.evaluate((last) => globalThis.tapped[last].frame + globalThis.tapped[last].samples.length / 2, at - 1);
+    const { first, gaps, samples } = await tappedFrames(page, at, kRate / 4);
+    assert.equal(gaps, 0, 'taps that do not follow on');
+    assert.equal(first, stood, 'the song goes on from the frame it stood at');
+    assertSameSamples(samples, wider.subarray(2 * first, 2 * first + samples.length), 2, 'the frames with the new separation');
+    await setControl(page, 'stereo-separation', '');
+    assert.equal(await page.evaluate(() => globalThis.tarnelPage.player.state), 'playing');
+  });
+
   test('pause holds the position, stop takes it back to the start', async () => {
     await page.click('#pause');
     await page.waitForFunction(() => globalThis.tarnelPage.player.state === 'paused', kWait);
@@ -143,6 +183,28 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     await page.waitForFunction(() => globalThis.tarnelPage.player.position.frame === 0, kWait);
     assert.deepEqual(await shownPosition(page), { order: 0, pattern: 0, row: 0 });
     assert.equal(await page.$eval('#seek', (element) => Number(element.value)), 0);
+  });
+
+  test('a value out of range is refused at its control, which names it, and the song stays as it was', async () => {
+    const kRefusals = [
+      { id: 'ramping', value: '5000', text: 'Ramp: 5000 is not a whole number from 0 to 4096' },
+      { id: 'stereo-separation', value: '2.5', text: 'Separation: 2.5 is not a whole number from 0 to 200' },
+      { id: 'repeats', value: '-2', text: 'Repeats: -2 is not a whole number from -1 to 2147483647' },
+      // The song has one subsong.
+      { id: 'subsong', value: '1', text: 'Subsong: 1 is not a whole number from 0 to 0' },
+    ];
+    const kept = { 'ramping': '', 'stereo-separation': '', 'repeats': '2', 'subsong': '0' };
+    for (const { id, value, text } of kRefusals) {
+      await page.evaluate(() => { globalThis.songBefore = globalThis.tarnelPage.song; });
+      await setControl(page, id, value);
+      assert.equal(await page.$eval('#setting-error', (element) => (element.hidden ? '' : element.textContent)), text);
+      assert.equal(await page.$eval(`#${id}`, (element) => element.getAttribute('aria-invalid')), '', `${id} marked`);
+      assert.equal(await page.evaluate(() => globalThis.tarnelPage.song === globalThis.songBefore), true, 'not opened again');
+      assert.equal(await page.$eval('#error', (element) => element.hidden), true);
+      await setControl(page, id, kept[id]);
+      assert.equal(await page.$eval('#setting-error', (element) => element.hidden), true);
+      assert.equal(await page.$eval(`#${id}`, (element) => element.hasAttribute('aria-invalid')), false);
+    }
   });
 
   test('the tracker\'s rules chosen on the page open the song again and play their frames', async () => {
@@ -164,6 +226,38 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     await page.click('#stop');
   });
 
+  test('a new rate takes a new player, which goes on from where the song stood, playing', async () => {
+    await page.click('#play');
+    await page.waitForFunction(() => globalThis.tarnelPage.player.position.seconds > 1, kWait);
+    const before = await page.evaluate(() => globalThis.tarnelPage.player.position.seconds);
+    await setControl(page, 'sample-rate', '48000');
+    const now = await page.evaluate(() => {
+      const { player } = globalThis.tarnelPage;
+      return { rate: player.context.sampleRate, state: player.state, seconds: player.position.seconds };
+    });
+    assert.equal(now.rate, 48000);
+    assert.equal(now.state, 'playing');
+    assert.ok(now.seconds >= before && now.seconds < before + 1, `from ${before} s on to ${now.seconds} s`);
+    await setControl(page, 'sample-rate', '44100');
+    await page.click('#stop');
+  });
+
+  test('the length shown is that of the song open, also after another file and another setting', async () => {
+    await setControl(page, 'playback', 'player');
+    const tarnel = await loadTarnel();
+    const lengthOf = (name, settings) => {
+      const song = tarnel.open(fixtureBytes(name), settings);
+      const { seconds } = song.duration;
+      song.close();
+      return seconds;
+    };
+    await (await page.$('#file')).uploadFile(fixturePath('info.it'));
+    await page.evaluate(() => globalThis.tarnelPage.work);
+    assert.equal(await page.$eval('#time', (element) => element.textContent), timeText(0, lengthOf('info.it', { repeats: 2 })));
+    await setControl(page, 'repeats', '0');
+    assert.equal(await page.$eval('#time', (element) => element.textContent), timeText(0, lengthOf('info.it', {})));
+  });
+
   test('a text file shows the error', async () => {
     const text = join(outputFolder, 'notes.txt');
     writeFileSync(text, 'Not a module, just some notes.\n');
@@ -175,5 +269,18 @@ describe('the page in chromium', { timeout: 120000 }, () => {
 
   test('nothing failed on the page', () => {
     assert.deepEqual(pageErrors, []);
+  });
+
+  test('opened as a file, the page says that it must be served, and how', async () => {
+    const opened = await chromium.browser.newPage();
+    try {
+      await opened.goto(pathToFileURL(join(distFolder, 'index.html')).href);
+      assert.equal(await opened.$eval('#served-only', (element) => element.hidden), false);
+      assert.match(await opened.$eval('#served-only', (element) => element.textContent),
+                   /served over HTTP.*cd build-web\/dist && python3 -m http\.server.*http:\/\/localhost:8000\//s);
+      assert.equal(await opened.$eval('#file', (element) => element.disabled), true);
+    } finally {
+      await opened.close();
+    }
   });
 });

@@ -12,6 +12,9 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const top = fileURLToPath(new URL('../../..', import.meta.url));
 
+// The project's own files, for the tables the tests hold the module against.
+export const checkoutFolder = top;
+
 export const distFolder = resolve(process.env.TARNEL_WEB_DIST ?? join(top, 'build-web/dist'));
 export const renderProgram = resolve(process.env.TARNEL_RENDER ?? join(top, 'build-test/tools/tarnel-render'));
 export const outputFolder = resolve(process.env.TARNEL_TEST_OUTPUT ?? join(top, 'build-web/test-output'));
