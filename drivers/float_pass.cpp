@@ -216,37 +216,59 @@ struct ConstantGains {
     float right;
 };
 
-// A filtered voice's filter through a run, its history held where the loop keeps it in registers, and
-// given back at the end.
-template <bool kFiltered>
+// A voice's filter through a run, its history held where the loop keeps it in registers, and given back
+// at the end: kFiltered 1 for a filtered voice, 0 for one without (filter null), -1 told at run time.
+template <int kFiltered>
 class RunFilter {
 public:
-    explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn) {
-        if constexpr (kFiltered) {
-            a = filter->a, b = filter->b, c = filter->c;
-            for (int ch = 0; ch < 2; ++ch) y1[ch] = filter->history[ch][0], y2[ch] = filter->history[ch][1];
+    explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn), told(filterIn != nullptr) {
+        if (!On()) return;
+        a = filter->a, b = filter->b, c = filter->c, ab = filter->ab, bbc = filter->bbc, bc = filter->bc;
+        second = filter->second != 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const float* h = filter->history[ch];
+            y1[ch] = h[0], y2[ch] = h[1], y3[ch] = h[2], x1[ch] = h[3];
         }
     }
     ~RunFilter() {
-        if constexpr (kFiltered)
-            for (int ch = 0; ch < 2; ++ch) filter->history[ch][0] = y1[ch], filter->history[ch][1] = y2[ch];
+        if (!On()) return;
+        for (int ch = 0; ch < 2; ++ch) {
+            float* h = filter->history[ch];
+            h[0] = y1[ch], h[1] = y2[ch], h[2] = y3[ch], h[3] = x1[ch];
+        }
+        filter->second = second ? 1 : 0;
     }
     RunFilter(const RunFilter&) = delete;
     RunFilter& operator=(const RunFilter&) = delete;
 
-    // The filter's output for channel ch's next value; the value itself when unfiltered.
+    // The filter's output for channel ch's value of this frame; the value itself when unfiltered.
     float operator()(int ch, float x) {
-        if constexpr (!kFiltered) return x;
-        const float y = (a * x + c * y2[ch]) + b * y1[ch];
+        if (!On()) return x;
+        // The terms of the outputs last, the most recent one last of all: only they wait on the recursion.
+        const float y = second ? ((a * x + ab * x1[ch]) + bc * y3[ch]) + bbc * y2[ch]
+                               : (a * x + c * y2[ch]) + b * y1[ch];
+        y3[ch] = y2[ch];
         y2[ch] = y1[ch];
         y1[ch] = y;
+        x1[ch] = x;
         return y;
+    }
+    // After each frame's channels.
+    void NextFrame() {
+        if (On()) second = !second;
     }
 
 private:
+    bool On() const {
+        if constexpr (kFiltered < 0) return told;
+        return kFiltered != 0;
+    }
+
     VoiceFilter* filter;
-    float a = 0, b = 0, c = 0;
-    float y1[2] = {}, y2[2] = {};
+    const bool told;
+    float a = 0, b = 0, c = 0, ab = 0, bbc = 0, bc = 0;
+    bool second = false;
+    float y1[2] = {}, y2[2] = {}, y3[2] = {}, x1[2] = {};
 };
 
 // Frames of a run from the position on, each read through the kernel and added to the accumulators
@@ -255,7 +277,7 @@ private:
 // window of a short loop, are read there in a loop of their own; the frames left gather their taps. A
 // filtered voice's values go through its filter (each channel of a stereo sample its own) before the
 // gains, one frame after the other.
-template <int kTaps, bool kStereoOutput, int kStereoSample, bool kFiltered, class Gains>
+template <int kTaps, bool kStereoOutput, int kStereoSample, int kFiltered, class Gains>
 void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
                   int32_t count, float* accumulator, Gains gains, VoiceFilter* voiceFilter) {
     const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
@@ -267,6 +289,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
         float leftValue = filter(0, Interpolate<kTaps>(leftTaps, weights, taps));
         float rightValue = leftValue;
         if (stereoSample) rightValue = filter(1, Interpolate<kTaps>(rightTaps, weights, taps));
+        filter.NextFrame();
         const auto [leftGain, rightGain] = gains(j);
         if constexpr (kStereoOutput) {
             accumulator[2 * j] += leftGain * leftValue;
@@ -283,7 +306,8 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
         const int32_t end = j + frames;
 #if defined(__SSE2__)
         // Four frames at a time, their sums added across the lanes together.
-        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2 && !kFiltered) {
+        // Filtered voices go frame by frame, through the filter's recursion.
+        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2 && kFiltered == 0) {
             const auto [leftGain, rightGain] = gains(0);
             const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
             for (; j + 4 <= end; j += 4) {
@@ -337,7 +361,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 
 // One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
 // each its own gains, the rest the ramps' targets.
-template <int kTaps, bool kStereoOutput, int kStereoSample, bool kFiltered>
+template <int kTaps, bool kStereoOutput, int kStereoSample, int kFiltered>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
                const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator,
                VoiceFilter* filter) {
@@ -358,7 +382,7 @@ using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint6
 // With the vector instructions, the runs that gain most from what they know at compile time have
 // their own: stereo samples apart, and the widths the vector loops most play. Elsewhere one loop serves
 // each, which keeps the WebAssembly small.
-template <int kTaps, bool kFiltered>
+template <int kTaps, int kFiltered>
 RunFunction RunFor(bool stereoOutput, bool stereoSample) {
 #if defined(__SSE2__)
     if (stereoSample)
@@ -370,7 +394,7 @@ RunFunction RunFor(bool stereoOutput, bool stereoSample) {
 #endif
 }
 
-template <bool kFiltered>
+template <int kFiltered>
 RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample) {
     switch (kernel.taps) {
         case 1: return RunFor<1, kFiltered>(stereoOutput, stereoSample);
@@ -387,8 +411,14 @@ RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool st
     }
 }
 
+// Without the vector instructions the filter is told at run time too (null for none), in the same loops.
 RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample, bool filtered) {
-    return filtered ? RunFor<true>(kernel, stereoOutput, stereoSample) : RunFor<false>(kernel, stereoOutput, stereoSample);
+#if defined(__SSE2__)
+    return filtered ? RunFor<1>(kernel, stereoOutput, stereoSample) : RunFor<0>(kernel, stereoOutput, stereoSample);
+#else
+    (void)filtered;
+    return RunFor<-1>(kernel, stereoOutput, stereoSample);
+#endif
 }
 
 // The accumulators rounded to the nearest 16-bit sample and clipped.
@@ -519,7 +549,8 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
             reader.Follow(voice);
             const bool turned = voice.backwards && kernel.taps > 1;
             run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? 2 : 0), voice.increment, gains,
-                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done, &voice.filter);
+                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done,
+                filtered ? &voice.filter : nullptr);
             walk.Advance(walk.runLeft);
         }
     }

@@ -41,13 +41,19 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     const double d = t * r + t - 1;
     const double e = r * r;
     const double n = 1 + d + e;  // above 0: t (r + 1) > 0
-    filter.a = float(1 / n);
-    filter.b = float((d + 2 * e) / n);
-    filter.c = float(-e / n);
+    const double a = 1 / n, b = (d + 2 * e) / n, c = -e / n;
+    filter.a = float(a);
+    filter.b = float(b);
+    filter.c = float(c);
+    filter.ab = float(a * b);
+    filter.bbc = float(b * b + c);
+    filter.bc = float(b * c);
 }
 
 void ClearFilterHistory(VoiceFilter& filter) {
-    for (auto& channel : filter.history) channel[0] = channel[1] = 0;
+    for (auto& channel : filter.history)
+        for (float& value : channel) value = 0;
+    filter.second = 0;
 }
 
 void FlushFilterHistory(VoiceFilter& filter) {

@@ -3,14 +3,22 @@
 #include <cstdint>
 
 // A voice's resonant low-pass: two poles, y[n] = a·x[n] + b·y[n-1] + c·y[n-2], on each channel of its
-// sample before its gains. A plain record inside the mixer's voice, so that a snapshot takes its history
-// along and a seek stays exact.
+// sample before its gains. It runs on pairs of frames, the second of each by y[n] = a·x[n] + ab·x[n-1] +
+// (b² + c)·y[n-2] + bc·y[n-3] (the same filter with y[n-1] put in), so that the recursion waits on one
+// product and sum every two frames instead of every frame; the pairs are counted from the note's first
+// frame, so every output is the same sum however the frames are split into passes. A plain record inside
+// the mixer's voice, so that a snapshot takes its history along and a seek stays exact.
 struct VoiceFilter {
     float a;
     float b;
     float c;
-    // y[n-1] and y[n-2] of each of the sample's channels.
-    float history[2][2];
+    float ab;
+    float bbc;  // b² + c
+    float bc;
+    // y[n-1], y[n-2], y[n-3] and x[n-1] of each of the sample's channels.
+    float history[2][4];
+    // The next frame is the second of its pair.
+    uint8_t second;
     // What the coefficients were worked out from (SetVoiceFilter).
     int32_t cutoff;
     int32_t resonance;
