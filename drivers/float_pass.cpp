@@ -223,7 +223,7 @@ class RunFilter {
 public:
     explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn), told(filterIn != nullptr) {
         if (!On()) return;
-        a = filter->a, b = filter->b, c = filter->c, ab = filter->ab, bbc = filter->bbc, bc = filter->bc;
+        a = filter->a, b = filter->b, c = filter->c, ab = a * b, bbc = b * b + c, bc = b * c;
         second = filter->second != 0;
         for (int ch = 0; ch < 2; ++ch) {
             const float* h = filter->history[ch];
@@ -534,6 +534,8 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
+        // What is never output stays finite.
+        if (!mix) std::fill(accumulators, accumulators + (stereoOutput ? 2 : 1) * frames, 0.0f);
         const InterpolationKernel& kernel =
             KernelFor(sound.interpolation, double(std::llabs(voice.increment)) / double(kFineOne));
         const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left, filtered);
@@ -567,8 +569,6 @@ void FloatPass::MixFadingVoices(int32_t frames, bool mix) noexcept {
 }
 
 void FloatPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
-    // What filtered voices add here is never output, but stays finite.
-    std::fill(accumulators, accumulators + ((outputFormat & OUTPUT_STEREO) ? 2 * frames : frames), 0.0f);
     for (int32_t v = 0; v < pool; ++v)
         if (voices[v].active) MixVoice(voices[v], state.voices[v], frames, false);
     MixFadingVoices(frames, false);

@@ -25,11 +25,10 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     }
     cutoff = std::clamp(cutoff, 0, kMostFilterCutoff);
     resonance = std::clamp(resonance, 0, kMostFilterResonance);
-    if (filter.on && filter.cutoff == cutoff && filter.resonance == resonance && filter.rate == mixRate) return;
+    if (filter.on && filter.cutoff == cutoff && filter.resonance == resonance) return;
     filter.on = 1;
-    filter.cutoff = cutoff;
-    filter.resonance = resonance;
-    filter.rate = mixRate;
+    filter.cutoff = static_cast<int16_t>(cutoff);
+    filter.resonance = static_cast<uint8_t>(resonance);
     const double frequency =
         kLowestCutoffHz *
         std::exp2(kCutoffOctaveOffset + double(cutoff) / (kCutoffStepsPerOctave * kFilterCutoffSteps));
@@ -45,9 +44,6 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     filter.a = float(a);
     filter.b = float(b);
     filter.c = float(c);
-    filter.ab = float(a * b);
-    filter.bbc = float(b * b + c);
-    filter.bc = float(b * c);
 }
 
 void ClearFilterHistory(VoiceFilter& filter) {

@@ -12,19 +12,15 @@ struct VoiceFilter {
     float a;
     float b;
     float c;
-    float ab;
-    float bbc;  // b² + c
-    float bc;
     // y[n-1], y[n-2], y[n-3] and x[n-1] of each of the sample's channels.
     float history[2][4];
-    // The next frame is the second of its pair.
-    uint8_t second;
-    // What the coefficients were worked out from (SetVoiceFilter).
-    int32_t cutoff;
-    int32_t resonance;
-    int32_t rate;
+    // What the coefficients were worked out from (SetVoiceFilter), at the rate of the mixer's PlayStart.
+    int16_t cutoff;
+    uint8_t resonance;
     // 0 while the voice is unfiltered, so that a record filled with zeros is.
     uint8_t on;
+    // The next frame is the second of its pair.
+    uint8_t second;
 };
 
 // The cutoff that leaves a voice unfiltered.
@@ -37,7 +33,8 @@ constexpr int32_t kMostFilterResonance = 127;
 inline bool Filtered(const VoiceFilter& filter) { return filter.on != 0; }
 
 // Sets the filter for a cutoff (kFilterOff, or 0..kMostFilterCutoff, more counting as the most) and a
-// resonance (0..127, likewise) at mixRate frames a second; the history stays.
+// resonance (0..127, likewise) at mixRate frames a second, the rate of every call until the mixer starts
+// again; the history stays.
 void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int32_t mixRate);
 // Empties the history, as at the start of a note.
 void ClearFilterHistory(VoiceFilter& filter);

@@ -26,13 +26,20 @@ bool HasFilterEnvelope(const Instrument* instrument) {
     return instrument != nullptr && (instrument->pitchEnvelope.flags & ENVELOPE_FILTER) != 0;
 }
 
-void SendVoiceFilter(const Voice& voice, const Instrument* instrument, Driver& driver) {
+void SendVoiceFilter(Voice& voice, const Instrument* instrument, Driver& driver) {
     int32_t cutoff = int32_t(voice.filter.cutoff) * kFilterCutoffSteps;
     const uint16_t position = voice.pitchCursor.Position();
-    if (HasFilterEnvelope(instrument) && position != kEnvelopeOff) {
+    const bool enveloped = HasFilterEnvelope(instrument) && position != kEnvelopeOff;
+    if (enveloped) {
         const int32_t e = instrument->pitchEnvelope.ValueAt(position) + kEnvelopeHalfRange;  // 0..512
         cutoff = cutoff * e / (2 * kEnvelopeHalfRange);
     }
-    const bool off = cutoff >= kMostFilterCutoff && voice.filter.resonance == 0;
-    driver.VoiceSetFilter(voice.driverVoice, off ? kFilterOff : cutoff, voice.filter.resonance);
+    // The most cutoff without resonance is no filter for a note that starts so; a note filtered once keeps
+    // the filter it had, as the tracker's own renders show of Z7F after a lower cutoff.
+    if (enveloped || cutoff < kMostFilterCutoff || voice.filter.resonance != 0) {
+        voice.filtered = 1;
+        driver.VoiceSetFilter(voice.driverVoice, cutoff, voice.filter.resonance);
+    } else if (!voice.filtered) {
+        driver.VoiceSetFilter(voice.driverVoice, kFilterOff, 0);
+    }
 }

@@ -22,8 +22,10 @@ constexpr FilterSetting kUnfiltered{127, 0};
 void TakeInstrumentFilter(Channel& channel, const Song& song);
 
 // The voice's filter for this tick to the driver: the cutoff in 1/256 steps, moved by a filter envelope
-// from the voice's cutoff (at the envelope's top, 64) down to 0 (at its bottom).
-void SendVoiceFilter(const Voice& voice, const Instrument* instrument, Driver& driver);
+// from the voice's cutoff (at the envelope's top, 64) down to 0 (at its bottom). A note is unfiltered
+// until its cutoff is below 127, its resonance above 0 or it has a filter envelope; from then on it is
+// filtered to its end, by the last filter that was one.
+void SendVoiceFilter(Voice& voice, const Instrument* instrument, Driver& driver);
 
 // The pitch envelope of this instrument drives the cutoff instead of the pitch.
 bool HasFilterEnvelope(const Instrument* instrument);

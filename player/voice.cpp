@@ -114,6 +114,7 @@ void Voice::Reset() {
     pan = 0;
     surround = 0;
     filter = kUnfiltered;
+    filtered = 0;
     finalVolume = 0;
 }
 
@@ -175,6 +176,7 @@ void Voice::Bind(int32_t ch, const Channel& channel) {
     sampleNumber = channel.sampleNumber;
     startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
     startPending = 1;
+    filtered = 0;
 }
 
 void Voice::Detach() { background = 1; }

@@ -66,8 +66,9 @@ struct Voice {
     uint8_t autoVibratoPosition = 0;
     uint16_t autoVibratoSweep = 0;
     uint32_t startOffset = 0;
-    // Handed over with the pan: the note's filter (the tracker's rules alone send it), and the final
-    // volume (0..255) last sent, which a macro's u reads.
+    // Handed over with the pan: the note's filter (the tracker's rules alone send it), and whether the
+    // note has been filtered (SendVoiceFilter); the final volume (0..255) last sent, which a macro's u reads.
     FilterSetting filter = kUnfiltered;
+    uint8_t filtered = 0;
     uint8_t finalVolume = 0;
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tarnel/tarnel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -148,6 +149,21 @@ TEST(FilterTest, ACutoffOf127WithoutResonanceLeavesTheVoiceBitForBit) {
     EXPECT_EQ(RenderBytes(FilterSong(0x80 | 127, 0x80 | 0)), unfiltered);
     EXPECT_EQ(RenderBytes(FilterSong(0x80 | 40, 0, {{0, 0x7F}, {8, 0x7F}, {16, 0x7F}, {24, 0x7F}})), unfiltered);
     EXPECT_NE(RenderBytes(FilterSong(0x80 | 126, 0)), unfiltered);
+}
+
+TEST(FilterTest, ANoteFilteredOnceKeepsItsFilterThroughACutoffOf127) {
+    // Z20 on the first note, then Z7F: the note sounds as with Z20 alone, up to the next note (row 8,
+    // where the channel's cutoff of 127 starts it unfiltered).
+    constexpr size_t kFirstNoteValues = 2 * 8 * 6 * 882;
+    const auto firstNote = [&](const std::vector<float>& frames) {
+        return std::vector<float>(frames.begin(), frames.begin() + long(std::min(frames.size(), kFirstNoteValues)));
+    };
+    const std::vector<float> lowered = firstNote(RenderBytes(FilterSong(0, 0, {{0, 0x20}})));
+    ASSERT_EQ(lowered.size(), kFirstNoteValues);
+    EXPECT_EQ(firstNote(RenderBytes(FilterSong(0, 0, {{0, 0x20}, {4, 0x7F}}))), lowered);
+    EXPECT_NE(firstNote(RenderBytes(FilterSong(0, 0, {{0, 0x20}, {4, 0x7E}}))), lowered);
+    // A note that starts at 127 without resonance is unfiltered until a lower cutoff comes.
+    EXPECT_NE(RenderBytes(FilterSong(0, 0, {{4, 0x20}})), RenderBytes(FilterSong(0, 0)));
 }
 
 TEST(FilterTest, SeeksInAFilteredSongLandOnTheFramesOfAStraightRender) {
