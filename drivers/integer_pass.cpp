@@ -1,10 +1,11 @@
 #include "drivers/integer_pass.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
 
 #include "drivers/driver.h"
+#include "drivers/integer_runs.h"
 #include "drivers/sample_store.h"
 #include "drivers/voice_walk.h"
 
@@ -14,180 +15,209 @@
 
 namespace {
 
-constexpr int32_t kFractionMask = kPositionOne - 1;
-constexpr int32_t kVolumeScale = 256;  // multipliers carry 8 more bits, so 8-bit data fill the accumulator
 constexpr int32_t kCentrePanning = 128;
 
-// While a stereo pass renders, each frame's two accumulators hold one 64-bit sum: every frame adds
-// x * (left + right * 2^32) with one multiply-add. The sum is kept modulo 2^64, and since each side's
-// true total fits 32 bits, its low half is the left total and the rest the right one, exactly.
-uint64_t PackedMultiplier(int32_t leftMultiplier, int32_t rightMultiplier) {
-    return uint64_t(uint32_t(leftMultiplier)) + (uint64_t(uint32_t(rightMultiplier)) << 32);
+// The vector instructions of this processor, asked once.
+struct ProcessorFeatures {
+    bool ssse3 = false;
+    bool avx2 = false;
+};
+
+const ProcessorFeatures& Processor() {
+    static const ProcessorFeatures features = [] {
+        ProcessorFeatures found;
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+        __builtin_cpu_init();
+        found.ssse3 = __builtin_cpu_supports("ssse3");
+        found.avx2 = __builtin_cpu_supports("avx2");
+#endif
+        return found;
+    }();
+    return features;
 }
 
-// The low half of a pair is the left total as it stands; the high half lacks the one that a negative
-// left total borrowed from it.
+// The loops of a choice, or null where this processor or this build lacks them (and for the plain loop,
+// which is the pass's own).
+const IntegerRuns* RunsOf(IntegerLoop loop) {
+    switch (loop) {
+    case IntegerLoop::Fast:
+        if (const IntegerRuns* runs = RunsOf(IntegerLoop::Avx2)) return runs;
+        if (const IntegerRuns* runs = RunsOf(IntegerLoop::Ssse3)) return runs;
+        return &ScalarRuns();
+    case IntegerLoop::Scalar:
+        return &ScalarRuns();
+    case IntegerLoop::Ssse3:
+        return Processor().ssse3 ? Ssse3Runs() : nullptr;
+    case IntegerLoop::Avx2:
+        return Processor().avx2 ? Avx2Runs() : nullptr;
+    case IntegerLoop::Plain:
+        break;
+    }
+    return nullptr;
+}
+
+// The low half of a packed pair is the left total as it stands; the high half lacks the one that a
+// negative left total borrowed from it.
 void UnpackStereo(int32_t* accumulators, int32_t frames) {
     for (int32_t j = 0; j < frames; ++j, accumulators += 2)
         accumulators[1] = int32_t(uint32_t(accumulators[1]) + (uint32_t(accumulators[0]) >> 31));
 }
 
-// Where a voice's run reads and what it adds: positions from position on by increment, each value
-// read times the multipliers.
-struct RunSource {
-    const int8_t* data;
-    uint32_t position;
-    uint32_t increment;
-    int32_t leftMultiplier;
-    uint64_t packedMultiplier;  // stereo: see PackedMultiplier
-};
-
-// The value read at a position, interpolated towards the next frame if asked. Every position of a run
-// lies in the sample, so positions are taken unsigned, which spares a sign extension per frame; a
-// negative increment then wraps to the same positions.
-template <bool kInterpolate>
-int32_t ValueAt(const int8_t* data, uint32_t position) {
-    const int8_t* frame = data + (position >> kFractionBits);
-    int32_t x = frame[0];
-    if constexpr (kInterpolate) x += ((frame[1] - x) * int32_t(position & kFractionMask)) >> kFractionBits;
-    return x;
-}
-
-// What the frame at position k of a run (k = 0 or 1 within a step of two) adds to its accumulators,
-// as one packed stereo sum or one mono value. Unsigned, so that partial sums wrap instead of overflowing.
-template <bool kStereo, bool kInterpolate>
-uint64_t Contribution(const RunSource& source, uint32_t k) {
-    const int32_t x = ValueAt<kInterpolate>(source.data, source.position + k * source.increment);
-    if constexpr (kStereo) return uint64_t(int64_t(x)) * source.packedMultiplier;
-    return uint64_t(uint32_t(x) * uint32_t(source.leftMultiplier));
-}
-
-template <bool kStereo>
-void Accumulate(int32_t* accumulator, uint64_t sum) {
-    if constexpr (kStereo) {
-        uint64_t total;
-        std::memcpy(&total, accumulator, sizeof total);
-        total += sum;
-        std::memcpy(accumulator, &total, sizeof total);
-    } else {
-        *accumulator = int32_t(uint32_t(*accumulator) + uint32_t(sum));
-    }
-}
-
-// One run of count frames of a voice, or of two voices at once, into the accumulators: no test but the
-// count, integer work only. Two frames a step halve the loop's own counting; two voices at once halve
-// the accumulator traffic, which bounds the speed of the loop.
-template <bool kStereo, bool kInterpolate>
-void RenderRun(const RunSource& a, int32_t* accumulator, int32_t count) {
-    constexpr int32_t stride = kStereo ? 2 : 1;
-    RunSource s = a;
-    for (; count >= 2; count -= 2, accumulator += 2 * stride, s.position += 2 * s.increment) {
-        Accumulate<kStereo>(accumulator, Contribution<kStereo, kInterpolate>(s, 0));
-        Accumulate<kStereo>(accumulator + stride, Contribution<kStereo, kInterpolate>(s, 1));
-    }
-    if (count > 0) Accumulate<kStereo>(accumulator, Contribution<kStereo, kInterpolate>(s, 0));
-}
-
-template <bool kStereo, bool kInterpolate>
-void RenderPairRun(const RunSource& a, const RunSource& b, int32_t* accumulator, int32_t count) {
-    constexpr int32_t stride = kStereo ? 2 : 1;
-    RunSource s = a, t = b;
-    for (; count >= 2; count -= 2, accumulator += 2 * stride, s.position += 2 * s.increment,
-                       t.position += 2 * t.increment) {
-        Accumulate<kStereo>(accumulator,
-                            Contribution<kStereo, kInterpolate>(s, 0) + Contribution<kStereo, kInterpolate>(t, 0));
-        Accumulate<kStereo>(accumulator + stride,
-                            Contribution<kStereo, kInterpolate>(s, 1) + Contribution<kStereo, kInterpolate>(t, 1));
-    }
-    if (count > 0)
-        Accumulate<kStereo>(accumulator,
-                            Contribution<kStereo, kInterpolate>(s, 0) + Contribution<kStereo, kInterpolate>(t, 0));
-}
-
-// The run functions of one output format, chosen once per pass.
-struct PassKind {
-    PassKind(uint16_t outputFormat, bool interpolate) : stereo(outputFormat & OUTPUT_STEREO), stride(stereo ? 2 : 1) {
-        if (stereo) {
-            run = interpolate ? RenderRun<true, true> : RenderRun<true, false>;
-            pairRun = interpolate ? RenderPairRun<true, true> : RenderPairRun<true, false>;
-        } else {
-            run = interpolate ? RenderRun<false, true> : RenderRun<false, false>;
-            pairRun = interpolate ? RenderPairRun<false, true> : RenderPairRun<false, false>;
+// The loops of one pass for its output, and where their frames go: the accumulators, and the output's
+// bytes, to which the totals are shifted by shift.
+class PassKind {
+public:
+    PassKind(const IntegerRuns& runs, uint16_t outputFormat, bool interpolate, int32_t* accumulatorsIn, uint8_t* outIn,
+             int32_t shiftIn)
+        : stereo((outputFormat & OUTPUT_STEREO) != 0), planes(stereo && runs.layout == AccumulatorLayout::Planes),
+          sixteenBits((outputFormat & OUTPUT_16BIT) != 0),
+          folds(planes && sixteenBits && runs.pairRun[kFirstRun][1][interpolate] != nullptr),
+          accumulators(accumulatorsIn), out(outIn), shift(shiftIn) {
+        for (int role = 0; role < kRunRoles; ++role) {
+            run[role] = runs.run[folds ? role : kAddRun][stereo][interpolate];
+            pairRun[role] = runs.pairRun[folds ? role : kAddRun][stereo][interpolate];
         }
     }
 
-    bool stereo;
-    int32_t stride;
-    void (*run)(const RunSource&, int32_t*, int32_t);
-    void (*pairRun)(const RunSource&, const RunSource&, int32_t*, int32_t);
-};
-
-
-// A voice as the integer passes render it: its walk, its bytes and this tick's multipliers.
-class IntegerVoice {
-public:
-    IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levels, const SampleStore& store, bool stereo, bool muted,
-                 int32_t frames)
-        : data(store.Data(voice.sampleHandle)), walk(voice, store, kPlayerPositions, data != nullptr, frames),
-          position(voice.position), increment(voice.increment) {
-        leftMultiplier = levels.left * kVolumeScale;
-        const int32_t rightMultiplier = levels.right * kVolumeScale;
-        packedMultiplier = PackedMultiplier(leftMultiplier, rightMultiplier);
-        // Judged by this tick's multipliers, so that a volume set between boundaries waits for the next one.
-        silent = muted || (leftMultiplier == 0 && (!stereo || rightMultiplier == 0));
+    // Where a frame of the pass goes.
+    RunTarget At(int32_t frame) const {
+        if (planes) return {accumulators + frame, accumulators + kRightPlane + frame, out + 4 * frame, shift};
+        return {accumulators + (stereo ? 2 * frame : frame), nullptr};
     }
 
-    bool NextRun() { return walk.NextRun(); }
-    void Advance(int32_t steps) { walk.Advance(steps); }
-
-    RunSource Source() const {
-        return RunSource{data, uint32_t(position), uint32_t(increment), leftMultiplier, packedMultiplier};
+    // Zeroes the accumulators of frames from up to to.
+    void Clear(int32_t from, int32_t to) const {
+        const size_t bytes = sizeof(int32_t) * size_t(to - from);
+        if (planes) {
+            std::memset(accumulators + from, 0, bytes);
+            std::memset(accumulators + kRightPlane + from, 0, bytes);
+        } else {
+            std::memset(accumulators + (stereo ? 2 * from : from), 0, stereo ? 2 * bytes : bytes);
+        }
     }
 
-    const int8_t* data;
-    VoiceWalk walk;
-    bool silent = false;
+    // Clips the totals of frames from up to to to the output.
+    void Clip(int32_t from, int32_t to) const {
+        const int32_t frames = to - from;
+        const int32_t channels = stereo ? 2 : 1;
+        int32_t* totals = accumulators + (planes ? from : channels * from);
+        uint8_t* bytes = out + (sixteenBits ? 2 : 1) * channels * from;
+        if (planes && sixteenBits) {
+            ClipPlanesTo16(totals, totals + kRightPlane, bytes, frames, shift);
+        } else if (planes) {
+            ClipPlanesTo8(totals, totals + kRightPlane, bytes, frames, shift + 8);
+        } else if (stereo && sixteenBits) {
+            ClipStereoTo16(totals, bytes, frames, shift);
+        } else {
+            if (stereo) UnpackStereo(totals, frames);
+            if (sixteenBits)
+                ClipTo16(totals, bytes, channels * frames, shift);
+            else
+                ClipTo8(totals, bytes, channels * frames, shift + 8);
+        }
+    }
+
+    const bool stereo;
+    const bool planes;
+    const bool sixteenBits;
+    // The loops fold the clear and the clip into the first and the last runs over the frames.
+    const bool folds;
+    IntegerRuns::Run run[kRunRoles];
+    IntegerRuns::PairRun pairRun[kRunRoles];
 
 private:
-    const int64_t& position;   // the voice's, as the walk moves it
-    const int64_t& increment;  // likewise, turned by ping-pong loops
-    int32_t leftMultiplier;
-    uint64_t packedMultiplier;
+    int32_t* accumulators;
+    uint8_t* out;
+    int32_t shift;
 };
 
-// Renders what is left of a voice's pass on its own (a silent voice only moves on).
-void RenderAlone(IntegerVoice& voice, const PassKind& kind, int32_t* accumulators) {
-    VoiceWalk& walk = voice.walk;
-    while (walk.runLeft > 0 || walk.NextRun()) {
-        if (!voice.silent) kind.run(voice.Source(), accumulators + walk.done * kind.stride, walk.runLeft);
-        walk.Advance(walk.runLeft);
+// A voice as the integer passes render it: its walk, its bytes and this tick's levels.
+class IntegerVoice {
+public:
+    IntegerVoice(MixerVoice& voice, IntegerVoiceLevels levelsIn, const SampleStore& store, int32_t frames)
+        : walk(voice, store, kPlayerPositions, store.Data(voice.sampleHandle) != nullptr, frames),
+          data(store.Data(voice.sampleHandle)), position(voice.position), increment(voice.increment), levels(levelsIn) {}
+
+    // In the player's positions, which the walk keeps below 2^31, and so their steps.
+    RunVoice Source() const {
+        return RunVoice{data, uint32_t(position), int32_t(increment), levels.left, levels.right};
+    }
+
+    VoiceWalk walk;
+
+private:
+    const int8_t* data;
+    const int64_t& position;   // the voice's, as the walk moves it
+    const int64_t& increment;  // likewise, turned by ping-pong loops
+    IntegerVoiceLevels levels;
+};
+
+// Puts the voices in the order of their steps, slowest first, so that the two of a pair read windows
+// of one size (a few voices: by insertion).
+void OrderBySteps(int32_t* slots, int32_t count, const MixerVoice* voices) {
+    const auto step = [&](int32_t slot) { return std::llabs(int64_t(voices[slot].increment)); };
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t slot = slots[i];
+        int32_t j = i;
+        for (; j > 0 && step(slots[j - 1]) > step(slot); --j) slots[j] = slots[j - 1];
+        slots[j] = slot;
     }
 }
 
-// Renders two sounding voices together while both play, each step as far as the shorter of their runs.
-void RenderPair(IntegerVoice& a, IntegerVoice& b, const PassKind& kind, int32_t* accumulators) {
+// Renders what is left of a voice's pass on its own, in the role's way; the frames it has done.
+int32_t RenderAlone(IntegerVoice& voice, const PassKind& kind, RunRole role = kAddRun) {
+    VoiceWalk& walk = voice.walk;
+    while (walk.runLeft > 0 || walk.NextRun()) {
+        kind.run[role](voice.Source(), kind.At(walk.done), walk.runLeft);
+        walk.Advance(walk.runLeft);
+    }
+    return walk.done;
+}
+
+// Renders two voices together while both play, in the role's way, each step as far as the shorter of
+// their runs; the frames they have done together.
+int32_t RenderTogether(IntegerVoice& a, IntegerVoice& b, const PassKind& kind, RunRole role) {
     VoiceWalk &first = a.walk, &second = b.walk;
     bool bothPlay = first.NextRun() && second.NextRun();
     while (bothPlay) {
         const int32_t steps = std::min(first.runLeft, second.runLeft);
-        kind.pairRun(a.Source(), b.Source(), accumulators + first.done * kind.stride, steps);
+        kind.pairRun[role](a.Source(), b.Source(), kind.At(first.done), steps);
         first.Advance(steps);
         second.Advance(steps);
         bothPlay = (first.runLeft > 0 || first.NextRun()) && (second.runLeft > 0 || second.NextRun());
     }
-    RenderAlone(a, kind, accumulators);
-    RenderAlone(b, kind, accumulators);
+    return first.done;
+}
+
+// Renders a voice, or two, in the role's way while all of them play, then what is left of each. The
+// frames after those done together have their accumulators cleared first if the role writes them, and
+// are clipped last if it clips.
+void RenderGroup(IntegerVoice& a, IntegerVoice* b, const PassKind& kind, RunRole role, int32_t frames) {
+    const int32_t together = b != nullptr ? RenderTogether(a, *b, kind, role) : RenderAlone(a, kind, role);
+    if (role == kFirstRun || role == kOnlyRun) kind.Clear(together, frames);
+    RenderAlone(a, kind);
+    if (b != nullptr) RenderAlone(*b, kind);
+    if (role == kLastRun || role == kOnlyRun) kind.Clip(together, frames);
 }
 
 }  // namespace
 
+bool IntegerLoopAvailable(IntegerLoop loop) { return loop == IntegerLoop::Plain || RunsOf(loop) != nullptr; }
+
 IntegerPass::IntegerPass(const SampleStore& storeIn, IntegerLoop loop)
-    : store(storeIn), renderLoop(loop == IntegerLoop::Plain ? &IntegerPass::RenderPlain : &IntegerPass::RenderFast) {}
+    : store(storeIn), renderLoop(loop == IntegerLoop::Plain ? &IntegerPass::RenderPlain : &IntegerPass::RenderFast),
+      chosenRuns(loop == IntegerLoop::Plain ? nullptr : RunsOf(loop)) {
+    if (loop != IntegerLoop::Plain && chosenRuns == nullptr) chosenRuns = &ScalarRuns();
+}
 
 void IntegerPass::Start(uint16_t outputFormatIn, OutputLevels levelsIn) {
     outputFormat = outputFormatIn;
     levels = levelsIn;
     interpolate = (outputFormat & OUTPUT_INTERPOLATE) != 0;
+    // A voice's levels are at most the pool's amplitude; above what the chosen loops multiply exactly
+    // (a pool of one voice), the scalar loops take the play.
+    runs = chosenRuns;
+    if (runs != nullptr && levels.voiceAmplitude > runs->mostLevel) runs = &ScalarRuns();
 }
 
 int64_t IntegerPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
@@ -228,45 +258,48 @@ void IntegerPass::Render(MixerVoice* voices, int32_t pool, MixTarget target, int
 
 void IntegerPass::Skip(MixerVoice* voices, int32_t pool, int32_t frames) noexcept {
     for (int32_t v = 0; v < pool; ++v)
-        if (voices[v].active)
-            VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+        if (voices[v].active) VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
 }
 
-// The fast loop: sounding voices two at a time, run by run as far as the shorter run, stereo sums packed
-// in one 64-bit accumulator, 16-bit stereo clipped four frames a step. Integer work only.
+// The fast loop: the sounding voices two at a time in the order of their steps, so that a pair's
+// windows suit both; each pair run by run as far as the shorter run. Integer work only.
 void IntegerPass::RenderFast(MixerVoice* voices, int32_t pool, uint8_t* buffer, int32_t frames) noexcept {
-    const PassKind kind(outputFormat, interpolate);
-    const int32_t values = kind.stereo ? frames * 2 : frames;
-    std::memset(accumulators, 0, sizeof(int32_t) * size_t(values));
-    std::optional<IntegerVoice> waiting;  // a sounding voice not yet paired
+    const PassKind kind(*runs, outputFormat, interpolate, accumulators, buffer, 16 - levels.outputShift);
+    int32_t sounding[kMixerVoiceSlots];
+    int32_t count = 0;
     for (int32_t v = 0; v < pool; ++v) {
         if (!voices[v].active) continue;
-        IntegerVoice voice(voices[v], state.voices[v], store, kind.stereo, Muted(voices[v]), frames);
-        if (voice.silent) {
-            RenderAlone(voice, kind, accumulators);
-        } else if (!waiting) {
-            waiting.emplace(voice);
+        // Judged by this tick's levels, so that a volume set between boundaries waits for the next one.
+        const IntegerVoiceLevels& voiceLevels = state.voices[v];
+        if (Muted(voices[v]) || (voiceLevels.left == 0 && (!kind.stereo || voiceLevels.right == 0)))
+            VoiceWalk(voices[v], store, kPlayerPositions, store.Data(voices[v].sampleHandle) != nullptr, frames).Skip();
+        else
+            sounding[count++] = v;
+    }
+    OrderBySteps(sounding, count, voices);
+    // Pairs, and the voice left over alone; the first of them clears and the last clips where the loops
+    // fold those into them.
+    const int32_t groups = (count + 1) / 2;
+    const bool folded = kind.folds && groups > 0;
+    if (!folded) kind.Clear(0, frames);
+    for (int32_t g = 0; g < groups; ++g) {
+        RunRole role = kAddRun;
+        if (folded) role = groups == 1 ? kOnlyRun : g == 0 ? kFirstRun : g == groups - 1 ? kLastRun : kAddRun;
+        const int32_t i = 2 * g;
+        IntegerVoice a(voices[sounding[i]], state.voices[sounding[i]], store, frames);
+        if (i + 1 < count) {
+            IntegerVoice b(voices[sounding[i + 1]], state.voices[sounding[i + 1]], store, frames);
+            RenderGroup(a, &b, kind, role, frames);
         } else {
-            RenderPair(*waiting, voice, kind, accumulators);
-            waiting.reset();
+            RenderGroup(a, nullptr, kind, role, frames);
         }
     }
-    if (waiting) RenderAlone(*waiting, kind, accumulators);
-    const int32_t shift = 16 - levels.outputShift;
-    if (kind.stereo && (outputFormat & OUTPUT_16BIT)) {
-        ClipStereoTo16(accumulators, buffer, frames, shift);
-        return;
-    }
-    if (kind.stereo) UnpackStereo(accumulators, frames);
-    if (outputFormat & OUTPUT_16BIT)
-        ClipTo16(accumulators, buffer, values, shift);
-    else
-        ClipTo8(accumulators, buffer, values, shift + 8);
+    if (!folded) kind.Clip(0, frames);
 }
 
 namespace {
 
-int16_t Clip16(int32_t total, int32_t shift) { return int16_t(std::clamp(total >> shift, -32768, 32767)); }
+uint8_t Clip8(int32_t total, int32_t shift) { return uint8_t(std::clamp(total >> shift, -128, 127) + 128); }
 
 void Store16(uint8_t* out, int16_t sample) { std::memcpy(out, &sample, sizeof sample); }
 
@@ -301,5 +334,30 @@ void ClipStereoTo16(const int32_t* accumulators, uint8_t* out, int32_t frames, i
 }
 
 void ClipTo8(const int32_t* accumulators, uint8_t* out, int32_t count, int32_t shift) {
-    for (int32_t j = 0; j < count; ++j) out[j] = uint8_t(std::clamp(accumulators[j] >> shift, -128, 127) + 128);
+    for (int32_t j = 0; j < count; ++j) out[j] = Clip8(accumulators[j], shift);
+}
+
+void ClipPlanesTo16(const int32_t* left, const int32_t* right, uint8_t* out, int32_t frames, int32_t shift) {
+    int32_t j = 0;
+#if defined(__SSE2__)
+    // Four frames a step: both sides shifted, interleaved, and clamped by the saturating pack.
+    const __m128i shiftCount = _mm_cvtsi32_si128(shift);
+    for (; j + 4 <= frames; j += 4) {
+        const __m128i l = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + j)), shiftCount);
+        const __m128i r = _mm_sra_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + j)), shiftCount);
+        const __m128i samples = _mm_packs_epi32(_mm_unpacklo_epi32(l, r), _mm_unpackhi_epi32(l, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * j), samples);
+    }
+#endif
+    for (; j < frames; ++j) {
+        Store16(out + 4 * j, Clip16(left[j], shift));
+        Store16(out + 4 * j + 2, Clip16(right[j], shift));
+    }
+}
+
+void ClipPlanesTo8(const int32_t* left, const int32_t* right, uint8_t* out, int32_t frames, int32_t shift) {
+    for (int32_t j = 0; j < frames; ++j) {
+        out[2 * j] = Clip8(left[j], shift);
+        out[2 * j + 1] = Clip8(right[j], shift);
+    }
 }

@@ -98,9 +98,12 @@ uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);
 // ⌊f × 2^32 / r⌋, r taken as unsigned 16-bit: the step in 32.32.
 uint64_t FrequencyToFineIncrement(uint32_t frequency, uint32_t mixRate);
 
-// How the integer pass goes over its voices: the fast loop, or the plain one written step by step,
-// which gives the very same frames and is the fast one's reference.
-enum class IntegerLoop { Fast, Plain };
+// How the integer pass goes over its voices: the fastest loop this processor has; the plain one
+// written step by step, which gives the very same frames and is the others' reference; or one of the
+// fast loop's sets of inner loops, scalar, SSSE3 or AVX2 (where the processor lacks it, the scalar one).
+enum class IntegerLoop { Fast, Plain, Scalar, Ssse3, Avx2 };
+// The build and this processor have the loop.
+bool IntegerLoopAvailable(IntegerLoop loop);
 
 // Where a pass's frames go: bytes in the output format, or floats (the samples of the 16-bit output
 // / 32768, at full precision in a floating-point sound), or nowhere when both are null (the voices only

@@ -12,9 +12,9 @@
 #include "drivers/voice_limits.h"
 #include "support/mixer_fixture.h"
 
-// The fast mixing pass against the plain one that ships beside it: two mixers, one of each, are given
-// the same random voices, render them chunk by chunk, and every output byte and every voice's state
-// must agree after every chunk.
+// The fast mixing pass, with each set of inner loops this processor has, against the plain one that
+// ships beside it: two mixers, one of each, are given the same voices, render them chunk by chunk, and
+// every output byte and every voice's state must agree after every chunk.
 namespace {
 
 using PassMixer = TestMixer;
@@ -36,10 +36,10 @@ void RenderOnePass(PassMixer& mixer, uint8_t* out, int32_t frames) {
 }
 
 
-// The two mixers; every change of the scenario is made to both.
+// The two mixers, the fast one with the given inner loops; every change of the scenario is made to both.
 struct MixerPair {
-    MixerPair(uint16_t pool, uint16_t format)
-        : fast(std::make_unique<PassMixer>(pool, format, IntegerLoop::Fast)),
+    MixerPair(uint16_t pool, uint16_t format, IntegerLoop loop)
+        : fast(std::make_unique<PassMixer>(pool, format, loop)),
           plain(std::make_unique<PassMixer>(pool, format, IntegerLoop::Plain)) {}
 
     template <typename Change>
@@ -208,15 +208,26 @@ public:
     std::mt19937 random;
 };
 
+// Renders frames frames (at most the chunk limit) in one pass with both mixers: the same bytes, and the
+// same state of every voice after them.
+testing::AssertionResult RenderAlike(MixerPair& mixers, int32_t frames) {
+    PassMixer& fast = *mixers.fast;
+    PassMixer& plain = *mixers.plain;
+    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(frames)));
+    std::vector<uint8_t> plainOut(fastOut.size());
+    RenderOnePass(fast, fastOut.data(), frames);
+    RenderOnePass(plain, plainOut.data(), frames);
+    testing::AssertionResult same = SameBytes(fastOut.data(), plainOut);
+    for (int32_t v = 0; v < fast.voiceCount && same; ++v) same = SameVoice(fast.Voice(v), plain.Voice(v), size_t(v));
+    return same << " after a chunk of " << frames << " frames";
+}
+
 // Renders chunks with both passes from one prepared state; between chunks a tick boundary may come.
 void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<StoredSample>& samples,
                     uint32_t mostFrequency, int32_t chunks) {
     PassMixer& fast = *mixers.fast;
-    PassMixer& plain = *mixers.plain;
     const bool stereo = fast.outputFormat & OUTPUT_STEREO;
     const int32_t chunkLimit = fast.Inspect().ChunkLimit();
-    std::vector<uint8_t> fastOut(size_t(fast.FramesToBytes(chunkLimit)));
-    std::vector<uint8_t> plainOut(fastOut.size());
     for (int32_t chunk = 0; chunk < chunks; ++chunk) {
         SCOPED_TRACE("chunk " + std::to_string(chunk));
         if (chunk == 0 || scenario.Chance(40)) {
@@ -227,13 +238,7 @@ void CompareRenders(Scenario& scenario, MixerPair& mixers, const std::vector<Sto
                 if (chunk == 0) scenario.Displace(mixers, v);
             }
         }
-        const int32_t n = scenario.ChunkFrames(chunkLimit);
-        RenderOnePass(fast, fastOut.data(), n);
-        RenderOnePass(plain, plainOut.data(), n);
-        const size_t bytes = size_t(fast.FramesToBytes(n));
-        ASSERT_TRUE(SameBytes(fastOut.data(), std::vector<uint8_t>(plainOut.begin(), plainOut.begin() + bytes)))
-            << n << " frames";
-        for (int32_t v = 0; v < fast.voiceCount; ++v) ASSERT_TRUE(SameVoice(fast.Voice(v), plain.Voice(v), size_t(v)));
+        ASSERT_TRUE(RenderAlike(mixers, scenario.ChunkFrames(chunkLimit)));
     }
 }
 
@@ -244,13 +249,21 @@ constexpr uint16_t kOutputFormats[] = {
     OUTPUT_16BIT | OUTPUT_STEREO | OUTPUT_INTERPOLATE,
 };
 
-TEST(MixerReferenceTest, RandomVoicesRenderAsThePlainPass) {
+// The fast loop's inner loops, each tested where this processor and this build have them.
+class MixerLoopTest : public testing::TestWithParam<IntegerLoop> {
+protected:
+    void SetUp() override {
+        if (!IntegerLoopAvailable(GetParam())) GTEST_SKIP() << "this processor or this build lacks these loops";
+    }
+};
+
+TEST_P(MixerLoopTest, RandomVoicesRenderAsThePlainPass) {
     for (uint32_t trial = 0; trial < 200; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(trial);
         const uint16_t format = kOutputFormats[trial % 8];
         const uint16_t pool = uint16_t(scenario.Uniform(1, 32));
-        MixerPair mixers(pool, format);
+        MixerPair mixers(pool, format, GetParam());
         std::vector<StoredSample> samples;
         for (uint32_t count = scenario.Uniform(1, 6); count > 0; --count) {
             const uint32_t length = scenario.Chance(30) ? scenario.Uniform(1, 20) : scenario.Uniform(21, 5000);
@@ -264,11 +277,11 @@ TEST(MixerReferenceTest, RandomVoicesRenderAsThePlainPass) {
 
 // The longest sample a voice can address: positions near the top of the signed 32-bit range, steps of
 // at most one frame so that one step past the last frame still fits.
-TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
+TEST_P(MixerLoopTest, LongestSampleRendersAsThePlainPass) {
     for (uint32_t trial = 0; trial < 8; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         Scenario scenario(1000 + trial);
-        MixerPair mixers(uint16_t(scenario.Uniform(1, 4)), kOutputFormats[trial % 8]);
+        MixerPair mixers(uint16_t(scenario.Uniform(1, 4)), kOutputFormats[trial % 8], GetParam());
         std::vector<StoredSample> samples = {scenario.Store(mixers, kMaxSampleFrames)};
         const uint32_t rate = uint32_t(mixers.fast->mixRate);
         for (int32_t v = 0; v < mixers.fast->voiceCount; ++v) {
@@ -282,6 +295,110 @@ TEST(MixerReferenceTest, LongestSampleRendersAsThePlainPass) {
         if (HasFatalFailure()) return;
     }
 }
+
+// Voices of one sample set up to reach every edge of the inner loops: count voices of a pool, the
+// first two at a step (in 1/2048 of a frame) and each further two faster by spread, so that the pairs
+// rendered together lie on either side of the steps where a loop reads its frames otherwise. Voices
+// start late in a frame, where a window reaches farthest, and a looping one near its loop's end, so
+// that it wraps or turns within the first chunk.
+struct VoiceSetup {
+    const char* name;
+    int32_t pool;
+    int32_t voices;
+    int32_t step;
+    int32_t spread;
+    uint16_t loop;  // 0, SAMPLE_LOOP, or SAMPLE_LOOP | SAMPLE_PINGPONG
+    uint32_t loopFrames;
+    bool backwards;   // sent backwards once started
+    int32_t volume;   // of every voice, or kSpread: from 0 up to 255 over the voices
+    int32_t panning;  // likewise
+};
+
+constexpr int32_t kSpread = -1;
+constexpr uint16_t kPingPong = SAMPLE_LOOP | SAMPLE_PINGPONG;
+
+constexpr VoiceSetup kVoiceSetups[] = {
+    {"one voice, the whole pool", 1, 1, 1024, 0, SAMPLE_LOOP, 100, false, 255, 0},
+    {"one voice of two", 2, 1, 1024, 0, SAMPLE_LOOP, 100, false, 255, 255},
+    {"creeping", 3, 3, 1, 1, kPingPong, 100, false, kSpread, kSpread},
+    {"a frame a step, no loop", 2, 2, 2048, 0, 0, 0, false, 255, 128},
+    {"at and past a frame", 4, 4, 2048, 1, SAMPLE_LOOP, 1000, false, 255, kSpread},
+    {"at and past 0.93 frames", 4, 4, 1911, 1, kPingPong, 1000, false, 1, 127},
+    {"at and past 2 frames", 4, 4, 4096, 1, SAMPLE_LOOP, 1000, false, 200, 255},
+    {"at and past 2.14 frames", 4, 4, 4388, 1, kPingPong, 1000, false, 128, kSpread},
+    {"at and past 4.67 frames", 4, 4, 9557, 1, SAMPLE_LOOP, 1000, false, 255, 0},
+    {"at and past 5 frames", 4, 4, 10240, 1, kPingPong, 1000, false, 255, kSpread},
+    {"far above a frame", 4, 4, 50000, 3001, kPingPong, 100, false, kSpread, kSpread},
+    {"backwards through a loop", 8, 8, 1500, 300, SAMPLE_LOOP, 100, true, kSpread, kSpread},
+    {"backwards, ping-pong", 8, 8, 700, 1100, kPingPong, 100, true, kSpread, kSpread},
+    {"backwards off the start", 4, 4, 3000, 500, 0, 0, true, 200, 64},
+    {"ping-pong turns within a chunk", 17, 17, 600, 333, kPingPong, 30, false, kSpread, kSpread},
+    {"loops of one frame", 3, 3, 2048, 1000, SAMPLE_LOOP, 1, false, 255, kSpread},
+    {"ping-pong loops of three frames", 5, 5, 900, 700, kPingPong, 3, false, kSpread, 128},
+    {"32 voices over the octaves", 32, 32, 600, 400, SAMPLE_LOOP, 100, false, kSpread, kSpread},
+    {"32 loud voices, clipped", 32, 32, 1000, 37, SAMPLE_LOOP, 100, false, 255, 128},
+};
+
+int32_t SetupLevel(int32_t value, int32_t voice, int32_t voices) {
+    if (value != kSpread) return value;
+    return voices == 1 ? 255 : voice * 255 / (voices - 1);
+}
+
+TEST_P(MixerLoopTest, VoiceSetupsRenderAsThePlainPass) {
+    constexpr uint32_t kSampleFrames = 2000, kLoopBegin = 1000;
+    std::mt19937 random(11);
+    std::vector<int8_t> frames(kSampleFrames);
+    for (int8_t& frame : frames) frame = int8_t(random() >> 24);
+    for (const VoiceSetup& setup : kVoiceSetups) {
+        for (uint16_t format : kOutputFormats) {
+            SCOPED_TRACE(std::string(setup.name) + ", output format " + std::to_string(format));
+            MixerPair mixers(uint16_t(setup.pool), format, GetParam());
+            const uint32_t loopEnd = kLoopBegin + setup.loopFrames;
+            int32_t sample = -1;
+            mixers.Both([&](PassMixer& mixer) {
+                sample = mixer.Store(frames, kLoopBegin, loopEnd, SAMPLE_SIGNED | setup.loop);
+            });
+            const uint32_t rate = uint32_t(mixers.fast->mixRate);
+            for (int32_t v = 0; v < setup.voices; ++v) {
+                const uint64_t step = uint64_t(setup.step) + uint64_t(setup.spread) * uint64_t(v / 2);
+                const uint32_t frequency = uint32_t((step * rate + 2047) / 2048);  // exactly that step
+                uint32_t start = setup.backwards ? kSampleFrames - 1 - 37 * uint32_t(v) : 37 * uint32_t(v);
+                if (setup.loop != 0) start = loopEnd - 1 - uint32_t(v) % setup.loopFrames;
+                mixers.Both([&](PassMixer& mixer) {
+                    mixer.VoiceSetVolume(v, SetupLevel(setup.volume, v, setup.voices));
+                    mixer.VoiceSetPanning(v, SetupLevel(setup.panning, v, setup.voices));
+                    mixer.VoiceSetFrequency(v, frequency);
+                    mixer.VoicePlay(v, sample, start, kSampleFrames, kLoopBegin, loopEnd, 0, 0, setup.loop);
+                });
+            }
+            mixers.Both(BeginTickNow);
+            // Each voice late in its frame, and backwards if asked.
+            for (int32_t v = 0; v < setup.voices; ++v)
+                mixers.Both([&](PassMixer& mixer) {
+                    mixer.ChangeVoice(v, [&](MixerVoice& voice) {
+                        voice.position += kPositionOne - 1 - 7 * v;
+                        if (!setup.backwards) return;
+                        voice.backwards = 1;
+                        voice.increment = -voice.increment;
+                    });
+                });
+            for (int32_t chunk : {1, 2, 3, 15, 16, 17, 33, 100, 882, mixers.fast->Inspect().ChunkLimit()}) {
+                if (chunk != 1) mixers.Both(BeginTickNow);
+                ASSERT_TRUE(RenderAlike(mixers, chunk));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InnerLoops, MixerLoopTest,
+                         testing::Values(IntegerLoop::Scalar, IntegerLoop::Ssse3, IntegerLoop::Avx2),
+                         [](const testing::TestParamInfo<IntegerLoop>& loop) {
+                             switch (loop.param) {
+                             case IntegerLoop::Ssse3: return std::string("Ssse3");
+                             case IntegerLoop::Avx2: return std::string("Avx2");
+                             default: return std::string("Scalar");
+                             }
+                         });
 
 TEST(MixerReferenceTest, CountStepsAgreesWithThePlainCount) {
     Scenario scenario(7);

@@ -9,10 +9,12 @@ import { TarnelPlayer } from './tarnel-player.mjs';
 
 const element = (id) => document.getElementById(id);
 const settingControls = () => [...document.querySelectorAll('[data-setting]')];
+// The wasm, fetched and compiled once: for the players' worklets, and the page's own Tarnel.
+const wasmModule = await Tarnel.compile();
 const page = {
   player: null, analyser: null, bytes: null, fileName: '', song: null, seeking: false,
   // The library's table of settings, read from a Tarnel of the page's own.
-  settings: (await Tarnel.load()).settings,
+  settings: (await Tarnel.load({ wasmModule })).settings,
   // What the controls ask for runs in turn: a song opened again, sought and played.
   work: Promise.resolve(),
 };
@@ -61,7 +63,7 @@ async function playerAt(sampleRate) {
   if (page.player?.context.sampleRate === sampleRate) return page.player;
   await page.player?.close();
   page.player = null;
-  const player = await TarnelPlayer.create({ sampleRate });
+  const player = await TarnelPlayer.create({ sampleRate, wasmModule });
   player.volume = Number(element('volume').value);
   player.addEventListener('row', (event) => showPosition(event.detail));
   player.addEventListener('statechange', (event) => showState(event.detail));

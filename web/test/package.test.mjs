@@ -11,6 +11,7 @@ import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { distFolder, fixturePath, outputFolder } from './support/environment.mjs';
+import { freshProject, packPackage } from './support/package.mjs';
 
 const kPackedFiles = ['README.md', 'package.json', 'tarnel-player.d.ts', 'tarnel-player.mjs', 'tarnel-worklet.mjs',
                       'tarnel.d.ts', 'tarnel.mjs', 'tarnel.wasm'];
@@ -100,15 +101,11 @@ test('npm pack makes a package that installs and works', () => {
   mkdirSync(outputFolder, { recursive: true });
   const folder = mkdtempSync(join(outputFolder, 'package-'));
   try {
-    const [packed] = JSON.parse(execFileSync('npm', ['pack', '--json', '--pack-destination', folder],
-                                             { cwd: distFolder, encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
-    assert.deepEqual(packed.files.map((file) => file.path).sort(), kPackedFiles);
-    const project = join(folder, 'project');
-    mkdirSync(project);
-    writeFileSync(join(project, 'package.json'), JSON.stringify({ name: 'uses-tarnel', private: true, type: 'module' }));
+    const { tarball, files } = packPackage(folder);
+    assert.deepEqual(files, kPackedFiles);
+    const project = freshProject(folder);
     writeFileSync(join(project, 'use.mjs'), kUse);
-    execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', join(folder, packed.filename)],
-                 { cwd: project, stdio: ['ignore', 'ignore', 'pipe'] });
+    execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', tarball], { cwd: project, stdio: ['ignore', 'ignore', 'pipe'] });
     const used = JSON.parse(execFileSync(process.execPath, ['use.mjs', fixturePath('song.it')], { cwd: project, encoding: 'utf8' }));
     const installed = join(project, 'node_modules', 'tarnel');
     assert.deepEqual(used, {

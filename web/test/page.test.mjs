@@ -258,6 +258,19 @@ describe('the page in chromium', { timeout: 120000 }, () => {
     assert.equal(await page.$eval('#time', (element) => element.textContent), timeText(0, lengthOf('info.it', {})));
   });
 
+  test('the song\'s texts are shown as the module gives them, from the library\'s UTF-8', async () => {
+    const tarnel = await loadTarnel();
+    const song = tarnel.open(fixtureBytes('info.it'));
+    const given = { name: song.name, message: song.message, instruments: song.instrumentNames, samples: song.sampleNames };
+    song.close();
+    const shown = await page.evaluate(() => {
+      const items = (id) => [...document.getElementById(id).children].map((item) => item.textContent);
+      return { name: document.getElementById('song-name').textContent, message: document.getElementById('message').textContent,
+               instruments: items('instruments'), samples: items('samples') };
+    });
+    assert.deepEqual(shown, given);
+  });
+
   test('a text file shows the error', async () => {
     const text = join(outputFolder, 'notes.txt');
     writeFileSync(text, 'Not a module, just some notes.\n');
