@@ -198,7 +198,7 @@ describe('the page in chromium', { timeout: 120000 }, () => {
       await page.evaluate(() => { globalThis.songBefore = globalThis.tarnelPage.song; });
       await setControl(page, id, value);
       assert.equal(await page.$eval('#setting-error', (element) => (element.hidden ? '' : element.textContent)), text);
-      assert.equal(await page.$eval(`#${id}`, (element) => element.getAttribute('aria-invalid')), '', `${id} marked`);
+      assert.equal(await page.$eval(`#${id}`, (element) => element.getAttribute('aria-invalid')), 'true', `${id} marked`);
       assert.equal(await page.evaluate(() => globalThis.tarnelPage.song === globalThis.songBefore), true, 'not opened again');
       assert.equal(await page.$eval('#error', (element) => element.hidden), true);
       await setControl(page, id, kept[id]);
