@@ -106,6 +106,7 @@ void MixerDriver::PlayStart() {
     pass->SetMutes(mutedChannels, true);
     chunkLimit = (outputFormat & OUTPUT_STEREO) ? kMixBufferSize / 2 : kMixBufferSize;
     playback.samplesLeftInTick = 0;
+    playback.tickCarry = 0;
     playback.framesMixed = 0;
 }
 
@@ -258,11 +259,24 @@ void MixerDriver::MixFloats(float* out, int32_t frames) noexcept {
     MixFrames(MixTarget{nullptr, out}, std::max(0, frames));
 }
 
-int32_t TickFrames(uint8_t bpm, int32_t mixRate) {
+int32_t ReferenceTickFrames(uint8_t bpm) {
     const uint32_t tempo = bpm != 0 ? bpm : kSlowestBpm;
-    const uint32_t frames = (uint32_t(mixRate) * 125u) / (tempo * 50u);
-    // A tick of no frames would call TickCallback forever without rendering (only a rate near 0 gives it).
-    return frames > 0 ? int32_t(frames) : 1;
+    return int32_t((uint32_t(kTickReferenceRate) * 125u) / (tempo * 50u));
+}
+
+int32_t TickFrames(uint8_t bpm, int32_t mixRate, uint32_t& carry) {
+    // Ticks of no frames without end would call TickCallback forever without rendering.
+    if (mixRate <= 0) return 1;
+    const uint64_t scaled = carry + uint64_t(ReferenceTickFrames(bpm)) * uint64_t(mixRate);
+    carry = uint32_t(scaled % kTickReferenceRate);
+    return int32_t(scaled / kTickReferenceRate);
+}
+
+uint64_t FrameAtRate(uint64_t referenceFrame, int32_t mixRate) {
+    const uint64_t rate = uint64_t(std::max(mixRate, 0));
+    const uint64_t whole = referenceFrame / kTickReferenceRate, part = referenceFrame % kTickReferenceRate;
+    if (rate != 0 && whole > (UINT64_MAX - rate) / rate) return UINT64_MAX;
+    return whole * rate + part * rate / kTickReferenceRate;
 }
 
 void MixerDriver::SkipFrames(uint64_t frames) noexcept {
@@ -283,7 +297,7 @@ void MixerDriver::BeginTick() noexcept {
         TickCallback();
     else if (tickListener)
         tickListener->OnTick();
-    playback.samplesLeftInTick = TickFrames(playback.bpm, mixRate);
+    playback.samplesLeftInTick = TickFrames(playback.bpm, mixRate, playback.tickCarry);
     for (int32_t v = 0, pool = Pool(); v < pool; ++v) PrepareVoice(v);
 }
 

@@ -69,6 +69,7 @@ struct MixerVoice {
 struct MixerPlayback {
     MixerVoice voices[kMixerVoiceSlots];
     int32_t samplesLeftInTick;
+    uint32_t tickCarry;    // what the ticks so far leave of a frame, in 1/44100ths (see TickFrames)
     uint64_t framesMixed;  // since PlayStart; at a TickCallback, the first frame of the tick
     uint8_t bpm;
 };
@@ -86,9 +87,19 @@ struct OutputLevels {
 int32_t Amplification(int32_t voices);
 OutputLevels LevelsFor(int32_t voiceCount);
 
-// Output frames of a tick at the tempo bpm and mixRate frames per second: ⌊mixRate·125 / (bpm·50)⌋, a
-// tempo of 0 taken as kSlowestBpm, and at least one frame.
-int32_t TickFrames(uint8_t bpm, int32_t mixRate);
+// A tick's length is reckoned at the player's own rate, 44,100 Hz, the reference: there it lasts
+// ⌊44100·125 / (bpm·50)⌋ frames, a tempo of 0 taken as kSlowestBpm. At any other rate the ticks' boundaries
+// fall at ⌊reference frames · mixRate / 44100⌋, so that a song lasts as many seconds at every rate (within
+// a frame): each tick carries to the next the fraction of a frame it leaves.
+constexpr int32_t kTickReferenceRate = 44100;
+int32_t ReferenceTickFrames(uint8_t bpm);
+// The frames at mixRate of the tick at tempo bpm that begins now, where carry holds (reference frames so
+// far · mixRate) mod 44100, which it moves on. At 44,100 Hz the reference length, the carry staying 0.
+// A rate of 0 or less (no output chosen yet) gives one frame.
+int32_t TickFrames(uint8_t bpm, int32_t mixRate, uint32_t& carry);
+// The frame at mixRate where a tick that begins at the reference frame begins: ⌊referenceFrame · mixRate /
+// 44100⌋, UINT64_MAX where that is beyond 64 bits.
+uint64_t FrameAtRate(uint64_t referenceFrame, int32_t mixRate);
 
 // ⌊f × 2048 / r⌋ in 32-bit unsigned arithmetic, r taken as unsigned 16-bit.
 uint32_t FrequencyToIncrement(uint32_t frequency, uint32_t mixRate);

@@ -80,9 +80,9 @@ static int same_file(const char *first, const char *second) {
 #endif
 
 /* The song's name, message, figures and names, as the library gives them. */
-static void print_song(const tarnel_song *song) {
+static void print_song(tarnel_song *song) {
     int i;
-    uint64_t loop_start = 0, pass_end = 0;
+    uint64_t loop_start = 0, loop_end = 0;
     printf("name: %s\n", tarnel_song_name(song));
     printf("message:\n%s\n", tarnel_message(song));
     printf("orders %d, patterns %d, channels %d, instruments %d, samples %d, subsongs %d\n", tarnel_order_count(song),
@@ -92,9 +92,9 @@ static void print_song(const tarnel_song *song) {
     for (i = 0; i < tarnel_instrument_count(song); ++i) printf("instrument %d: %s\n", i + 1, tarnel_instrument_name(song, i));
     for (i = 0; i < tarnel_sample_count(song); ++i) printf("sample %d: %s\n", i + 1, tarnel_sample_name(song, i));
     printf("length: %.1f s\n", (double)tarnel_duration_frames(song) / tarnel_sample_rate(song));
-    if (tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK)
+    if (tarnel_loop_frames(song, &loop_start, &loop_end) == TARNEL_OK)
         printf("loop: %.1f s to %.1f s\n", (double)loop_start / tarnel_sample_rate(song),
-               (double)pass_end / tarnel_sample_rate(song));
+               (double)loop_end / tarnel_sample_rate(song));
 }
 
 int main(int argc, char **argv) {

@@ -54,19 +54,12 @@ private:
 
 void MakeTexts(tarnel_song& song) {
     const Song& records = song.Records();
-    song.name = DisplayName(records.songName, sizeof records.songName);
-    song.message = DisplayMessage(records.songMessage);
-    // A song that plays its samples directly has generated instruments in place of the stored ones, whose
-    // names are not kept.
-    song.instrumentNames.assign(records.insNum, std::string());
-    if (records.UsesInstruments())
-        for (uint16_t i = 0; i < records.insNum; ++i) {
-            const Instrument& instrument = *records.InstrumentAt(i + 1u);
-            song.instrumentNames[i] = DisplayName(instrument.name, sizeof instrument.name);
-        }
+    song.name = Utf8Name(records.songName, sizeof records.songName);
+    song.message = Utf8Message(records.songMessage);
+    for (const auto& stored : records.instrumentNames) song.instrumentNames.push_back(Utf8Name(stored.data(), stored.size()));
     for (uint16_t i = 0; i < records.smpNum; ++i) {
         const Sample& sample = *records.SampleAt(i + 1u);
-        song.sampleNames.push_back(DisplayName(sample.name, sizeof sample.name));
+        song.sampleNames.push_back(Utf8Name(sample.name, sizeof sample.name));
     }
     for (const Pattern& pattern : records.patterns) song.channelsUsed = std::max(song.channelsUsed, pattern.ChannelsUsed());
 }

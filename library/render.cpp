@@ -1,8 +1,9 @@
 // Rendering a song: its frames as 16-bit samples or as floats, in pieces of any size, and the mutes
-// of its channels.
+// of its channels. The renderer's rendering raises nothing.
 
 #include <algorithm>
 
+#include "library/guard.h"
 #include "library/song_handle.h"
 
 namespace {
@@ -40,8 +41,10 @@ size_t tarnel_render_float(tarnel_song* song, float* frames, size_t frame_count)
 
 tarnel_status tarnel_mute_channel(tarnel_song* song, int channel, int muted) noexcept {
     if (song == nullptr || channel < 0 || channel >= kChannelCount) return TARNEL_ERROR_INVALID_ARGUMENT;
-    song->renderer->MuteChannel(channel, muted != 0);
-    return TARNEL_OK;
+    return GuardedStatus([&] {
+        song->renderer->MuteChannel(channel, muted != 0);
+        return TARNEL_OK;
+    });
 }
 
 }  // extern "C"

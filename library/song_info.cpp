@@ -1,4 +1,5 @@
 // What a song holds, as the API tells it: the header's figures and the texts made when it was opened.
+// Each call only reads what the open made, and raises nothing.
 
 #include "library/song_handle.h"
 #include "loaders/song.h"

@@ -39,12 +39,16 @@ constexpr StatusRow kStatuses[] = {
     {TARNEL_ERROR_NO_SUCH_SUBSONG, LoadError::NoSuchSubsong},
     {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
     {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
+    {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
+    // The load errors of the budget go on to name the records that spent it.
+    {TARNEL_ERROR_LOAD_BUDGET, "Load budget exceeded"},
 };
 
 }  // namespace
 
 tarnel_status StatusOfLoadFailure(const QuovelException& failure) {
     const std::optional<LoadError> error = LoadErrorOf(failure);
+    if (error && IsLoadBudgetError(*error)) return TARNEL_ERROR_LOAD_BUDGET;
     for (const StatusRow& row : kStatuses)
         if (error && row.loadError == error) return row.status;
     return TARNEL_ERROR_INTERNAL;

@@ -24,12 +24,15 @@ constexpr LoadErrorEntry kLoadErrors[] = {
     {LoadError::InvalidPattern, "Invalid pattern"},
     {LoadError::OutOfMemory, "Out of memory"},
     {LoadError::NoSuchSubsong, "No such subsong"},
+    {LoadError::LoadBudgetByInstruments, "Load budget exceeded by the instruments"},
+    {LoadError::LoadBudgetBySamples, "Load budget exceeded by the samples"},
+    {LoadError::LoadBudgetByPatterns, "Load budget exceeded by the patterns"},
 };
 
 constexpr bool InTheEnumerationsOrder() {
     for (size_t i = 0; i < std::size(kLoadErrors); ++i)
         if (size_t(kLoadErrors[i].error) != i) return false;
-    return std::size(kLoadErrors) == size_t(LoadError::NoSuchSubsong) + 1;
+    return std::size(kLoadErrors) == size_t(LoadError::LoadBudgetByPatterns) + 1;
 }
 static_assert(InTheEnumerationsOrder(), "one entry for each load error, in order");
 
@@ -37,6 +40,11 @@ static_assert(InTheEnumerationsOrder(), "one entry for each load error, in order
 
 const char* LoadErrorText(LoadError error) {
     return kLoadErrors[size_t(error)].message;
+}
+
+bool IsLoadBudgetError(LoadError error) {
+    return error == LoadError::LoadBudgetByInstruments || error == LoadError::LoadBudgetBySamples ||
+           error == LoadError::LoadBudgetByPatterns;
 }
 
 void RaiseLoadError(LoadError error) {

@@ -22,10 +22,16 @@ enum class LoadError : uint8_t {
     InvalidPattern,
     OutOfMemory,
     NoSuchSubsong,      // a subsong past the song's last
+    // The load's budget spent (load_limits.h), by the records named: not the system's messages.
+    LoadBudgetByInstruments,
+    LoadBudgetBySamples,
+    LoadBudgetByPatterns,
 };
 
 // The system's message for the failure.
 const char* LoadErrorText(LoadError error);
+// Whether the failure is the budget's, whatever records spent it.
+bool IsLoadBudgetError(LoadError error);
 [[noreturn]] void RaiseLoadError(LoadError error);
 // The failure whose message the exception carries; nothing for an exception raised otherwise (by a
 // device, say).

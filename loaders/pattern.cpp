@@ -99,8 +99,9 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         const uint32_t fileSize = stream.Size();
         const uint32_t rowsStart = static_cast<uint32_t>(fileOffset) + kPatternHeaderBytes;
         packedLength = std::min(packedLength, rowsStart < fileSize ? fileSize - rowsStart : 0u);
-        // Patterns may share their packed bytes: each one reads and decodes them anew, and pays for that.
-        if (!budget.Take(packedLength)) RaiseLoadError(LoadError::InvalidPattern);
+        // Patterns may share or overlap their packed bytes: each one reads and decodes them anew, and pays
+        // for that, and for the work of its rows.
+        budget.Take(packedLength + uint64_t(rowCount) * kBudgetBytesPerDecodedRow, LoadError::LoadBudgetByPatterns);
         std::vector<uint8_t> packed(packedLength);
         if (packedLength != 0) stream.ReadBlock(packed.data(), packedLength);
 
@@ -130,7 +131,7 @@ void Pattern::Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint1
         while (data[at] != 0) at += 2 + ValueBytes(data[at + 1]);
         ++at;
     }
-    if (!budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t))) RaiseLoadError(LoadError::InvalidPattern);
+    budget.Take(data.size() + rowOffsets.size() * sizeof(uint32_t), LoadError::LoadBudgetByPatterns);
 }
 
 void Pattern::FetchRow(int32_t row, PatternCell* cells) const noexcept {

@@ -23,8 +23,9 @@ struct PatternCell {
 class Pattern {
 public:
     // Reads and converts the packed pattern at fileOffset (0 or negative: an empty 64-row pattern),
-    // spending the packed bytes before they are read and the rows' memory after. Raises "Invalid
-    // pattern" for a row count outside fewestRows..kMaxPatternRows, and when the budget runs out.
+    // spending the packed bytes and the rows' work before they are read and the rows' memory after.
+    // Raises "Invalid pattern" for a row count outside fewestRows..kMaxPatternRows, and the budget's
+    // message when it runs out.
     // Packed rows cut short by the block's or the file's end stop there.
     void Load(QINPUT& stream, int32_t fileOffset, LoadBudget& budget, uint16_t fewestRows);
     // Fills cells[0..63] with row `row`, reading only that row's bytes; a row outside 0..rowCount-1

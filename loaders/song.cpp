@@ -56,10 +56,13 @@ void LoadInstruments(Song& song, QINPUT& stream, uint32_t fileSize, LoadBudget& 
     if (song.insNum == 0) return;
     if (!FitsInFile(song.insNum, kInstrumentRecordBytes, fileSize)) RaiseLoadError(LoadError::NotAnInstrument);
     song.instruments = std::vector<Instrument>(song.insNum);
+    song.instrumentNames.resize(song.insNum);
     for (uint16_t i = 0; i < song.insNum; ++i) {
         SeekWithin(stream, song.instrumentOffsets[i], fileSize);
         song.instruments[i].Load(stream);
-        if (!budget.Take(TableBytes(song.instruments[i]))) RaiseLoadError(LoadError::NotAnInstrument);
+        std::copy(std::begin(song.instruments[i].name), std::end(song.instruments[i].name),
+                  song.instrumentNames[i].begin());
+        budget.Take(TableBytes(song.instruments[i]), LoadError::LoadBudgetByInstruments);
     }
 }
 
@@ -73,7 +76,7 @@ void LoadSamples(Song& song, Driver& driver, QINPUT& stream, uint32_t fileSize, 
         SeekWithin(stream, song.sampleOffsets[i], fileSize);
         // Samples whose data overlap can claim more frames than the file holds: the budget cuts them.
         const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(budget.Left(), UINT32_MAX));
-        budget.Spend(sample.Load(driver, stream, limit, options));
+        budget.Spend(sample.Load(driver, stream, limit, options), LoadError::LoadBudgetBySamples);
     }
 }
 
@@ -171,6 +174,7 @@ void Song::ReleaseSong() {
     Free(songMessage);
     DestroyLastFirst(samples);
     DestroyLastFirst(instruments);
+    Free(instrumentNames);
     DestroyLastFirst(patterns);
 }
 

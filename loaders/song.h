@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,8 @@ public:
 
     // Records.
     std::vector<Instrument> instruments;
+    // The names of the instruments as stored, kept in sample mode too, where composers still write in them.
+    std::vector<std::array<char, sizeof Instrument::name>> instrumentNames;
     std::vector<Sample> samples;
     std::vector<Pattern> patterns;
 };

@@ -12,6 +12,7 @@
 #include "player/playback_state.h"
 #include "player/random.h"
 #include "player/row_commands.h"
+#include "player/slides.h"
 #include "player/song_commands.h"
 #include "player/tables.h"
 #include "player/voice.h"
@@ -21,19 +22,6 @@ namespace {
 
 // Arpeggio nibbles are semitones: 16 slide steps each.
 constexpr uint32_t kStepsPerSemitone = 16;
-
-uint8_t High(uint8_t value) { return value >> 4; }
-uint8_t Low(uint8_t value) { return value & 15; }
-
-// The bounds of every slide: value - n, stopping at 0; value + n, stopping at limit.
-uint8_t Lowered(uint8_t value, uint32_t n) { return n >= value ? 0 : static_cast<uint8_t>(value - n); }
-uint8_t Raised(uint8_t value, uint32_t n, uint32_t limit) {
-    return n + value >= limit ? static_cast<uint8_t>(limit) : static_cast<uint8_t>(value + n);
-}
-
-void Remember(uint8_t& memory, uint8_t value) {
-    if (value != 0) memory = value;
-}
 
 uint8_t ClampVolume(int32_t value) { return static_cast<uint8_t>(std::clamp<int32_t>(value, 0, kMaxVolume)); }
 
@@ -84,19 +72,6 @@ void Vibrato(Channel& channel, RandomGenerator& random) {
     // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
     channel.pitchOverride = SlidePitchBySteps(channel.pitch, (channel.vibratoDepth * wave) >> 8);
     channel.vibratoPosition = static_cast<uint8_t>(channel.vibratoPosition + 4 * channel.vibratoSpeed);
-}
-
-// The N and W slides: tick 0 has fine slides FX (down) and XF (up); the other ticks slide 0X down and
-// X0 up. Unlike D there is no special case for 0F and F0 on tick 0.
-void SlideNibbles(uint8_t& value, uint8_t memory, bool firstTick, uint32_t limit) {
-    const uint8_t hi = High(memory), lo = Low(memory);
-    if (firstTick) {
-        if (hi == 15) value = Lowered(value, lo);
-        else if (lo == 15) value = Raised(value, hi, limit);
-    } else {
-        if (hi == 0) value = Lowered(value, lo);
-        else if (lo == 0) value = Raised(value, hi, limit);
-    }
 }
 
 // D and the volume-slide half of K and L.
@@ -301,7 +276,10 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
         case CMD_POSITION_JUMP:
         case CMD_PATTERN_BREAK:
         case CMD_TEMPO:
-            ApplySongCommand(sequencer, channel.tempoMemory, command, parameter, firstTick);
+        case CMD_SET_GLOBAL_VOLUME:
+        case CMD_GLOBAL_VOLUME_SLIDE:
+            ApplySongCommand(sequencer, SongCommandMemory{channel.tempoMemory, channel.globalVolumeSlideMemory}, command,
+                             parameter, firstTick);
             break;
         case CMD_VOLUME_SLIDE:
             VolumeSlide(channel, parameter, firstTick);
@@ -367,13 +345,6 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             break;
         case CMD_SPECIAL:
             Special(channel, targets, parameter, firstTick);
-            break;
-        case CMD_SET_GLOBAL_VOLUME:
-            if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;
-            break;
-        case CMD_GLOBAL_VOLUME_SLIDE:
-            if (firstTick) Remember(channel.globalVolumeSlideMemory, parameter);
-            SlideNibbles(sequencer.globalVolume, channel.globalVolumeSlideMemory, firstTick, kMaxGlobalVolume);
             break;
         case CMD_SET_PAN:
             if (firstTick) SetPan(channel, PanOfByte(parameter));

@@ -19,6 +19,8 @@ public:
 
     // The last snapshot at or before frame.
     const RenderSnapshot& Before(uint64_t frame) const;
+    // The snapshot at frame 0.
+    const RenderSnapshot& First() const { return snapshots.front(); }
     // The frame of the next snapshot to take, after the last one held.
     uint64_t NextFrame() const { return snapshots.back().framesRendered + spacing; }
     // Adds the snapshot taken at NextFrame().

@@ -2,6 +2,7 @@
 
 #include "loaders/it_format.h"
 #include "player/sequencer.h"
+#include "player/slides.h"
 
 namespace {
 
@@ -22,10 +23,10 @@ void Tempo(uint8_t& tempo, uint8_t& memory, uint8_t parameter, bool firstTick) {
 
 bool IsSongCommand(uint8_t command) {
     return command == CMD_SET_SPEED || command == CMD_POSITION_JUMP || command == CMD_PATTERN_BREAK ||
-           command == CMD_TEMPO;
+           command == CMD_TEMPO || command == CMD_SET_GLOBAL_VOLUME || command == CMD_GLOBAL_VOLUME_SLIDE;
 }
 
-void ApplySongCommand(SequencerState& sequencer, uint8_t& tempoMemory, uint8_t command, uint8_t parameter,
+void ApplySongCommand(SequencerState& sequencer, SongCommandMemory memory, uint8_t command, uint8_t parameter,
                       bool firstTick) {
     switch (command) {
         case CMD_SET_SPEED:
@@ -38,7 +39,14 @@ void ApplySongCommand(SequencerState& sequencer, uint8_t& tempoMemory, uint8_t c
             if (firstTick) sequencer.breakRow = static_cast<uint16_t>(parameter + 1);
             break;
         case CMD_TEMPO:
-            Tempo(sequencer.tempo, tempoMemory, parameter, firstTick);
+            Tempo(sequencer.tempo, memory.tempo, parameter, firstTick);
+            break;
+        case CMD_SET_GLOBAL_VOLUME:
+            if (firstTick && parameter <= kMaxGlobalVolume) sequencer.globalVolume = parameter;
+            break;
+        case CMD_GLOBAL_VOLUME_SLIDE:
+            if (firstTick) Remember(memory.globalVolumeSlide, parameter);
+            SlideNibbles(sequencer.globalVolume, memory.globalVolumeSlide, firstTick, kMaxGlobalVolume);
             break;
         default:
             break;

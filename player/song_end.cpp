@@ -13,6 +13,16 @@ SongEndWatch::SongEndWatch(const Song& song, int64_t passes, bool endMarkerEndsP
     rowsPerOrder = rows;
 }
 
+bool SongEndWatch::SameCourseAs(const SongEndWatch& other) const {
+    return played == other.played && rowsPerOrder == other.rowsPerOrder && endMarkerEndsPass == other.endMarkerEndsPass &&
+           passBegan == other.passBegan && (passesLeft > 0) == (other.passesLeft > 0);
+}
+
+void SongEndWatch::CountPasses(int64_t passes) {
+    passesDone += passes;
+    if (passesLeft > 0) passesLeft -= passes;
+}
+
 bool SongEndWatch::TickEndsSong(const SequencerState& sequencer) noexcept {
     passBegan = false;
     const std::optional<SongPosition> started = sequencer.RowStartedThisTick();

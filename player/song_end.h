@@ -25,6 +25,11 @@ public:
     bool PassBeganThisTick() const { return passBegan; }
     // The passes that have ended so far.
     int64_t PassesDone() const { return passesDone; }
+    // True when the watch stands as `other` does but for the passes counted: from here both end the
+    // same passes at the same rows.
+    bool SameCourseAs(const SongEndWatch& other) const;
+    // Counts `passes` more passes as ended, as if they had been played (fewer than are left).
+    void CountPasses(int64_t passes);
 
 private:
     // Order entries are 8-bit, so the sequencer can stand on 256 of them, each of at most

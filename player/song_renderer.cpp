@@ -1,8 +1,10 @@
 #include "player/song_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "loaders/load_error.h"
+#include "loaders/song.h"
 #include "player/it_module.h"
 #include "player/subsongs.h"
 
@@ -15,6 +17,46 @@ constexpr uint32_t kFramesPerMix = 16384;
 constexpr uint64_t kSpacingOfEndlessSongs = uint64_t(1) << 20;
 // No closer than this, so that a short song keeps few.
 constexpr uint64_t kClosestSpacing = 1 << 16;
+
+// Loops compared, the state at the start of each against the next's: the first loop may still carry
+// what the intro left (a voice of its own, a position in a sample), which the next ones have replaced.
+constexpr int kLoopsCompared = 4;
+
+// Whether a random value the engine draws can change what it plays: through an instrument's random
+// volume or pan, or a random waveform of a sample's vibrato or of a channel's (S33, S43, S53). Every note
+// draws values, so the generator moves on from pass to pass; where none is ever used, it decides nothing.
+bool UsesRandomValues(const Song& song) {
+    if (song.UsesInstruments())
+        for (const Instrument& instrument : song.instruments)
+            if (instrument.randomVolume != 0 || instrument.randomPan != 0) return true;
+    for (const Sample& sample : song.samples)
+        if (sample.vibratoWaveform >= kRandomWaveform) return true;
+    PatternCell cells[kChannelCount];
+    for (const Pattern& pattern : song.patterns)
+        for (int32_t row = 0; row < pattern.rowCount; ++row) {
+            pattern.FetchRow(row, cells);
+            for (const PatternCell& cell : cells) {
+                const uint8_t kind = cell.parameter >> 4;
+                if ((cell.mask & CELL_COMMAND) && cell.command == CMD_SPECIAL &&
+                    (kind == S_VIBRATO_WAVEFORM || kind == S_TREMOLO_WAVEFORM || kind == S_PANBRELLO_WAVEFORM) &&
+                    (cell.parameter & 15) == kRandomWaveform)
+                    return true;
+            }
+        }
+    return false;
+}
+
+// The same state but for the frames and passes counted, and the random generator where the song uses no
+// random value. Records compared byte for byte: equal bytes are the same state, and a difference in what
+// no frame depends on only leaves a far seek refused.
+bool SameState(const RenderSnapshot& a, const RenderSnapshot& b, bool randomValuesUsed) {
+    MixerState mixer = b.mixer;
+    mixer.playback.framesMixed = a.mixer.playback.framesMixed;
+    PlaybackState engine = b.engine;
+    if (!randomValuesUsed) engine.random = a.engine.random;
+    return std::memcmp(&a.engine, &engine, sizeof engine) == 0 && std::memcmp(&a.mixer, &mixer, sizeof mixer) == 0 &&
+           a.songEnd.SameCourseAs(b.songEnd) && a.ended == b.ended;
+}
 
 uint64_t SpacingFor(uint64_t duration) {
     if (duration == UINT64_MAX) return kSpacingOfEndlessSongs;
@@ -46,8 +88,8 @@ uint64_t SongRenderer::Advance(MixTarget target, uint64_t frameCount) noexcept {
     uint64_t done = 0;
     while (done < frameCount && !ended) {
         uint64_t n = std::min<uint64_t>(kFramesPerMix, frameCount - done);
-        // Stops at the next snapshot's frame, to take it.
-        n = std::min(n, index->NextFrame() - framesRendered);
+        // Stops at the next snapshot's frame, to take it (a seek through the loop may have passed it).
+        if (index->NextFrame() > framesRendered) n = std::min(n, index->NextFrame() - framesRendered);
         if (target.bytes != nullptr)
             driver.MixBytes(target.bytes + done * frameBytes, driver.FramesToBytes(int32_t(n)));
         else if (target.floats != nullptr)
@@ -89,27 +131,74 @@ uint64_t SongRenderer::Duration() {
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FirstPassLoop(module->SongRecords(), driver.mixRate, start);
+    return FindLoop(module->SongRecords(), driver.mixRate, start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
     return FirstFrameOfRow(module->SongRecords(), driver.mixRate, start, position);
 }
 
-void SongRenderer::SeekTo(uint64_t frame) {
+bool SongRenderer::SeekTo(uint64_t frame) {
+    if (!MoveTo(frame)) return false;
+    // A render from the start has had the mutes of now in force all along, with no fade to them.
+    driver.SettleMutes();
+    return true;
+}
+
+bool SongRenderer::MoveTo(uint64_t frame) {
     const uint64_t length = Duration();
     if (frame >= length) {
         // Nothing follows the end: no state needs to be reached.
         ended = true;
         endFrame = framesRendered = length;
-    } else {
-        const Snapshot& before = index->Before(frame);
-        // Moving on from where the song stands is the shorter way when it stands between the two.
-        if (ended || framesRendered > frame || framesRendered < before.framesRendered) RestoreSnapshot(before);
-        Advance(MixTarget{}, frame - framesRendered);
+        return true;
     }
-    // A render from the start has had the mutes of now in force all along, with no fade to them.
-    driver.SettleMutes();
+    const Snapshot& before = index->Before(frame);
+    // Moving on from where the song stands is the shorter way when it stands between the two.
+    const bool movingOn = !ended && framesRendered <= frame && framesRendered >= before.framesRendered;
+    const uint64_t from = movingOn ? framesRendered : before.framesRendered;
+    if (frame - from <= SeekReach()) {
+        if (!movingOn) RestoreSnapshot(before);
+        Advance(MixTarget{}, frame - framesRendered);
+        return true;
+    }
+    const std::optional<RepeatingLoop>& loop = FindRepeatingLoop();
+    if (!loop || frame < loop->start.framesRendered) return false;
+    // Whole loops on from the loop's start, then the frames into the last.
+    const uint64_t loops = (frame - loop->start.framesRendered) / loop->period;
+    Snapshot later = loop->start;
+    later.framesRendered += loops * loop->period;
+    later.mixer.playback.framesMixed += loops * loop->period;
+    later.songEnd.CountPasses(int64_t(loops));
+    RestoreSnapshot(later);
+    Advance(MixTarget{}, frame - framesRendered);
+    return true;
+}
+
+const std::optional<SongRenderer::RepeatingLoop>& SongRenderer::FindRepeatingLoop() {
+    if (repeatingLoopSought) return repeatingLoop;
+    repeatingLoopSought = true;
+    const std::optional<SongLoop> loop = Loop();
+    if (!loop) return repeatingLoop;
+    const uint64_t period = loop->loopEnd - loop->loopStart;
+    if (loop->loopStart > SeekReach() || period > (SeekReach() - loop->loopStart) / (kLoopsCompared + 1))
+        return repeatingLoop;
+    const Snapshot saved = TakeSnapshot();
+    RestoreSnapshot(index->First());
+    Advance(MixTarget{}, loop->loopStart);
+    Snapshot previous = TakeSnapshot();
+    const bool randomValuesUsed = UsesRandomValues(module->SongRecords());
+    for (int n = 0; n < kLoopsCompared && !ended; ++n) {
+        Advance(MixTarget{}, period);
+        const Snapshot next = TakeSnapshot();
+        if (!ended && SameState(previous, next, randomValuesUsed)) {
+            repeatingLoop = RepeatingLoop{previous, period};
+            break;
+        }
+        previous = next;
+    }
+    RestoreSnapshot(saved);
+    return repeatingLoop;
 }
 
 SongRenderer::Position SongRenderer::Now() {

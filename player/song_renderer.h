@@ -51,17 +51,23 @@ public:
     // The frames Render gives from the song's start, all passes: UINT64_MAX for a song that never ends
     // (see SongDuration). Worked out once, from the song's timing alone.
     uint64_t Duration();
-    // The first pass's end and where the row that the second begins with was first played.
+    // The song's loop (see FindLoop).
     std::optional<SongLoop> Loop();
     // The first frame of the tick that first begins the row at `position`, or nothing.
     std::optional<uint64_t> FirstFrameOf(SongPosition position);
+
+    // How far a seek moves on without mixing from where it sets out (a snapshot, or where the song
+    // stands): a day of the song's frames, seconds of work at most.
+    static constexpr uint64_t kSeekReachSeconds = 24 * 60 * 60;
 
     // Moves to `frame`: from here on the frames are those a render from the start gives from that frame
     // on, with the mutes in force now. A frame at or past the end leaves the song at its end. Restores
     // the last snapshot before the frame and moves on from it without mixing; rendering and moving on
     // keep snapshots as they pass their frames, so a seek into what has been played or sought through
-    // costs little, and one beyond it costs the ticks in between.
-    void SeekTo(uint64_t frame);
+    // costs little, and one beyond it costs the ticks in between, up to the reach. A frame beyond the
+    // reach is reached through the loop when the song's whole state at the loop's start comes again at
+    // its end, every loop then being the same; otherwise the seek refuses it: false, nothing changed.
+    bool SeekTo(uint64_t frame);
 
     // Where the song stands as of the next frame to be rendered.
     struct Position {
@@ -91,6 +97,18 @@ private:
     void OnTick() noexcept override;
     // Renders into the target, or skips (a null target), up to frameCount frames; the frames given.
     uint64_t Advance(MixTarget target, uint64_t frameCount) noexcept;
+    uint64_t SeekReach() const { return kSeekReachSeconds * uint64_t(driver.mixRate); }
+    // SeekTo's move, before the mutes are settled.
+    bool MoveTo(uint64_t frame);
+
+    // A loop whose every pass starts in the same whole state, engine and mixer: from `start`, each
+    // `period` frames on the song stands exactly as there, but for the frames and passes counted.
+    struct RepeatingLoop {
+        Snapshot start;
+        uint64_t period;
+    };
+    // Found once, within the seek's reach, by comparing the state at the starts of a few loops.
+    const std::optional<RepeatingLoop>& FindRepeatingLoop();
 
     OfflineDriver driver;
     PlaybackSession session;
@@ -104,4 +122,6 @@ private:
     uint64_t framesRendered = 0;
     std::optional<uint64_t> duration;
     std::optional<SnapshotIndex> index;
+    bool repeatingLoopSought = false;
+    std::optional<RepeatingLoop> repeatingLoop;
 };

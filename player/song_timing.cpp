@@ -19,8 +19,9 @@ uint64_t SaturatingMultiply(uint64_t a, uint64_t b) { return b != 0 && a > UINT6
 
 bool SongTiming::Key::operator==(const Key& other) const {
     return order == other.order && row == other.row && speed == other.speed && tick == other.tick &&
-           tempo == other.tempo && breakRow == other.breakRow && jumpOrder == other.jumpOrder &&
-           std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0;
+           tempo == other.tempo && globalVolume == other.globalVolume && breakRow == other.breakRow &&
+           jumpOrder == other.jumpOrder && std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0 &&
+           std::memcmp(globalVolumeSlideMemory, other.globalVolumeSlideMemory, sizeof globalVolumeSlideMemory) == 0;
 }
 
 SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, SongStart start, int64_t passes)
@@ -31,12 +32,12 @@ SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, SongStart start, i
 
 void SongTiming::GatherSongCells() {
     songCellCount = 0;
-    slidesTempo = false;
+    actsOnEveryTick = false;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const PatternCell& cell = sequencer.rowCells[ch];
         if (!(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
         songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
-        slidesTempo |= cell.command == CMD_TEMPO;
+        actsOnEveryTick |= cell.command == CMD_TEMPO || cell.command == CMD_GLOBAL_VOLUME_SLIDE;
     }
 }
 
@@ -46,26 +47,27 @@ bool SongTiming::Tick() {
     if (began) GatherSongCells();
     for (int i = 0; i < songCellCount; ++i) {
         const SongCell& cell = songCells[i];
-        ApplySongCommand(sequencer, tempoMemory[cell.channel], cell.command, cell.parameter, sequencer.tick == 0);
+        ApplySongCommand(sequencer, SongCommandMemory{tempoMemory[cell.channel], globalVolumeSlideMemory[cell.channel]},
+                         cell.command, cell.parameter, sequencer.tick == 0);
     }
     // The tick that begins the pass after the last is where the frames end: it has no length.
     if (songEnd.TickEndsSong(sequencer)) {
         ended = true;
         return began;
     }
-    frame += uint64_t(TickFrames(sequencer.tempo, mixRate));
+    referenceFrame += uint64_t(ReferenceTickFrames(sequencer.tempo));
     return began;
 }
 
 void SongTiming::FinishRow() {
     if (sequencer.currentRow < 0 || sequencer.tick >= sequencer.speed) return;
     const uint8_t ticksLeft = uint8_t(sequencer.speed - 1 - sequencer.tick);
-    if (slidesTempo) {
+    if (actsOnEveryTick) {
         for (uint8_t t = 0; t < ticksLeft; ++t) Tick();
         return;
     }
-    // Without T only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
-    frame += uint64_t(ticksLeft) * uint64_t(TickFrames(sequencer.tempo, mixRate));
+    // Without T and W only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
+    referenceFrame += uint64_t(ticksLeft) * uint64_t(ReferenceTickFrames(sequencer.tempo));
     sequencer.tick = uint8_t(sequencer.tick + ticksLeft);
 }
 
@@ -74,10 +76,10 @@ bool SongTiming::NextRow(RowStart& row) {
     FinishRow();
     // The speed only ever changes on a row that begins, and never to 0: at 0 the song stands still.
     while (sequencer.speed != 0) {
-        const uint64_t tickFrame = frame;
+        const uint64_t tickFrame = referenceFrame;
         if (!Tick()) continue;
         row = RowStart{SongPosition{sequencer.currentOrder, sequencer.currentRow}, sequencer.currentPatternIndex,
-                       tickFrame, songEnd.PassBeganThisTick(), ended};
+                       FrameAtRate(tickFrame, mixRate), tickFrame, songEnd.PassBeganThisTick(), ended};
         return true;
     }
     return false;
@@ -85,8 +87,9 @@ bool SongTiming::NextRow(RowStart& row) {
 
 SongTiming::Key SongTiming::CurrentKey() const {
     Key key{sequencer.currentOrder, sequencer.currentRow, sequencer.speed, sequencer.tick, sequencer.tempo,
-            sequencer.breakRow, sequencer.jumpOrder, {}};
+            sequencer.globalVolume, sequencer.breakRow, sequencer.jumpOrder, {}, {}};
     std::memcpy(key.tempoMemory, tempoMemory, sizeof tempoMemory);
+    std::memcpy(key.globalVolumeSlideMemory, globalVolumeSlideMemory, sizeof globalVolumeSlideMemory);
     return key;
 }
 
@@ -109,20 +112,22 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_
             // The passes since the checkpoint repeat for ever, each cycle of them as long. Whole cycles
             // are counted; the part of one that is left is followed.
             const uint64_t period = sinceCheckpoint;
-            const uint64_t cycleFrames = row.frame - checkpointFrame;
+            // Counted at the reference rate, where every cycle has the same length.
+            const uint64_t cycleFrames = row.referenceFrame - checkpointFrame;
             const uint64_t ahead = uint64_t(passes - 1) - boundary;
-            uint64_t frame = row.frame;
+            uint64_t frame = row.referenceFrame;
             for (uint64_t left = ahead % period; left > 0 && timing.NextRow(row);)
                 if (row.passBegan) {
-                    frame = row.frame;
+                    frame = row.referenceFrame;
                     --left;
                 }
-            return SaturatingAdd(frame, SaturatingMultiply(ahead / period, cycleFrames));
+            const uint64_t end = SaturatingAdd(frame, SaturatingMultiply(ahead / period, cycleFrames));
+            return end == UINT64_MAX ? UINT64_MAX : FrameAtRate(end, mixRate);
         }
         if (boundary == kMostPassesFollowed) return UINT64_MAX;
         if (sinceCheckpoint == power || boundary == 0) {
             checkpoint = key;
-            checkpointFrame = row.frame;
+            checkpointFrame = row.referenceFrame;
             if (boundary > 0) power *= 2;
             sinceCheckpoint = 0;
         }
@@ -132,14 +137,22 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_
     return UINT64_MAX;
 }
 
-std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, SongStart start) {
-    SongTiming timing(song, mixRate, start, 2);
+std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start) {
+    SongTiming timing(song, mixRate, start, 0);
     SongTiming::RowStart row;
-    while (timing.NextRow(row)) {
+    if (!timing.NextRow(row)) return std::nullopt;
+    // The course at the start of each pass, against the next one's: the first that comes again is where
+    // the song's course repeats for ever, the timing state deciding all that follows.
+    SongTiming::Key passStart = timing.CurrentKey();
+    uint64_t passStartFrame = row.frame;
+    for (uint64_t pass = 0; pass < kMostPassesFollowed;) {
+        if (!timing.NextRow(row)) return std::nullopt;
         if (!row.passBegan) continue;
-        const std::optional<uint64_t> loopStart = FirstFrameOfRow(song, mixRate, start, row.position);
-        if (!loopStart) return std::nullopt;
-        return SongLoop{*loopStart, row.frame};
+        const SongTiming::Key key = timing.CurrentKey();
+        if (key == passStart) return SongLoop{passStartFrame, row.frame, int64_t(pass)};
+        passStart = key;
+        passStartFrame = row.frame;
+        ++pass;
     }
     return std::nullopt;
 }

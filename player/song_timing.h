@@ -16,11 +16,12 @@ struct SongStart {
     bool endMarkerEndsPass = false;
 };
 
-// The song's time without its sound: the rows it plays, where each begins in output frames, and where
-// its passes end, followed from the sequencer and the song commands (song_commands.h) alone, as the
-// engine moves them. Mixes nothing and touches no voice,
-// so a whole song is followed in a small fraction of the time its rendering takes. A tick's length
-// follows the tempo as the mixer takes it (TickFrames).
+// The song's course without its sound: the rows it plays, where each begins in output frames, its speed,
+// tempo and global volume, and where its passes end, followed from the sequencer and the song commands
+// (song_commands.h) alone, as the engine moves them.
+// Mixes nothing and touches no voice, so a whole song is followed in a small fraction of the time its
+// rendering takes. Ticks are counted in frames of the reference rate and each row's frame is that count
+// at the song's rate, exactly where the mixer's tick scheduler puts it (TickFrames, FrameAtRate).
 class SongTiming {
 public:
     // One row beginning: where it is, the first frame of the tick that begins it, and whether that tick
@@ -29,6 +30,7 @@ public:
         SongPosition position;
         uint8_t pattern;
         uint64_t frame;
+        uint64_t referenceFrame;  // the same at the reference rate, 44,100 Hz
         bool passBegan;
         bool songEnds;
     };
@@ -47,9 +49,11 @@ public:
         uint8_t speed;
         uint16_t tick;
         uint8_t tempo;
+        uint8_t globalVolume;
         uint16_t breakRow;
         uint16_t jumpOrder;
         uint8_t tempoMemory[kChannelCount];
+        uint8_t globalVolumeSlideMemory[kChannelCount];
         bool operator==(const Key& other) const;
     };
     Key CurrentKey() const;
@@ -65,8 +69,9 @@ private:
     int32_t mixRate;
     SequencerState sequencer{};
     uint8_t tempoMemory[kChannelCount] = {};
+    uint8_t globalVolumeSlideMemory[kChannelCount] = {};
     SongEndWatch songEnd;
-    uint64_t frame = 0;  // the first frame of the next tick
+    uint64_t referenceFrame = 0;  // the first frame of the next tick at the reference rate
     bool ended = false;
     // The current row's song commands, in channel order.
     struct SongCell {
@@ -76,7 +81,7 @@ private:
     };
     SongCell songCells[kChannelCount] = {};
     int songCellCount = 0;
-    bool slidesTempo = false;  // a T among them, which acts on every tick
+    bool actsOnEveryTick = false;  // a T or W among them
 };
 
 // The frames the song renders from its start over `passes` passes: UINT64_MAX when it never ends (passes
@@ -84,14 +89,16 @@ private:
 // earlier ones are counted without being followed.
 uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
 
-// The first pass: the frame where it ends, and the frame of the first pass at which the row that the
-// second pass begins with was first played; nothing when the song never ends or its second pass begins
-// with a row the first did not play.
+// The song's loop: the first pass whose course (its rows, and the speed, tempo, global volume and
+// commands' memories at its start) the next pass repeats, and so every pass after it; the passes before
+// it are the intro. Played from loopStart to loopEnd over and over, the song's course is its own. Nothing
+// when the song never ends a pass, or its passes do not settle within the passes followed.
 struct SongLoop {
     uint64_t loopStart;
-    uint64_t passEnd;
+    uint64_t loopEnd;
+    int64_t pass;  // the loop's pass, 0 for the first
 };
-std::optional<SongLoop> FirstPassLoop(const Song& song, int32_t mixRate, SongStart start);
+std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start);
 
 // The first frame of the first tick that begins the row at `position` in the first pass; nothing when the
 // first pass does not play it, and then no later one does either.

@@ -193,7 +193,7 @@ TEST(HostileWorkTest, SharedRecordsAreReadInProportionToTheFile) {
         try {
             ItLoad(driver, input, options).reset();
         } catch (const QuovelException& error) {
-            EXPECT_STREQ(error.message, "Invalid pattern") << "only the patterns run out of budget";
+            EXPECT_STREQ(error.message, "Load budget exceeded by the patterns") << "only the patterns run out of budget";
         }
         EXPECT_LE(input.bytesRead, WorkBound(c.bytes.size())) << c.bytes.size() << "-byte file";
     }

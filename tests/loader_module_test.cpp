@@ -164,7 +164,7 @@ TEST(LoaderModuleTest, PatternsSharingOneBigRecordRunOutOfBudget) {
     BuildItFile(song, &layout);
     song.patternOffsets.assign(1000, layout.patterns[0]);
     RecordingDriver driver;
-    EXPECT_EQ(LoadFailure(driver, BuildItFile(song)), "Invalid pattern");
+    EXPECT_EQ(LoadFailure(driver, BuildItFile(song)), "Load budget exceeded by the patterns");
 }
 
 TEST(LoaderModuleTest, InstrumentsSharingOneRecordWithLongEnvelopesRunOutOfBudget) {
@@ -181,7 +181,7 @@ TEST(LoaderModuleTest, InstrumentsSharingOneRecordWithLongEnvelopesRunOutOfBudge
     BuildItFile(song, &layout);
     song.instrumentOffsets.assign(400, layout.instruments[0]);
     RecordingDriver driver;
-    EXPECT_EQ(LoadFailure(driver, BuildItFile(song)), "Not an instrument");
+    EXPECT_EQ(LoadFailure(driver, BuildItFile(song)), "Load budget exceeded by the instruments");
 }
 
 TEST(LoaderModuleTest, SamplesSharingOneDataBlockAreCutToTheBudget) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -41,7 +42,35 @@ TEST_F(MixerSchedulerTest, TickLengthFollowsTheTempo) {
                 {0, 3445}};  // no tempo yet: the slowest a module can set
     for (const auto& row : rows) {
         mixer.SetBpm(row.bpm);
-        EXPECT_EQ(TickFrames(mixer.GetBpm(), mixer.mixRate), row.frames) << int(row.bpm);
+        uint32_t carry = 0;
+        EXPECT_EQ(TickFrames(mixer.GetBpm(), mixer.mixRate, carry), row.frames) << int(row.bpm);
+    }
+}
+
+// At other rates than the reference, 44,100 Hz, the ticks carry their fractions of a frame: after any
+// number of them the boundary stands where the reference's frames scaled to the rate put it, and no tick
+// is more than a frame longer than another.
+TEST(TickFramesTest, TicksAtOtherRatesCarryTheirFractions) {
+    const struct {
+        int32_t rate;
+        uint8_t bpm;
+    } rows[] = {{44100, 125}, {44100, 96}, {8000, 125}, {8000, 96}, {22050, 33}, {48000, 150}, {65535, 255}, {11025, 97}};
+    for (const auto& row : rows) {
+        uint32_t carry = 0;
+        uint64_t frames = 0;
+        int32_t shortest = INT32_MAX, longest = 0;
+        for (uint64_t tick = 1; tick <= 1000; ++tick) {
+            const int32_t length = TickFrames(row.bpm, row.rate, carry);
+            shortest = std::min(shortest, length);
+            longest = std::max(longest, length);
+            frames += uint64_t(length);
+            ASSERT_EQ(frames, FrameAtRate(tick * uint64_t(ReferenceTickFrames(row.bpm)), row.rate))
+                << row.rate << " Hz, tempo " << int(row.bpm) << ", tick " << tick;
+        }
+        EXPECT_LE(longest - shortest, 1) << row.rate << " Hz, tempo " << int(row.bpm);
+        if (row.rate == kTickReferenceRate) {
+            EXPECT_EQ(carry, 0u);
+        }
     }
 }
 

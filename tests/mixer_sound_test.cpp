@@ -365,7 +365,7 @@ TEST(RampTest, StartsChangesAndStopsReachTheirLevelsOverTheRamp) {
     SoundMixer m(SoundOf(Interpolation::Nearest, kRamp));
     const int32_t sample = m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP);
     m.Play(sample, 64, kUnitStep, SAMPLE_LOOP, 0, 64, 255);
-    const int32_t tick = TickFrames(125, kRate);
+    const int32_t tick = ReferenceTickFrames(125);
     const double full = 64 * m.Unit();
     std::vector<double> left = SoundMixer::Side(m.Render(tick), 0);
     for (int32_t k = 0; k <= kRamp; ++k) EXPECT_NEAR(left[size_t(k)], full * k / kRamp, 1e-3) << "fade-in frame " << k;
@@ -392,7 +392,7 @@ TEST(RampTest, AReplacedVoiceFadesOutWhileTheNewOneFadesIn) {
     const int32_t first = m.Load(std::vector<int16_t>(64, int16_t(64 * 256)), 0, 64, SAMPLE_LOOP);
     const int32_t second = m.Load(std::vector<int16_t>(64, int16_t(-32 * 256)), 0, 64, SAMPLE_LOOP);
     m.Play(first, 64, kUnitStep, SAMPLE_LOOP, 0, 64);
-    m.Render(TickFrames(125, kRate));
+    m.Render(ReferenceTickFrames(125));
     m.Play(second, 64, kUnitStep, SAMPLE_LOOP, 0, 64);
     const std::vector<double> left = SoundMixer::Side(m.Render(2 * kRamp), 0);
     for (int32_t k = 0; k <= kRamp; ++k)

@@ -122,8 +122,9 @@ TEST(PatternTest, OffsetPastTheEndIsInvalid) {
     EXPECT_THROW(LoadAt(pattern, memory, 100000), QuovelException);
 }
 
-// Each pattern pays for the packed bytes it reads, before it reads them, and for the rows it keeps: a
-// budget too small for the packed bytes refuses the pattern without reading them.
+// Each pattern pays for the packed bytes it reads and the work of decoding its rows, before it reads
+// them, and for the rows it keeps: a budget too small for them refuses the pattern without reading, and
+// says that the budget ran out, and where; one that the samples emptied names the samples.
 TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
     const std::vector<uint8_t> rows = {0x81, 0x01, 60, 0, 0x82, 0x0F, 61, 2, 80, 1, 5, 0};
     MemoryStream memory(PatternFile(Packed(rows)));
@@ -132,19 +133,32 @@ TEST(PatternTest, SpendsItsPackedBytesAndItsRows) {
     const uint64_t before = budget.Left();
     pattern.Load(memory.Stream(), kPatternAt, budget, kMinPatternRows);
     const uint64_t kept = pattern.data.size() + pattern.rowOffsets.size() * sizeof(uint32_t);
-    EXPECT_EQ(before - budget.Left(), rows.size() + kept);
+    const uint64_t read = rows.size() + pattern.rowCount * kBudgetBytesPerDecodedRow;
+    EXPECT_EQ(before - budget.Left(), read + kept);
 
-    LoadBudget tooSmall(0);
-    tooSmall.Spend(tooSmall.Left() - (rows.size() - 1));
-    Pattern refused;
-    try {
-        refused.Load(memory.Stream(), kPatternAt, tooSmall, kMinPatternRows);
-        ADD_FAILURE() << "loaded beyond the budget";
-    } catch (const QuovelException& error) {
-        EXPECT_STREQ(error.message, "Invalid pattern");
+    const struct {
+        LoadError spentBy;
+        uint64_t spent;  // of the whole budget, before the pattern
+        const char* message;
+    } cases[] = {
+        {LoadError::LoadBudgetBySamples, before - (read - 1), "Load budget exceeded by the patterns"},
+        {LoadError::LoadBudgetBySamples, before, "Load budget exceeded by the samples"},
+        {LoadError::LoadBudgetByInstruments, before + 1, "Load budget exceeded by the instruments"},
+    };
+    for (const auto& c : cases) {
+        LoadBudget tooSmall(0);
+        tooSmall.Spend(c.spent, c.spentBy);
+        const uint64_t left = tooSmall.Left();
+        Pattern refused;
+        try {
+            refused.Load(memory.Stream(), kPatternAt, tooSmall, kMinPatternRows);
+            ADD_FAILURE() << "loaded beyond the budget";
+        } catch (const QuovelException& error) {
+            EXPECT_STREQ(error.message, c.message);
+        }
+        EXPECT_EQ(tooSmall.Left(), left) << "nothing is spent on a refused read";
+        EXPECT_TRUE(refused.data.empty());
     }
-    EXPECT_EQ(tooSmall.Left(), rows.size() - 1) << "nothing is spent on a refused read";
-    EXPECT_TRUE(refused.data.empty());
 }
 
 TEST(PatternTest, RememberedValueBitGivesTheChannelsLastValue) {

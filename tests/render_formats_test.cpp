@@ -22,7 +22,7 @@ namespace {
 struct LibraryRender {
     std::vector<int16_t> samples;
     uint64_t loopStart = 0;
-    uint64_t passEnd = 0;
+    uint64_t loopEnd = 0;
 };
 
 // The library's render of the whole song, with the settings changed by `adjust` and the mutes given.
@@ -35,7 +35,7 @@ LibraryRender RenderWithTheLibrary(const std::vector<uint8_t>& bytes, Adjust adj
     LibraryRender render;
     if (tarnel_open_memory(bytes.data(), bytes.size(), &settings, &song) != TARNEL_OK) return render;
     for (int channel : mutes) tarnel_mute_channel(song, channel, 1);
-    tarnel_loop_frames(song, &render.loopStart, &render.passEnd);
+    tarnel_loop_frames(song, &render.loopStart, &render.loopEnd);
     std::vector<int16_t> block(2 * 4096);
     for (size_t got; (got = tarnel_render(song, block.data(), 4096)) > 0;)
         render.samples.insert(render.samples.end(), block.begin(), block.begin() + ptrdiff_t(got * settings.channels));
@@ -44,6 +44,26 @@ LibraryRender RenderWithTheLibrary(const std::vector<uint8_t>& bytes, Adjust adj
 }
 
 void NoChange(tarnel_settings&) {}
+
+// Three patterns of 32 rows at speed 3, a looped square wave on the first row of each, the last jumping
+// back to order 1: the first pass is an intro, the second the loop.
+std::vector<uint8_t> IntroSongBytes() {
+    ItSong song;
+    song.speed = 3;
+    ItSample square;
+    square.flags = SAMPLE_HEADER_HAS_DATA | SAMPLE_HEADER_LOOP;
+    for (int i = 0; i < 64; ++i) square.data.push_back(uint8_t(i < 32 ? 60 : -60));
+    square.loopEnd = 64;
+    song.samples = {square};
+    song.orders = {0, 1, 2, 255};
+    song.patterns.resize(3);
+    for (int p = 0; p < 3; ++p) {
+        song.patterns[size_t(p)].rowCount = 32;
+        song.patterns[size_t(p)].cells.push_back({0, 0, 60 + 4 * p, 1, -1, -1, -1});
+    }
+    song.patterns[2].cells.push_back({31, 1, -1, -1, -1, CMD_POSITION_JUMP, 1});
+    return BuildItFile(song);
+}
 
 class RenderFormatsTest : public testing::Test {
 protected:
@@ -177,15 +197,25 @@ TEST_F(RenderFormatsTest, AStartGivesTheRestOfTheRender) {
     EXPECT_EQ(wav.samples, std::vector<int16_t>(whole.begin() + 2 * 66150, whole.end()));
 }
 
-// The loop of the first pass over two passes written; with a start past the loop's beginning the frames
-// written do not hold it, and the WAV goes without.
-TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheFirstPassesLoop) {
+// The song's loop in the frames written; with a start past the loop's beginning the frames written do
+// not hold it, and the WAV goes without.
+TEST_F(RenderFormatsTest, TheLoopChunkHoldsTheSongsLoop) {
     const LibraryRender reference = RenderWithTheLibrary(song, NoChange);
-    ASSERT_LT(reference.loopStart, reference.passEnd);
+    ASSERT_LT(reference.loopStart, reference.loopEnd);
     const WavContents wav = Rendered({"--loop-chunk", "--loops", "2", "song.it"});
     ASSERT_TRUE(wav.samplerLoop);
     EXPECT_EQ(wav.loopStart, reference.loopStart);
-    EXPECT_EQ(wav.loopLast, reference.passEnd - 1);
+    EXPECT_EQ(wav.loopLast, reference.loopEnd - 1);
+    // A song whose loop is its second pass: with one pass asked for, the render goes on through its end.
+    const std::vector<uint8_t> intro = IntroSongBytes();
+    WriteFileBytes(folder.Path() / "intro.it", intro);
+    const LibraryRender introPass = RenderWithTheLibrary(intro, NoChange);
+    ASSERT_EQ(introPass.loopStart, introPass.samples.size() / 2) << "the loop begins where the intro ends";
+    const WavContents once = Rendered({"--loop-chunk", "intro.it"});
+    ASSERT_TRUE(once.samplerLoop);
+    EXPECT_EQ(once.loopStart, introPass.loopStart);
+    EXPECT_EQ(once.loopLast, introPass.loopEnd - 1);
+    EXPECT_EQ(once.samples, RenderWithTheLibrary(intro, [](tarnel_settings& s) { s.repeats = 1; }).samples);
     const WavContents late = Rendered({"--loop-chunk", "--loops", "2", "--start", "1", "song.it"});
     EXPECT_FALSE(late.samplerLoop);
 }

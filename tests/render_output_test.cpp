@@ -57,6 +57,19 @@ TEST(RenderOutputTest, WavHeaderIsStandardPcm) {
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"song.it", "song.wav"}));
 }
 
+// The library gives the name as UTF-8; the summary still shows its bytes as the player does: control and
+// C1 bytes as '?', the others as stored.
+TEST(RenderOutputTest, TheSummaryShowsTheNamesBytesAsThePlayerDoes) {
+    ScratchFolder folder;
+    ItSong song;
+    song.name = "caf\x82 \x9B\x1B[\xE1\xB1\xFF\x7F";
+    song.patterns.resize(1);
+    WriteFileBytes(folder.Path() / "song.it", BuildItFile(song));
+    const RenderRun run = RunRenderProgram({"--seconds", "0.1", "song.it"}, folder.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), "Songname             : caf? ??[\xE1\xB1\xFF?\n");
+}
+
 TEST(RenderOutputTest, DashWritesOnlyTheWavToStandardOutput) {
     ScratchFolder folder;
     WriteShortSong(folder.Path() / "song.it");

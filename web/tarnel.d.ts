@@ -22,6 +22,8 @@ export declare const Status: Readonly<{
   NO_SUCH_SUBSONG: 17;
   ROW_NOT_PLAYED: 18;
   NO_LOOP: 19;
+  SEEK_TOO_FAR: 20;
+  LOAD_BUDGET: 21;
 }>;
 
 /** The sounds that `Settings.sound` names. */
@@ -132,7 +134,8 @@ export interface Duration {
 /** A song open in the wasm. Every call on a closed song throws "the song is closed"; its names and
     counts stay readable. */
 export declare class Song {
-  /** Names as stored (ISO 8859-1), control bytes shown as '?'. */
+  /** Names as stored, in code page 437 as the DOS tracker wrote them, given as text (the library's
+      UTF-8), control bytes shown as '?'. */
   readonly name: string;
   /** The song's message with its line ends as '\n'; "" when there is none. */
   readonly message: string;
@@ -155,7 +158,8 @@ export declare class Song {
   /** The same muted or not: a mute never changes the song's course. */
   readonly duration: Duration;
 
-  /** Up to `frames` frames as floats, each the 16-bit sample / 32768; shorter only at the end of the
+  /** Up to `frames` frames as floats: each the 16-bit sample / 32768 in the default sound only, in any
+      other the mix itself at that scale, neither rounded nor clipped; shorter only at the end of the
       last pass, then empty. The array holds no more than the song still gives. A RangeError for a
       number of frames that is no whole number from 0 on. */
   render(frames: number): Float32Array;
@@ -170,8 +174,9 @@ export declare class Song {
   /** Moves to the first time the subsong plays the row; throws ROW_NOT_PLAYED for one it never plays. */
   seekOrderRow(order: number, row: number): void;
   position(): Position;
-  /** The first pass's loop in frames: from `start` to `end` over and over, the song loops seamlessly.
-      Throws NO_LOOP when the song has none. */
+  /** The song's loop in frames, a stretch that repeats exactly: the first pass whose course the next
+      pass repeats, from `start` to `end` (the passes before it are the intro; it may lie past the passes
+      that `repeats` renders). Throws NO_LOOP when the song has none. */
   loopFrames(): { start: number; end: number };
   /** Mutes (or unmutes) pattern channel 0..63 from the next frame on: its sound leaves the mix, its
       cells act as before. */

@@ -38,6 +38,8 @@ export const Status = Object.freeze({
   NO_SUCH_SUBSONG: 17,
   ROW_NOT_PLAYED: 18,
   NO_LOOP: 19,
+  SEEK_TOO_FAR: 20,
+  LOAD_BUDGET: 21,
 });
 
 // The sounds that settings.sound names (tarnel_sound), the interpolations (tarnel_interpolation), and
@@ -95,9 +97,9 @@ export class Tarnel {
   }
 
   // "major.minor.patch" of the library.
-  get version() { return this.memory.latin1(this.wasm.tarnel_version()); }
+  get version() { return this.memory.utf8(this.wasm.tarnel_version()); }
 
-  statusText(status) { return this.memory.latin1(this.wasm.tarnel_status_text(status)); }
+  statusText(status) { return this.memory.utf8(this.wasm.tarnel_status_text(status)); }
 
   // The names of the settings open() takes besides `sound`, as the library's table names them.
   get settingNames() { return [...this.settings.keys()]; }
@@ -157,11 +159,11 @@ export class Song {
   constructor(tarnel, pointer) {
     const wasm = tarnel.wasm;
     const memory = tarnel.memory;
-    const names = (count, nameAt) => Array.from({ length: count }, (_, i) => memory.latin1(nameAt(pointer, i)));
+    const names = (count, nameAt) => Array.from({ length: count }, (_, i) => memory.utf8(nameAt(pointer, i)));
     this.tarnel = tarnel;
     this.pointer = pointer;
-    this.name = memory.latin1(wasm.tarnel_song_name(pointer));
-    this.message = memory.latin1(wasm.tarnel_message(pointer));
+    this.name = memory.utf8(wasm.tarnel_song_name(pointer));
+    this.message = memory.utf8(wasm.tarnel_message(pointer));
     this.orderCount = wasm.tarnel_order_count(pointer);
     this.patternCount = wasm.tarnel_pattern_count(pointer);
     this.channelCount = wasm.tarnel_channel_count(pointer);
@@ -199,8 +201,9 @@ export class Song {
     return { frames: durationFrames, seconds: durationFrames / this.sampleRate };
   }
 
-  // Up to `frames` frames as floats (each the 16-bit sample / 32768), interleaved; shorter only at the
-  // end of the last pass, then empty. The array holds no more than the song still gives.
+  // Up to `frames` frames as floats (each the 16-bit sample / 32768 in the default sound only, the mix
+  // itself in any other), interleaved; shorter only at the end of the last pass, then empty. The array
+  // holds no more than the song still gives.
   render(frames) {
     const out = new Float32Array(this.framesLeftOf(frames) * this.outputChannels);
     return out.subarray(0, this.renderInto(out) * this.outputChannels);
@@ -287,7 +290,8 @@ export class Song {
     return position;
   }
 
-  // The first pass's loop: { start, end } in frames (throws NO_LOOP when the song has none).
+  // The song's loop, the first pass that the next repeats: { start, end } in frames (throws NO_LOOP when
+  // the song has none).
   loopFrames() {
     const pointer = this.handle();
     const wasm = this.tarnel.wasm;
@@ -354,16 +358,23 @@ class WasmMemory {
   uint64s(pointer, count) { return new BigUint64Array(this.memory.buffer, pointer, count); }
   word(pointer) { return this.view.getUint32(pointer, true); }
 
-  // A text of the library: its bytes up to the 0, each byte the character of that code (ISO 8859-1;
-  // the library shows control bytes, C1 among them, as '?').
-  latin1(pointer) {
+  // A text of the library: its UTF-8 bytes up to the 0, decoded here, as an audio worklet has no
+  // TextDecoder. Every character the library gives lies below U+10000 (code page 437's).
+  utf8(pointer) {
     if (pointer === 0) return '';
     const all = new Uint8Array(this.memory.buffer);
-    let end = pointer;
-    while (all[end] !== 0) end++;
+    const codes = [];
+    for (let at = pointer; all[at] !== 0;) {
+      const lead = all[at];
+      const length = lead < 0x80 ? 1 : lead < 0xe0 ? 2 : 3;
+      let code = length === 1 ? lead : lead & (0xff >> (length + 1));
+      for (let k = 1; k < length; k++) code = (code << 6) | (all[at + k] & 0x3f);
+      codes.push(code);
+      at += length;
+    }
     let text = '';
-    for (let start = pointer; start < end; start += 4096) {
-      text += String.fromCharCode(...all.subarray(start, Math.min(end, start + 4096)));
+    for (let start = 0; start < codes.length; start += 4096) {
+      text += String.fromCharCode(...codes.slice(start, start + 4096));
     }
     return text;
   }
@@ -373,7 +384,7 @@ class WasmMemory {
 function readFieldTable(memory, pointer) {
   const fields = new Map();
   for (let entry = pointer; memory.word(entry) !== 0; entry += 3 * kBytesPerWord) {
-    fields.set(memory.latin1(memory.word(entry)), {
+    fields.set(memory.utf8(memory.word(entry)), {
       offset: memory.word(entry + kBytesPerWord),
       type: memory.word(entry + 2 * kBytesPerWord),
     });
@@ -405,12 +416,12 @@ function readSettingTable(tarnel) {
     for (let index = 0; index < wasm.tarnel_setting_count(); index++) {
       tarnel.check(wasm.tarnel_setting_info(index, pointer));
       const { name, help, kind, minimum, maximum, defaultValue, valueNames } = readFields(memory, fields, pointer);
-      const jsName = memory.latin1(name).replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());
+      const jsName = memory.utf8(name).replace(/_([a-z])/g, (_, letter) => letter.toUpperCase());
       settings.set(jsName, {
-        index, name: jsName, kind: kSettingKinds[kind], minimum, maximum, help: memory.latin1(help),
+        index, name: jsName, kind: kSettingKinds[kind], minimum, maximum, help: memory.utf8(help),
         default: kSettingKinds[kind] === 'flag' ? defaultValue !== 0 : defaultValue,
         valueNames: valueNames === 0 ? [] : Array.from({ length: maximum - minimum + 1 },
-                                                       (_, i) => memory.latin1(memory.word(valueNames + i * kBytesPerWord))),
+                                                       (_, i) => memory.utf8(memory.word(valueNames + i * kBytesPerWord))),
       });
     }
   } finally {

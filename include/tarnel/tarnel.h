@@ -18,6 +18,11 @@
  *
  * Failures: nothing is printed, no C++ exception leaves the library, and every call that can fail says
  * why with a tarnel_status.
+ *
+ * Bounds: no call runs without end. Rendering costs in proportion to the frames asked for; the length,
+ * the loop, a row's frame and the subsongs follow the song's rows without mixing, at most 4096 passes
+ * of them; a seek moves through at most a day of the song's frames from where it sets out (see
+ * tarnel_seek_frame); opening a file costs in proportion to its size.
  */
 #ifndef TARNEL_TARNEL_H
 #define TARNEL_TARNEL_H
@@ -75,8 +80,13 @@ typedef enum tarnel_status {
     TARNEL_ERROR_INTERNAL = 16,          /* "Internal error": a fault of the library; please report it */
     TARNEL_ERROR_NO_SUCH_SUBSONG = 17,   /* "No such subsong": settings.subsong past the song's last */
     TARNEL_ERROR_ROW_NOT_PLAYED = 18,    /* "The row is not played": the song never plays the row sought */
-    TARNEL_ERROR_NO_LOOP = 19            /* "The song does not loop": it never ends a pass, or its second
-                                            pass begins with a row the first did not play */
+    TARNEL_ERROR_NO_LOOP = 19,           /* "The song does not loop": it never ends a pass, or its passes
+                                            never settle into one that repeats */
+    TARNEL_ERROR_SEEK_TOO_FAR = 20,      /* Since 0.5: "The frame is too far to seek": farther than a seek
+                                            may move on (see tarnel_seek_frame) */
+    TARNEL_ERROR_LOAD_BUDGET = 21        /* Since 0.5: "Load budget exceeded": the file's records, read
+                                            again for every offset that names them, would cost more time
+                                            or memory to load than its size allows */
 } tarnel_status;
 
 /* The text of a status, as the system reports it; "Unknown status" for any other number (taken as an int,
@@ -98,8 +108,9 @@ typedef enum tarnel_interpolation {
     TARNEL_INTERPOLATION_NONE = 0,   /* the stored frame at or before the position: the player's sound */
     TARNEL_INTERPOLATION_LINEAR = 1, /* a straight line between the two frames around it */
     TARNEL_INTERPOLATION_CUBIC = 2,  /* a 4-point cubic (Catmull-Rom) through the four frames around it */
-    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 16 taps and more, whose cutoff follows the step:
-                                        a sample played above the output rate is band-limited */
+    TARNEL_INTERPOLATION_SINC = 3    /* a windowed sinc of 12 taps at one frame a step, more for larger
+                                        steps (540 at 32 frames a step), whose cutoff follows the step: a
+                                        sample played above the output rate is band-limited */
 } tarnel_interpolation;
 
 /* Since 0.5, tarnel_settings.playback: the rules a song is played by. */
@@ -220,7 +231,9 @@ typedef struct tarnel_song tarnel_song;
 /* Opens a song. On success *song is the new song and TARNEL_OK is returned; on failure *song is NULL.
    NULL settings mean the defaults. A NULL song pointer, or NULL data with a size, is an invalid
    argument. At 44100 Hz the frames are exactly those of tarnel-render; at other rates the song has the
-   same ticks and lasts as many seconds. */
+   same ticks and lasts as many seconds: each tick lasts its 44100 Hz length scaled to the rate, the
+   fraction of a frame it leaves carried to the next, so that the song ends within a frame of where its
+   44100 Hz length puts it. */
 TARNEL_API tarnel_status tarnel_open_memory(const void *data, size_t size, const tarnel_settings *settings,
                                             tarnel_song **song) TARNEL_NOEXCEPT;
 TARNEL_API tarnel_status tarnel_open_file(const char *path, const tarnel_settings *settings,
@@ -233,9 +246,9 @@ TARNEL_API void tarnel_close(tarnel_song *song) TARNEL_NOEXCEPT;
    returns the frames written: fewer than asked only at the end of the last pass, then 0. A pass ends
    where the song comes back to a row it has already played. The buffer holds frame_count frames; those
    past the ones returned may be written too. NULL song or frames: 0.
-   tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats, each
-   the 16-bit sample / 32768 in the player's sound, and in any other sound the mix itself at that scale,
-   neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
+   tarnel_render gives signed 16-bit samples in host byte order; tarnel_render_float gives floats: only
+   in the player's sound (the default) each the 16-bit sample / 32768, and in any other sound the mix
+   itself at that scale, neither rounded nor clipped (it may pass +-1 where the 16-bit samples clip). The two may be mixed in
    one run: they take the same frames in turn. */
 TARNEL_API size_t tarnel_render(tarnel_song *song, int16_t *frames, size_t frame_count) TARNEL_NOEXCEPT;
 TARNEL_API size_t tarnel_render_float(tarnel_song *song, float *frames, size_t frame_count) TARNEL_NOEXCEPT;
@@ -254,15 +267,21 @@ TARNEL_API tarnel_status tarnel_mute_channel(tarnel_song *song, int channel, int
    The frames tarnel_render delivers from the start, all passes: UINT64_MAX when the song never ends
    (repeats -1, or a song that never comes back to a row it played, such as one at speed 0) or would last
    beyond what 64 bits count. It follows from the ticks and the tempo alone: working it out mixes
-   nothing. A NULL song gives 0. */
-TARNEL_API uint64_t tarnel_duration_frames(const tarnel_song *song) TARNEL_NOEXCEPT;
+   nothing. Worked out at the first call and kept in the song (so the song is not const). A NULL song
+   gives 0. */
+TARNEL_API uint64_t tarnel_duration_frames(tarnel_song *song) TARNEL_NOEXCEPT;
 
-/* The first pass ends at *pass_end, and the row the second pass begins with was first played at frame
-   *loop_start of the first pass: played from loop_start to pass_end over and over, the song loops
-   seamlessly (as far as notes sounding across the end allow). TARNEL_ERROR_NO_LOOP when the song never
-   ends a pass, or its second pass begins with a row the first did not play. */
+/* The song's loop, a stretch that repeats exactly: the first pass whose course (its rows, and the speed,
+   tempo and global volume at its start) the next pass repeats, from *loop_start, where it begins, to
+   *loop_end, where the next begins; the passes before it are the intro. Played from loop_start to
+   loop_end over and over, the song plays on as it does (as far as notes sounding across the loop's ends
+   allow). A song that comes back to its start as it began loops over its first pass, from 0; one whose
+   first pass ends in another speed or tempo than it began loops over a later pass, which may lie past
+   the passes that settings.repeats renders. TARNEL_ERROR_NO_LOOP when the song never ends a pass, or
+   its passes never settle into one that repeats. (Until 0.5 the loop was the first pass's stretch from
+   where the second pass picks up to its end, and the second out-parameter was named pass_end.) */
 TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *loop_start,
-                                            uint64_t *pass_end) TARNEL_NOEXCEPT;
+                                            uint64_t *loop_end) TARNEL_NOEXCEPT;
 
 /* Moves to a frame: from there on the frames rendered are, bit for bit, those a render from the start
    gives from that frame on, in every setting, with the mutes in force now (as if they had been in force
@@ -271,7 +290,13 @@ TARNEL_API tarnel_status tarnel_loop_frames(const tarnel_song *song, uint64_t *l
    number of times. A seek into what has been rendered or sought through costs little: the song keeps
    snapshots of its state as it goes (at most 1 MiB of them), restores the nearest before the frame and
    moves on from there without mixing; a seek beyond that costs moving on through the frames between, at
-   a fraction of what rendering them costs. */
+   a fraction of what rendering them costs (a few nanoseconds a frame).
+   Since 0.5 a seek has a bound: it moves on through at most a day of the song's frames (86400 seconds)
+   from where it sets out. A frame farther than that, in a song that goes on (repeats -1, or many
+   passes), is reached through the song's loop when the song's whole state where the loop starts comes
+   again exactly where it ends, every pass of the loop then being the same (found once, by moving
+   through the intro and a few passes of the loop, within the same day of frames); otherwise the seek
+   gives TARNEL_ERROR_SEEK_TOO_FAR and nothing changes. */
 TARNEL_API tarnel_status tarnel_seek_frame(tarnel_song *song, uint64_t frame) TARNEL_NOEXCEPT;
 
 /* Moves to the first time the subsong plays row `row` of order entry `order`, exactly as playing from the
@@ -295,7 +320,9 @@ typedef struct tarnel_position {
     int global_volume; /* 0..128 */
     int voices;        /* voices sounding */
 } tarnel_position;
-TARNEL_API tarnel_status tarnel_get_position(const tarnel_song *song, tarnel_position *position) TARNEL_NOEXCEPT;
+/* At a tick's boundary the next frame's tick is not begun yet: it is begun on the song's state, which is
+   then put back, so the song is not const, though nothing that follows changes. */
+TARNEL_API tarnel_status tarnel_get_position(tarnel_song *song, tarnel_position *position) TARNEL_NOEXCEPT;
 
 /* The songs the order list holds (at least 1). The first is the song as the player plays it, from order
    0. Each further one begins at the first order entry that holds a pattern and that no earlier one
@@ -305,10 +332,12 @@ TARNEL_API tarnel_status tarnel_get_position(const tarnel_song *song, tarnel_pos
    settings.subsong; durations, seeks and positions are then its own. A NULL song gives 0. */
 TARNEL_API int tarnel_subsong_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 
-/* What the song holds. Names are as stored, up to their first 0 byte (all 26 bytes when there is none),
-   with control bytes shown as '?'; the message has its line ends, stored as CR or CR LF, turned into
-   '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL for a NULL song
-   or an index out of range. */
+/* What the song holds. Texts are UTF-8: IT files store them in code page 437 (that of the DOS tracker
+   that wrote them), and each byte of 0x80..0xFF is the letter or sign it is there (0x81 is "\xC3\xBC",
+   u with diaeresis); bytes below 0x20 and 0x7F are shown as '?'. Names are as stored, up to their first
+   0 byte (all 26 bytes when there is none); the message has its line ends, stored as CR or CR LF,
+   turned into '\n', and "" when there is none. A NULL song gives "" and 0; a name by index gives NULL
+   for a NULL song or an index out of range. */
 TARNEL_API const char *tarnel_song_name(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API const char *tarnel_message(const tarnel_song *song) TARNEL_NOEXCEPT;
 /* The numbers of order entries, instruments, samples and patterns in the header. */
@@ -318,8 +347,8 @@ TARNEL_API int tarnel_sample_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 TARNEL_API int tarnel_pattern_count(const tarnel_song *song) TARNEL_NOEXCEPT;
 /* The pattern channels in use: one more than the highest channel that a cell of any pattern fills. */
 TARNEL_API int tarnel_channel_count(const tarnel_song *song) TARNEL_NOEXCEPT;
-/* Names by 0-based index: instruments 0 .. tarnel_instrument_count - 1 (a song that plays its samples
-   directly keeps no instrument names: "" for each), samples 0 .. tarnel_sample_count - 1. */
+/* Names by 0-based index: instruments 0 .. tarnel_instrument_count - 1 (as stored, also in a song that
+   plays its samples directly), samples 0 .. tarnel_sample_count - 1. */
 TARNEL_API const char *tarnel_instrument_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
 TARNEL_API const char *tarnel_sample_name(const tarnel_song *song, int index) TARNEL_NOEXCEPT;
 /* The tracker versions in the header, as stored: the one that wrote the file (created with) and the

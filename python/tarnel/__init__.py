@@ -12,10 +12,10 @@ from ._capi import library as _library
 from ._locate import LibraryError
 from .errors import (CannotOpenError, CannotReadError, CompressedModuleError, CompressedSamplesError, Error,
                      FileError, FolderError, HeaderTooShortError, InternalError, InvalidArgumentError,
-                     InvalidPatternError, InvalidSettingsError, LoadError, MissingFileError, NoLoopError,
-                     NoPermissionError, NoSuchSubsongError, NotAnInstrumentError, NotAnItFileError, NotASampleError,
-                     OldImpulseFormatError, OldInstrumentFormatError, OutOfMemoryError, RowNotPlayedError, Status,
-                     StereoSamplesError)
+                     InvalidPatternError, InvalidSettingsError, LoadBudgetError, LoadError, MissingFileError,
+                     NoLoopError, NoPermissionError, NoSuchSubsongError, NotAnInstrumentError, NotAnItFileError,
+                     NotASampleError, OldImpulseFormatError, OldInstrumentFormatError, OutOfMemoryError,
+                     RowNotPlayedError, SeekTooFarError, Status, StereoSamplesError)
 from .settings import Setting
 from .settings import table as _setting_table
 from .song import Song, open
@@ -39,8 +39,9 @@ def setting_table() -> dict[str, Setting]:
 __all__ = [
     "CannotOpenError", "CannotReadError", "CompressedModuleError", "CompressedSamplesError", "Error", "FileError",
     "FolderError", "HeaderTooShortError", "InternalError", "InvalidArgumentError", "InvalidPatternError",
-    "InvalidSettingsError", "LibraryError", "LoadError", "Loop", "MissingFileError", "NoLoopError",
-    "NoPermissionError", "NoSuchSubsongError", "NotAnInstrumentError", "NotAnItFileError", "NotASampleError",
-    "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError", "Position", "RowNotPlayedError",
-    "Setting", "Song", "Status", "StereoSamplesError", "__version__", "library_version", "open", "setting_table",
+    "InvalidSettingsError", "LibraryError", "LoadBudgetError", "LoadError", "Loop", "MissingFileError",
+    "NoLoopError", "NoPermissionError", "NoSuchSubsongError", "NotAnInstrumentError", "NotAnItFileError",
+    "NotASampleError", "OldImpulseFormatError", "OldInstrumentFormatError", "OutOfMemoryError", "Position",
+    "RowNotPlayedError", "SeekTooFarError", "Setting", "Song", "Status", "StereoSamplesError", "__version__",
+    "library_version", "open", "setting_table",
 ]

@@ -360,6 +360,22 @@ def _info(song: _song.Song, open_subsong: Callable[[int], Optional[_song.Song]])
     return text
 
 
+def _through_the_loop(source: _Source, options: Options, song: _song.Song) -> tuple[_song.Song, int]:
+    """With --loop-chunk the song renders through its loop's end, with passes beyond those asked for when
+    the loop lies after them (each more pass ends later), so that the chunk lies inside the file: the
+    song, and the repeats it renders."""
+    repeats = options.value("repeats")
+    try:
+        loop = song.loop()
+    except Error:
+        return song, repeats
+    while song.duration_frames is not None and song.duration_frames < loop.end:
+        song.close()
+        repeats += 1
+        song = source.open(options, options.mutes, repeats=repeats)
+    return song, repeats
+
+
 def _plan(song: _song.Song, options: Options) -> Optional[_Plan]:
     """What is written, or None after the line that refuses a start at or past the song's end."""
     plan = _Plan(song.sample_rate, song.channels, "float" in options.switches)
@@ -483,6 +499,9 @@ def run(options: Options) -> int:
         assert failure is not None
         _report_load_failure(options, source, failure)
         return EXIT_FAILED
+    repeats = options.value("repeats")
+    if "loop_chunk" in options.switches:
+        song, repeats = _through_the_loop(source, options, song)
     with song:
         plan = _plan(song, options)
         if plan is None:
@@ -499,7 +518,8 @@ def run(options: Options) -> int:
                  f"{output or 'standard output'}\n")
     for channel in stems:
         path = _stem_path(output, channel)
-        with source.open(options, [c for c in range(_capi.PATTERN_CHANNELS) if c != channel]) as stem:
+        with source.open(options, [c for c in range(_capi.PATTERN_CHANNELS) if c != channel],
+                         repeats=repeats) as stem:
             if not _render_into(stem, plan, path):
                 return EXIT_FAILED
         report.write(f"Rendered {song_time(plan.frames, plan.rate)} ({count(plan.frames)} frames) to {path}\n")

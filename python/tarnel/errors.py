@@ -33,6 +33,8 @@ class Status(enum.IntEnum):
     NO_SUCH_SUBSONG = 17
     ROW_NOT_PLAYED = 18
     NO_LOOP = 19
+    SEEK_TOO_FAR = 20
+    LOAD_BUDGET = 21
 
 
 class Error(Exception):
@@ -191,9 +193,21 @@ class RowNotPlayedError(Error):
 
 
 class NoLoopError(Error):
-    """The song never ends a pass, or its second pass begins with a row the first did not play."""
+    """The song never ends a pass, or its passes never settle into one that repeats."""
 
     status = Status.NO_LOOP
+
+
+class LoadBudgetError(LoadError):
+    """The file's records would cost more to load than its size allows."""
+
+    status = Status.LOAD_BUDGET
+
+
+class SeekTooFarError(Error):
+    """The frame sought lies farther than a seek may move on."""
+
+    status = Status.SEEK_TOO_FAR
 
 
 def _classes_by_status(base: type[Error]) -> dict[int, type[Error]]:

@@ -24,8 +24,8 @@ _RENDERERS: dict[np.dtype[Any], tuple[str, Any]] = {
     np.dtype(np.int16): ("tarnel_render", ctypes.c_int16),
     np.dtype(np.float32): ("tarnel_render_float", ctypes.c_float),
 }
-# Texts as the tracker showed them: it ran on DOS, and every byte has a character in code page 437.
-_TEXT_ENCODING = "cp437"
+# The library gives its texts as UTF-8, made from the code page 437 of the DOS tracker that wrote them.
+_TEXT_ENCODING = "utf-8"
 # What info() holds: the song's attributes of these names.
 _INFO = ("name", "message", "order_count", "instrument_count", "sample_count", "pattern_count", "channel_count",
          "instrument_names", "sample_names", "created_with", "compatible_with", "sample_rate", "channels",
@@ -111,7 +111,8 @@ class Song:
 
     def render(self, frames: int | None = None, dtype: Any = "int16") -> np.ndarray:
         """The next frames, as an array of shape (frames, channels): int16 samples, or float32 ones (each
-        the 16-bit sample / 32768). Fewer frames than asked only at the end of the last pass; with frames
+        the 16-bit sample / 32768 in the default sound only; in any other the mix itself at that scale,
+        neither rounded nor clipped). Fewer frames than asked only at the end of the last pass; with frames
         None, all the rest of the song (which must end). The array holds no more than the song still
         gives."""
         dtype = np.dtype(dtype)
@@ -168,7 +169,7 @@ class Song:
         return math.inf if frames is None else frames / self.sample_rate
 
     def loop(self) -> Loop:
-        """Where the first pass loops (NoLoopError when it does not)."""
+        """The song's loop (NoLoopError when it has none)."""
         start, end = ctypes.c_uint64(), ctypes.c_uint64()
         check(self._call("tarnel_loop_frames", ctypes.byref(start), ctypes.byref(end)))
         return Loop(start.value, end.value)

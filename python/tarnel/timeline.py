@@ -1,4 +1,4 @@
-"""Where a song stands, and where its first pass loops: frames counted from the start of the subsong,
+"""Where a song stands, and where it loops: frames counted from the start of the subsong,
 across passes."""
 
 from __future__ import annotations
@@ -32,8 +32,9 @@ class Position:
 
 @dataclass(frozen=True)
 class Loop:
-    """The first pass ends at frame ``end``, and the row the second pass begins with was first played at
-    frame ``start``: played from start to end over and over, the song loops seamlessly."""
+    """The song's loop, a stretch that repeats exactly: the first pass whose course (its rows, and the
+    speed, tempo and global volume at its start) the next pass repeats, from frame ``start`` to ``end``.
+    The passes before it are the intro; it may lie past the passes that ``repeats`` renders."""
 
     start: int
     end: int

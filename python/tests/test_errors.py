@@ -38,6 +38,8 @@ STATUSES = [
     (tarnel.Status.NO_SUCH_SUBSONG, "No such subsong", tarnel.NoSuchSubsongError),
     (tarnel.Status.ROW_NOT_PLAYED, "The row is not played", tarnel.RowNotPlayedError),
     (tarnel.Status.NO_LOOP, "The song does not loop", tarnel.NoLoopError),
+    (tarnel.Status.SEEK_TOO_FAR, "The frame is too far to seek", tarnel.SeekTooFarError),
+    (tarnel.Status.LOAD_BUDGET, "Load budget exceeded", tarnel.LoadBudgetError),
 ]
 CLASS_OF_TEXT = {text: error_class for _, text, error_class in STATUSES}
 
@@ -47,7 +49,8 @@ def test_every_status_has_its_class_and_text(status: tarnel.Status, text: str, e
     error = error_for(status)
     assert type(error) is error_class and isinstance(error, tarnel.Error)
     assert error.status is status and error.text == text and str(error) == text
-    assert isinstance(error, tarnel.LoadError) == (status <= tarnel.Status.INVALID_PATTERN)
+    refusals = (tarnel.Status.LOAD_BUDGET,)
+    assert isinstance(error, tarnel.LoadError) == (status <= tarnel.Status.INVALID_PATTERN or status in refusals)
 
 
 def test_every_status_of_the_library_is_listed() -> None:
@@ -143,6 +146,8 @@ FAILURES = {
     "order-another-subsong-plays": (with_song("subsongs.it", lambda s: s.seek_order_row(2, 0), subsong=2),
                                     tarnel.RowNotPlayedError, "order 2, row 0"),
     "loop-of-a-song-that-never-ends-a-pass": (with_song("endless.it", lambda s: s.loop()), tarnel.NoLoopError, ""),
+    "seek-farther-than-a-day-without-a-loop": (with_song("endless.it", lambda s: s.seek_frame(2**40)),
+                                               tarnel.SeekTooFarError, "a seek to frame 1099511627776"),
 }
 
 

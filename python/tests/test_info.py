@@ -16,7 +16,7 @@ from tarnel import settings as settings_table
 
 TUNE_INFO = {
     "name": "tarnel test tune",
-    "message": "Tarnel's test tune\nmade by the fixture writer",
+    "message": "Tarnel's test tune\nmade by the fixture writer: \u00fc \u00a2 \u00df",
     "order_count": 4,
     "instrument_count": 3,
     "sample_count": 3,

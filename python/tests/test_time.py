@@ -54,9 +54,10 @@ def test_render_allocates_no_more_than_the_song_still_gives(asked: int) -> None:
         assert opened.render(asked).shape == (0, 2)
 
 
-def test_the_loop_is_where_the_second_pass_picks_up() -> None:
+# The first pass (orders 0, 1, 2) is the intro; the second (orders 1, 2) is what every later one repeats.
+def test_the_loop_is_the_first_pass_that_the_next_repeats() -> None:
     with tarnel.open(song("tune.it")) as opened:
-        assert opened.loop() == tarnel.Loop(start=PATTERN, end=3 * PATTERN)
+        assert opened.loop() == tarnel.Loop(start=3 * PATTERN, end=5 * PATTERN)
 
 
 def test_seeks_give_the_frames_from_there(tarnel_render) -> None:

@@ -105,6 +105,26 @@ ItSong SongWithMessage() {
     return song;
 }
 
+// A song whose one pass, a pattern of 32 rows at speed 1 with a note on every fourth, lasts less than a
+// second, with the bytes that the C API's target reads its settings from after it (it ignores what
+// follows the song's records): the default sound, no mute, and the last byte asking for 44,100 Hz,
+// stereo and a song that loops for ever, which the target then seeks far into, through the loop.
+std::vector<uint8_t> EndlessShortLoop() {
+    ItSong song;
+    song.speed = 1;
+    song.samples = {LoopedSample(false)};
+    ItPattern pattern;
+    pattern.rowCount = 32;
+    for (int row = 0; row < 32; row += 4) pattern.cells.push_back({row, 0, 60 + row / 4, 1, 48, -1, -1});
+    song.patterns = {pattern};
+    std::vector<uint8_t> bytes = BuildItFile(song);
+    // The sound, the seek, the mute (none), the settings; the loader's road takes an even length plainly.
+    const std::vector<uint8_t> settings = {0x00, 0x37, 0x7F, 0x08};
+    if ((bytes.size() + settings.size()) % 2 == 1) bytes.push_back(0);
+    bytes.insert(bytes.end(), settings.begin(), settings.end());
+    return bytes;
+}
+
 // A wave that rises and falls with a little noise, the same on every run: it needs every width.
 std::vector<int16_t> Wave(size_t frames, int amplitude) {
     std::vector<int16_t> values(frames);
@@ -164,6 +184,7 @@ TestFiles SeedFiles(const std::vector<std::string>&) {
         {"instruments-effects-q-y", BuildItFile(EffectSong(18, true)), false},
         {"pattern-jumps", BuildItFile(PatternJumps()), false},
         {"message-fast-tempo", BuildItFile(SongWithMessage()), false},
+        {"endless-loop-of-a-second-sought-far-into", EndlessShortLoop(), false},
         {"compressed-8bit-samples", BuildItFile(CompressedSong(false, false, false)), true},
         {"compressed-16bit-twice-summed-samples", BuildItFile(CompressedSong(true, true, false)), true},
         {"compressed-8bit-stereo-samples", BuildItFile(CompressedSong(false, true, true)), true},

@@ -6,8 +6,9 @@
 // internal error or a status of no part of the API is turned into a crash, as is a render that gives
 // more than was asked, a float outside -1..1 in the default sound (one that is not finite in the others,
 // whose floats are not clipped), a length that differs from the frames a render gives, a seek that
-// lands anywhere but where it was asked, or frames after a seek that follows a mid-song mute other than
-// those of a render from the start with the same mutes.
+// lands anywhere but where it was asked, frames after a seek that follows a mid-song mute other than
+// those of a render from the start with the same mutes, or a seek far into an endless song that lands
+// through its loop on other frames than the loop's own.
 
 #include <tarnel/tarnel.h>
 
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,7 +52,7 @@ void ReadEverything(const tarnel_song* song) {
 uint8_t ByteFromTheEnd(const uint8_t* data, size_t size, size_t back) { return size > back ? data[size - 1 - back] : 0; }
 
 // Where the position says the song stands, checked to be in range.
-uint64_t FrameNow(const tarnel_song* song) {
+tarnel_position PositionNow(tarnel_song* song) {
     tarnel_position position;
     position.struct_size = sizeof position;
     if (tarnel_get_position(song, &position) != TARNEL_OK) Fail("no position");
@@ -58,13 +60,16 @@ uint64_t FrameNow(const tarnel_song* song) {
         position.tick > 255 || position.global_volume < 0 || position.global_volume > 255 || position.voices < 0 ||
         position.voices > 128 || position.pass < 0)
         Fail("a position out of range");
-    return position.frame;
+    return position;
+}
+
+uint64_t FrameNow(tarnel_song* song) { return PositionNow(song).frame;
 }
 
 // The frames a fresh song, opened alike with the channels of `mask` muted from the start, renders from
-// `frame` on equal `expected`.
+// `frame` on equal `expected`; else the failure `what`.
 void ExpectAsFromTheStart(const uint8_t* data, size_t size, const tarnel_settings& settings, uint64_t mask,
-                          uint64_t frame, const std::vector<int16_t>& expected) {
+                          uint64_t frame, const std::vector<int16_t>& expected, const char* what) {
     tarnel_song* straight = nullptr;
     if (tarnel_open_memory(data, size, &settings, &straight) != TARNEL_OK) Fail("a second open refused");
     for (int ch = 0; ch < 64; ++ch)
@@ -79,7 +84,7 @@ void ExpectAsFromTheStart(const uint8_t* data, size_t size, const tarnel_setting
     frames.resize(expected.size());
     frames.resize(samplesPerFrame * tarnel_render(straight, frames.data(), expected.size() / samplesPerFrame));
     tarnel_close(straight);
-    if (frames != expected) Fail("a seek after a mute renders other frames than a render from the start");
+    if (frames != expected) Fail(what);
 }
 
 }  // namespace
@@ -120,14 +125,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tarnel_subsong_count(song) < 1 || settings.subsong >= tarnel_subsong_count(song)) Fail("a subsong not counted");
     const uint64_t length = tarnel_duration_frames(song);
     if ((settings.repeats == -1) != (length == UINT64_MAX) && length != UINT64_MAX) Fail("an endless song's length");
-    uint64_t loopStart = 0, passEnd = 0;
-    if (tarnel_loop_frames(song, &loopStart, &passEnd) == TARNEL_OK && (loopStart >= passEnd || passEnd > length))
-        Fail("a loop outside the song");
+    uint64_t loopStart = 0, loopEnd = 0;
+    const bool loops = tarnel_loop_frames(song, &loopStart, &loopEnd) == TARNEL_OK;
+    if (loops && loopStart >= loopEnd) Fail("a loop of no frames");
     // A channel (0..63, or one beyond) muted from the start, and another one muted on the way.
     if (tarnel_mute_channel(song, mute & 0x7F, 1) != ((mute & 0x7F) < 64 ? TARNEL_OK : TARNEL_ERROR_INVALID_ARGUMENT))
         Fail("a mute of the wrong status");
     uint64_t mask = (mute & 0x7F) < 64 ? uint64_t(1) << (mute & 0x7F) : 0;
     bool checkAfterSeek = false;
+    std::vector<std::pair<int, int>> seen;  // rows of order entries that the song stood in
     const int samplesPerFrame = tarnel_output_channels(song);
     std::vector<int16_t> frames(2 * kCallSizes[2]);
     std::vector<float> floats(2 * kCallSizes[2]);
@@ -165,14 +171,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::vector<int16_t> after(size_t(samplesPerFrame) * kCallSizes[1]);
                 after.resize(size_t(samplesPerFrame) * tarnel_render(song, after.data(), kCallSizes[1]));
                 ExpectAsFromTheStart(data, size, settings, mask, FrameNow(song) - after.size() / size_t(samplesPerFrame),
-                                     after);
+                                     after, "a seek after a mute renders other frames than a render from the start");
                 rendered += after.size() / size_t(samplesPerFrame);
             }
         } else if (call % 7 == 5) {
-            const tarnel_status moved = tarnel_seek_order_row(song, seek % 8, int(mute % 70));
-            if (moved != TARNEL_OK && moved != TARNEL_ERROR_ROW_NOT_PLAYED) Fail("a row seek of the wrong status");
+            // To a row the render has passed, which the song played first no later, so that the seek stays
+            // within what has been rendered (a row of a long first pass may lie millions of frames on,
+            // which the sanitizers' pace makes seconds); or to one past every pattern's rows.
+            const bool played = (mute & 1) == 0 && !seen.empty();
+            const std::pair<int, int> row = played ? seen[seek % seen.size()] : std::make_pair(seek % 8, 200 + mute % 56);
+            const tarnel_status moved = tarnel_seek_order_row(song, row.first, row.second);
+            const tarnel_position at = PositionNow(song);
+            if (moved == TARNEL_OK ? !played || at.order != row.first || at.row != row.second || at.tick != 0
+                                   : moved != TARNEL_ERROR_ROW_NOT_PLAYED)
+                Fail("a row seek of the wrong status, or to elsewhere");
         }
-        FrameNow(song);
+        const tarnel_position now = PositionNow(song);
+        if (now.row >= 0 && seen.size() < 64) seen.emplace_back(now.order, now.row);
+    }
+    // A seek far past what any render reaches, into a song that never ends and whose loop ends within a
+    // second (so that finding the loop and rendering up to its sixth pass stay quick): it lands through
+    // the loop, on the frames the same point of the loop gives a few passes in, or is refused, nothing
+    // moving.
+    if (loops && length == UINT64_MAX && loopEnd <= uint64_t(settings.sample_rate)) {
+        const uint64_t before = FrameNow(song);
+        const uint64_t target = (uint64_t(1) << 40) + seek;
+        const tarnel_status far = tarnel_seek_frame(song, target);
+        if (far == TARNEL_ERROR_SEEK_TOO_FAR) {
+            if (FrameNow(song) != before) Fail("a refused seek moved");
+        } else if (far != TARNEL_OK || FrameNow(song) != target) {
+            Fail("a far seek of the wrong status, or to elsewhere");
+        } else {
+            const uint64_t period = loopEnd - loopStart;
+            std::vector<int16_t> after(size_t(samplesPerFrame) * kCallSizes[1]);
+            after.resize(size_t(samplesPerFrame) * tarnel_render(song, after.data(), kCallSizes[1]));
+            ExpectAsFromTheStart(data, size, settings, mask, loopStart + 5 * period + (target - loopStart) % period,
+                                 after, "a far seek through the loop renders other frames than the loop's own");
+        }
     }
     tarnel_close(song);
     return 0;

@@ -52,16 +52,17 @@ std::vector<uint8_t> LoopingSongWithoutNotesOf(int channel) {
     return BuildItFile(song);
 }
 
-// Every field the API tells of, set: a message of three lines ended by CR, CR LF and LF, names holding
-// control bytes, names of all 26 bytes with no 0, two patterns whose cells reach channel 9, the
-// tracker versions.
-std::vector<uint8_t> InfoSong() {
+// Every field the API tells of, set: a message of three lines ended by CR, CR LF and LF, texts holding
+// control bytes and letters and signs of code page 437 (0x81 u with diaeresis, 0x9B cent, 0xB1 a shade,
+// 0xE1 sharp s, 0xFF no-break space), names of all 26 bytes with no 0, two patterns whose cells reach
+// channel 9, the tracker versions; the same in sample mode, whose instruments' names are stored too.
+std::vector<uint8_t> InfoSong(bool useInstruments) {
     ItSong song;
-    song.name = std::string("a\x01" "b\x7F" "c");
-    song.useInstruments = true;
+    song.name = std::string("a\x01" "b\x7F" "c\xFF");
+    song.useInstruments = useInstruments;
     song.createdWithVersion = 0x0217;
     song.compatibleVersion = 0x0214;
-    const std::string message = "first\rsecond\r\nthird\nlast";
+    const std::string message = "first\rs\x81" "cond\r\nthird\x1B\xB1\nlast\xE1";
     song.message.assign(message.begin(), message.end());
     ItInstrument first;
     first.name = "lead\x1B[31m";
@@ -113,7 +114,8 @@ TestFiles ApiFiles(const std::vector<std::string>& folders) {
     files.files.insert(files.files.end(), {
         {0, "song.it", song},
         {0, "song2.it", PlayedSongBytes()},
-        {0, "info.it", InfoSong()},
+        {0, "info.it", InfoSong(true)},
+        {0, "info-samples.it", InfoSong(false)},
         {0, "subsongs.it", SubsongsSongBytes()},
         {0, "endless.it", EndlessSongBytes()},
         {0, "compressed.it", compressed},

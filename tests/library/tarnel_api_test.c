@@ -177,6 +177,8 @@ static void test_every_status_has_its_text(void) {
         {TARNEL_ERROR_NO_SUCH_SUBSONG, "No such subsong"},
         {TARNEL_ERROR_ROW_NOT_PLAYED, "The row is not played"},
         {TARNEL_ERROR_NO_LOOP, "The song does not loop"},
+        {TARNEL_ERROR_SEEK_TOO_FAR, "The frame is too far to seek"},
+        {TARNEL_ERROR_LOAD_BUDGET, "Load budget exceeded"},
     };
     size_t i;
     for (i = 0; i < sizeof texts / sizeof texts[0]; ++i) {
@@ -186,7 +188,7 @@ static void test_every_status_has_its_text(void) {
     }
     {
         /* Any number of no status, as an int. */
-        const int others[] = {20, 32, 999, -1, INT_MIN, INT_MAX};
+        const int others[] = {22, 32, 999, -1, INT_MIN, INT_MAX};
         for (i = 0; i < sizeof others / sizeof others[0]; ++i)
             CHECK(strcmp(tarnel_status_text(others[i]), "Unknown status") == 0, "status %d: %s", others[i],
                   tarnel_status_text(others[i]));
@@ -605,22 +607,32 @@ static void test_null_arguments(void) {
     tarnel_close(song);
 }
 
+/* The texts are UTF-8 from code page 437, control bytes shown as '?'; in sample mode too, whose
+   instruments' names are as stored. */
 static void test_what_a_song_holds(void) {
-    tarnel_song *song = open_song("info.it", 44100, 0, 0);
-    CHECK(strcmp(tarnel_song_name(song), "a?b?c") == 0, "name \"%s\"", tarnel_song_name(song));
-    CHECK(strcmp(tarnel_message(song), "first\nsecond\nthird\nlast") == 0, "message \"%s\"", tarnel_message(song));
+    static const char *const files[] = {"info.it", "info-samples.it"};
+    tarnel_song *song;
+    int k;
+    for (k = 0; k < 2; ++k) {
+        song = open_song(files[k], 44100, 0, 0);
+        CHECK(strcmp(tarnel_song_name(song), "a?b?c\xC2\xA0") == 0, "%s: name \"%s\"", files[k], tarnel_song_name(song));
+        CHECK(strcmp(tarnel_message(song), "first\ns\xC3\xBC" "cond\nthird?\xE2\x96\x92\nlast\xC3\x9F") == 0,
+              "%s: message \"%s\"", files[k], tarnel_message(song));
+        CHECK(tarnel_instrument_count(song) == 2 && strcmp(tarnel_instrument_name(song, 0), "lead?[31m") == 0 &&
+                  strcmp(tarnel_instrument_name(song, 1), "IIIIIIIIIIIIIIIIIIIIIIIIII") == 0,
+              "%s: instruments \"%s\", \"%s\"", files[k], tarnel_instrument_name(song, 0), tarnel_instrument_name(song, 1));
+        CHECK(strcmp(tarnel_sample_name(song, 1), "bass\xC2\xA2") == 0, "%s: sample 1 \"%s\"", files[k],
+              tarnel_sample_name(song, 1));
+        tarnel_close(song);
+    }
+    song = open_song("info.it", 44100, 0, 0);
     CHECK(tarnel_order_count(song) == 3 && tarnel_instrument_count(song) == 2 && tarnel_sample_count(song) == 2 &&
               tarnel_pattern_count(song) == 2,
           "counts %d %d %d %d", tarnel_order_count(song), tarnel_instrument_count(song), tarnel_sample_count(song),
           tarnel_pattern_count(song));
     CHECK(tarnel_channel_count(song) == 10, "channels %d", tarnel_channel_count(song));
-    CHECK(strcmp(tarnel_instrument_name(song, 0), "lead?[31m") == 0, "instrument 0 \"%s\"",
-          tarnel_instrument_name(song, 0));
-    CHECK(strcmp(tarnel_instrument_name(song, 1), "IIIIIIIIIIIIIIIIIIIIIIIIII") == 0, "instrument 1 \"%s\"",
-          tarnel_instrument_name(song, 1));
     CHECK(strcmp(tarnel_sample_name(song, 0), "SSSSSSSSSSSSSSSSSSSSSSSSSS") == 0, "sample 0 \"%s\"",
           tarnel_sample_name(song, 0));
-    CHECK(strcmp(tarnel_sample_name(song, 1), "bass?") == 0, "sample 1 \"%s\"", tarnel_sample_name(song, 1));
     CHECK(tarnel_instrument_name(song, -1) == NULL && tarnel_instrument_name(song, 2) == NULL &&
               tarnel_sample_name(song, -1) == NULL && tarnel_sample_name(song, 2) == NULL &&
               tarnel_sample_name(song, INT_MIN) == NULL,
@@ -835,7 +847,7 @@ static void test_mutes(void) {
 
 enum { kPatternFrames = 32 * 3 * 882 }; /* 32 rows at speed 3, ticks of 882 frames at tempo 125 */
 
-static tarnel_position position_of(const tarnel_song *song) {
+static tarnel_position position_of(tarnel_song *song) {
     tarnel_position position;
     memset(&position, 0x55, sizeof position);
     position.struct_size = sizeof position;
@@ -850,13 +862,14 @@ static void test_time(void) {
     const frames_t three = expected_frames("song-3.raw", 2);
     static const uint64_t seeks[] = {0, 1, 200000, 3 * kPatternFrames - 5, 100, 5 * kPatternFrames + 7, 0};
     tarnel_song *song = open_song("song.it", 44100, 2, 0);
-    uint64_t loop_start = 0, pass_end = 0;
+    uint64_t loop_start = 0, loop_end = 0;
     size_t i;
     CHECK(tarnel_duration_frames(song) == three.frames, "three passes: %llu frames, rendered %lu",
           (unsigned long long)tarnel_duration_frames(song), (unsigned long)three.frames);
-    CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == kPatternFrames &&
-              pass_end == 3 * kPatternFrames && pass_end == one.frames,
-          "loop %llu..%llu", (unsigned long long)loop_start, (unsigned long long)pass_end);
+    /* The first pass is the intro; the second, orders 1 and 2, the loop that every later one repeats. */
+    CHECK(tarnel_loop_frames(song, &loop_start, &loop_end) == TARNEL_OK && loop_start == one.frames &&
+              loop_start == 3 * kPatternFrames && loop_end == 5 * kPatternFrames,
+          "loop %llu..%llu", (unsigned long long)loop_start, (unsigned long long)loop_end);
     for (i = 0; i < sizeof seeks / sizeof seeks[0]; ++i) {
         int16_t window[2 * 1000];
         size_t got;
@@ -879,6 +892,15 @@ static void test_time(void) {
     tarnel_close(song);
     song = open_song("song.it", 44100, -1, 0);
     CHECK(tarnel_duration_frames(song) == UINT64_MAX, "an endless song has a length");
+    tarnel_close(song);
+    /* A song at speed 0 has no loop: a seek farther than a day from where it stands is refused, and
+       nothing moves. */
+    song = open_song("endless.it", 44100, 0, 0);
+    CHECK(tarnel_seek_frame(song, 1000) == TARNEL_OK &&
+              tarnel_seek_frame(song, (uint64_t)1 << 40) == TARNEL_ERROR_SEEK_TOO_FAR &&
+              tarnel_seek_frame(song, 1000 + 86400ull * 44100 + 1) == TARNEL_ERROR_SEEK_TOO_FAR &&
+              position_of(song).frame == 1000,
+          "far seeks into a song without a loop: at %llu", (unsigned long long)position_of(song).frame);
     tarnel_close(song);
     free(one.samples);
     free(three.samples);
@@ -928,15 +950,15 @@ static void test_subsongs(void) {
     CHECK(tarnel_subsong_count(song) == 3, "%d subsongs", tarnel_subsong_count(song));
     tarnel_close(song);
     for (k = 0; k < 3; ++k) {
-        uint64_t loop_start = 1, pass_end = 0;
+        uint64_t loop_start = 1, loop_end = 0;
         frames_t rendered;
         settings.subsong = k;
         song = open_path_with(path_of("subsongs.it"), &settings);
         CHECK(position_of(song).order == first_orders[k], "subsong %d starts at order %d", k, position_of(song).order);
         CHECK(tarnel_duration_frames(song) == lengths[k], "subsong %d lasts %llu frames", k,
               (unsigned long long)tarnel_duration_frames(song));
-        CHECK(tarnel_loop_frames(song, &loop_start, &pass_end) == TARNEL_OK && loop_start == 0 && pass_end == lengths[k],
-              "subsong %d loops %llu..%llu", k, (unsigned long long)loop_start, (unsigned long long)pass_end);
+        CHECK(tarnel_loop_frames(song, &loop_start, &loop_end) == TARNEL_OK && loop_start == 0 && loop_end == lengths[k],
+              "subsong %d loops %llu..%llu", k, (unsigned long long)loop_start, (unsigned long long)loop_end);
         rendered = render_all(song, kOneBigCall, 1, 4 * kPatternFrames);
         CHECK(rendered.frames == lengths[k], "subsong %d renders %lu frames", k, (unsigned long)rendered.frames);
         /* The third jumps into the second's part: order 4. */

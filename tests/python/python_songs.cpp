@@ -81,7 +81,8 @@ std::vector<uint8_t> TuneBytes() {
     song.useInstruments = true;
     song.createdWithVersion = 0x0217;
     song.compatibleVersion = 0x0214;
-    const std::string message = "Tarnel's test tune\rmade by the fixture writer";
+    // Bytes of code page 437 too: 0x81 u with diaeresis, 0x9B cent, 0xE1 sharp s.
+    const std::string message = "Tarnel's test tune\rmade by the fixture writer: \x81 \x9B \xE1";
     song.message.assign(message.begin(), message.end());
     song.samples = {LoopedWave("sine", 32, [](double x) { return std::sin(2 * kPi * x); }),
                     LoopedWave("saw", 64, [](double x) { return 2 * x - 1; }), FadingNoise("noise", 3000)};

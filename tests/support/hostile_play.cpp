@@ -35,6 +35,10 @@ const char* const kSystemMessages[] = {
     "This output format is not supported (Try another sampling rate?)",
     "Audio device already in use",
     "Can't open audio device",
+    // The load budget's, for files whose records cost more than their size allows.
+    "Load budget exceeded by the instruments",
+    "Load budget exceeded by the samples",
+    "Load budget exceeded by the patterns",
 };
 
 // Frames mixed per MixBytes call: short enough that the tick count is reached within a tick or two.

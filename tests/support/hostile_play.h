@@ -11,7 +11,8 @@
 
 #include "loaders/load_options.h"
 
-// Every message the system raises on a load or device failure, as the play loop prints it.
+// Every message the system raises on a load or device failure, as the play loop prints it, and those
+// of the load's budget.
 bool IsSystemMessage(const char* message);
 
 struct HostilePlayResult {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/play/playback.h"
+#include "tools/play/playback_thread.h"
 #include "tools/play/song_card.h"
 
 // Everything the screen's block shows.

@@ -10,7 +10,7 @@
 #include "tools/play/play_block.h"
 #include "tools/play/play_controller.h"
 #include "tools/play/play_signals.h"
-#include "tools/play/playback.h"
+#include "tools/play/playback_thread.h"
 #include "tools/play/playlist.h"
 #include "tools/play/terminal_screen.h"
 #include "tools/render/progress.h"
@@ -35,7 +35,7 @@ std::string PlainLine(const SongCard& song, size_t fileCount) {
 
 class PlaySession {
 public:
-    PlaySession(PlayController& controllerIn, Playback& playbackIn, AudioOutput& outputIn)
+    PlaySession(PlayController& controllerIn, PlaybackThread& playbackIn, AudioOutput& outputIn)
         : controller(controllerIn), playback(playbackIn), output(outputIn) {}
 
     // Without a terminal: a line as each file starts, problems as they come. The signal that ended it,
@@ -108,7 +108,7 @@ private:
     }
 
     PlayController& controller;
-    Playback& playback;
+    PlaybackThread& playback;
     AudioOutput& output;
     int volume = 100;
     size_t reported = 0;
@@ -130,7 +130,7 @@ int RunPlay(const PlayOptions& options) {
         PrintProblem(deviceProblem);
         return kPlayExitFailed;
     }
-    Playback playback(output);
+    PlaybackThread playback(output);
     PlayController controller(playlist.files, options, output.Channels(), playback);
     for (const std::string& problem : playlist.problems) controller.AddProblem(problem);
     PlaySession session(controller, playback, output);

@@ -11,7 +11,7 @@ constexpr int64_t kLongSeekSeconds = 30;
 }  // namespace
 
 PlayController::PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channels,
-                               Playback& playbackIn)
+                               PlaybackThread& playbackIn)
     : files(std::move(filesIn)), options(optionsIn), playback(playbackIn) {
     options.settings.channels = channels;
 }

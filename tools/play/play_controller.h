@@ -9,7 +9,7 @@
 
 #include "tools/play/key_actions.h"
 #include "tools/play/play_options.h"
-#include "tools/play/playback.h"
+#include "tools/play/playback_thread.h"
 #include "tools/play/song_card.h"
 
 // The listener's side of playback, on the main thread: it opens the files of the list, hands each
@@ -19,7 +19,7 @@ class PlayController {
 public:
     // Every file is opened with the options' settings, in the output's channels.
     PlayController(std::vector<std::string> filesIn, const PlayOptions& optionsIn, int channels,
-                   Playback& playbackIn);
+                   PlaybackThread& playbackIn);
 
     // Opens the first file that can be played and hands it over; false when none can.
     bool Begin();
@@ -51,7 +51,7 @@ private:
 
     std::vector<std::string> files;
     PlayOptions options;
-    Playback& playback;
+    PlaybackThread& playback;
     std::map<uint64_t, SongCard> cards;
     std::vector<std::string> problems;
     uint64_t lastId = 0;

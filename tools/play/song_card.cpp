@@ -1,6 +1,6 @@
 #include "tools/play/song_card.h"
 
-SongCard ReadSongCard(const tarnel_song* song) {
+SongCard ReadSongCard(tarnel_song* song) {
     SongCard card;
     card.songName = tarnel_song_name(song);
     card.message = tarnel_message(song);

@@ -25,4 +25,4 @@ struct SongCard {
     uint64_t loopEnd = 0;
 };
 
-SongCard ReadSongCard(const tarnel_song* song);
+SongCard ReadSongCard(tarnel_song* song);

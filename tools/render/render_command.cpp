@@ -9,6 +9,7 @@
 
 #include <tarnel/tarnel.h>
 
+#include "loaders/display_text.h"
 #include "loaders/song_summary.h"
 #include "tools/render/console_platform.h"
 #include "tools/render/module_source.h"
@@ -72,11 +73,12 @@ SongHandle ReportLoadFailure(const RenderOptions& options, const ModuleSource& s
     return song;
 }
 
-// The loader's four lines, on standard error when the WAV goes to standard output.
+// The loader's four lines, on standard error when the WAV goes to standard output. The summary shows the
+// name's bytes as the player does, not the library's UTF-8.
 void PrintSummary(FILE* out, const tarnel_song& song) {
-    const char* stored = tarnel_song_name(&song);
+    const std::string stored = Cp437FromUtf8(tarnel_song_name(&song));
     char name[26] = {};
-    std::memcpy(name, stored, std::min(std::strlen(stored), sizeof name));
+    std::memcpy(name, stored.data(), std::min(stored.size(), sizeof name));
     PrintSongSummary(out, name, uint16_t(tarnel_order_count(&song)), uint16_t(tarnel_instrument_count(&song)),
                      uint16_t(tarnel_sample_count(&song)));
 }
@@ -105,6 +107,20 @@ std::vector<uint8_t> LoopChunk(tarnel_song& song, const RenderPlan& plan) {
         return {};
     }
     return BuildSamplerChunk(rate, uint32_t(loopStart - plan.first), uint32_t(loopEnd - plan.first));
+}
+
+// With --loop-chunk the song is rendered through its loop's end, with passes beyond those asked for when
+// the loop lies after them (each more pass ends later), so that the chunk lies inside the file; the
+// options then ask for those passes.
+SongHandle ThroughTheLoop(const ModuleSource& source, RenderOptions& options, SongHandle song) {
+    uint64_t loopStart = 0, loopEnd = 0;
+    if (tarnel_loop_frames(song.get(), &loopStart, &loopEnd) != TARNEL_OK) return song;
+    while (song && tarnel_duration_frames(song.get()) < loopEnd) {
+        ++options.settings.repeats;
+        tarnel_status status = TARNEL_OK;
+        song = source.Open(SettingsOf(options, options.settings.subsong), options.mutedChannels, &status);
+    }
+    return song;
 }
 
 // The plan of the render, or false after the line that refuses a start at or past the song's end.
@@ -256,8 +272,11 @@ int RunRender(const RenderOptions& options) {
         ReportLoadFailure(options, source, status);
         return kExitFailed;
     }
+    RenderOptions rendered = options;
+    if (options.loopChunk) song = ThroughTheLoop(source, rendered, std::move(song));
+    if (!song) return kExitFailed;
     RenderPlan plan;
-    if (!PlanRender(*song, options, &plan)) return kExitUsage;
+    if (!PlanRender(*song, rendered, &plan)) return kExitUsage;
     const std::vector<int> stems = options.stems ? StemChannels(*song, options) : std::vector<int>();
     for (int channel : stems)
         if (KeptAsItIs(options, StemPath(outputPath, channel))) return kExitFailed;
@@ -270,7 +289,7 @@ int RunRender(const RenderOptions& options) {
     song.reset();
     Report(report, plan, outputPath.empty() ? "standard output" : outputPath);
     for (int channel : stems) {
-        SongHandle stem = source.Open(SettingsOf(options, options.settings.subsong), AllBut(channel), &status);
+        SongHandle stem = source.Open(SettingsOf(rendered, rendered.settings.subsong), AllBut(channel), &status);
         const std::string path = StemPath(outputPath, channel);
         if (!stem || !RenderInto(*stem, plan, path)) return kExitFailed;
         Report(report, plan, path);

@@ -64,9 +64,9 @@ void PrintSongInfo(FILE* out, const tarnel_song& song, const std::function<SongH
         if (!subsong) continue;
         const uint32_t rate = uint32_t(tarnel_sample_rate(subsong.get()));
         std::string text = Length(tarnel_duration_frames(subsong.get()), rate);
-        uint64_t loopStart = 0, passEnd = 0;
-        if (tarnel_loop_frames(subsong.get(), &loopStart, &passEnd) == TARNEL_OK)
-            text += ", loops from " + FormatSongTime(loopStart, rate) + " to " + FormatSongTime(passEnd, rate);
+        uint64_t loopStart = 0, loopEnd = 0;
+        if (tarnel_loop_frames(subsong.get(), &loopStart, &loopEnd) == TARNEL_OK)
+            text += ", loops from " + FormatSongTime(loopStart, rate) + " to " + FormatSongTime(loopEnd, rate);
         else
             text += ", no loop";
         Line(out, "Subsong " + std::to_string(k), text);

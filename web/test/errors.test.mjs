@@ -83,6 +83,8 @@ const kFailingCalls = [
     call: (song) => song.seekOrderRow(2, 0), status: Status.ROW_NOT_PLAYED, detail: 'order 2, row 0' },
   { name: 'the loop of a song that never ends a pass', module: 'endless.it', call: (song) => song.loopFrames(),
     status: Status.NO_LOOP },
+  { name: 'a seek farther than a day into a song without a loop', module: 'endless.it',
+    call: (song) => song.seekFrame(2 ** 40), status: Status.SEEK_TOO_FAR, detail: 'a seek to frame 1099511627776' },
 ];
 
 // Values of the wrong type: a TypeError that names the setting or argument, and what it takes.
@@ -118,6 +120,7 @@ const kCallTexts = new Map([
   [Status.NO_SUCH_SUBSONG, 'No such subsong'],
   [Status.ROW_NOT_PLAYED, 'The row is not played'],
   [Status.NO_LOOP, 'The song does not loop'],
+  [Status.SEEK_TOO_FAR, 'The frame is too far to seek'],
 ]);
 
 function assertRefusal(action, status, text, detail) {

@@ -51,9 +51,9 @@ test('what a song holds', () => {
       createdWith: song.createdWith, compatibleWith: song.compatibleWith, sampleRate: song.sampleRate,
       outputChannels: song.outputChannels,
     }, {
-      name: 'a?b?c', message: 'first\nsecond\nthird\nlast', orderCount: 3, patternCount: 2, channelCount: 10,
+      name: 'a?b?c\u00a0', message: 'first\ns\u00fccond\nthird?\u2592\nlast\u00df', orderCount: 3, patternCount: 2, channelCount: 10,
       subsongCount: 1, instrumentCount: 2, sampleCount: 2, instrumentNames: ['lead?[31m', 'I'.repeat(26)],
-      sampleNames: ['S'.repeat(26), 'bass?'], createdWith: 0x0217, compatibleWith: 0x0214, sampleRate: 44100,
+      sampleNames: ['S'.repeat(26), 'bass\u00a2'], createdWith: 0x0217, compatibleWith: 0x0214, sampleRate: 44100,
       outputChannels: 2,
     });
   } finally {

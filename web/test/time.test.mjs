@@ -118,10 +118,10 @@ describe('positions', () => {
 });
 
 describe('lengths and loops', () => {
-  test('the first pass loops from where its second starts', () => withSong({}, (song) => {
+  // The first pass (orders 0, 1, 2) is the intro; the second (orders 1, 2) is what every later one repeats.
+  test('the loop is the first pass that the next repeats', () => withSong({}, (song) => {
     const loop = song.loopFrames();
-    song.seekOrderRow(1, 0);
-    assert.deepEqual(loop, { start: song.position().frame, end: song.duration.frames });
+    assert.deepEqual(loop, { start: song.duration.frames, end: song.duration.frames + 2 * kPatternFrames });
   }));
 
   test('a song played for ever never ends, yet renders', () => withSong({ repeats: -1 }, (song) => {

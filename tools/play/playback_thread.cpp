@@ -1,8 +1,8 @@
-#include "tools/play/playback.h"
+#include "tools/play/playback_thread.h"
 
 #include <algorithm>
 
-Playback::~Playback() {
+PlaybackThread::~PlaybackThread() {
     Stop();
     Close(current);
     Close(next);
@@ -10,14 +10,14 @@ Playback::~Playback() {
     while (commands.Pop(&left)) tarnel_close(left.song);
 }
 
-void Playback::Start() { thread = std::thread(&Playback::Run, this); }
+void PlaybackThread::Start() { thread = std::thread(&PlaybackThread::Run, this); }
 
-void Playback::Stop() {
+void PlaybackThread::Stop() {
     output.Wake();
     if (thread.joinable()) thread.join();
 }
 
-void Playback::Run() {
+void PlaybackThread::Run() {
     for (;;) {
         int16_t* samples = output.WaitForFreeBuffer();
         if (samples == nullptr) return;
@@ -35,7 +35,7 @@ void Playback::Run() {
     }
 }
 
-void Playback::Carry(const PlayCommand& command) {
+void PlaybackThread::Carry(const PlayCommand& command) {
     switch (command.kind) {
     case PlayCommandKind::Play:
         Close(current);
@@ -82,7 +82,7 @@ void Playback::Carry(const PlayCommand& command) {
     }
 }
 
-void Playback::Fill(int16_t* samples, HeardFrames& heard) {
+void PlaybackThread::Fill(int16_t* samples, HeardFrames& heard) {
     const size_t channels = size_t(output.Channels());
     const size_t frames = output.BufferFrames();
     if (current.song == nullptr) TakeNext();
@@ -106,7 +106,7 @@ void Playback::Fill(int16_t* samples, HeardFrames& heard) {
     heard.listEnded = heard.songId == 0 && listEnds;
 }
 
-bool Playback::TakeNext() {
+bool PlaybackThread::TakeNext() {
     if (next.song == nullptr) return false;
     current = next;
     next = {};
@@ -114,12 +114,12 @@ bool Playback::TakeNext() {
     return true;
 }
 
-void Playback::Close(HeldSong& held) {
+void PlaybackThread::Close(HeldSong& held) {
     tarnel_close(held.song);
     held = {};
 }
 
-void Playback::Publish(const HeardFrames& heard) {
+void PlaybackThread::Publish(const HeardFrames& heard) {
     if (heard.listEnded) finished = true;
     PlaybackView view;
     view.heard = heard;

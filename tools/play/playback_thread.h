@@ -56,13 +56,13 @@ struct PlayCommand {
 // The audio thread: it owns the songs handed to it, renders them into the output's buffers one after
 // the other without a gap, and carries out the commands between two buffers. It publishes what is
 // heard and how it stands after every buffer; it waits only for the device.
-class Playback {
+class PlaybackThread {
 public:
-    explicit Playback(AudioOutput& outputIn) : output(outputIn) {}
+    explicit PlaybackThread(AudioOutput& outputIn) : output(outputIn) {}
     // Stops the thread; every song it still holds is closed.
-    ~Playback();
-    Playback(const Playback&) = delete;
-    Playback& operator=(const Playback&) = delete;
+    ~PlaybackThread();
+    PlaybackThread(const PlaybackThread&) = delete;
+    PlaybackThread& operator=(const PlaybackThread&) = delete;
 
     void Start();
     // From one thread only. False when too many commands wait: a song in this one stays the caller's.
