@@ -269,6 +269,8 @@ describe('the page in chromium', { timeout: 120000 }, () => {
                instruments: items('instruments'), samples: items('samples') };
     });
     assert.deepEqual(shown, given);
+    // The fixture's texts hold letters and signs of code page 437: u with diaeresis, a shade, sharp s.
+    assert.match(shown.message, /s\u00fccond[^]*\u2592[^]*last\u00df/);
   });
 
   test('a text file shows the error', async () => {
