@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loaders/pattern.h"
+#include "player/filter_settings.h"
 #include "player/row_commands.h"
 
 class PlaybackRules;
@@ -87,6 +88,10 @@ struct Channel {
     int8_t panbrelloSwing;
     // Set by a note cut that leaves the channel without a note (NoteCutForgetsNote), until the next note.
     uint8_t noteCut;
+    // The filter its notes take (PlaysFilters), from the instrument and Zxx, and the parametric macro
+    // that Z00..Z7F run (SFx).
+    FilterSetting filter;
+    uint8_t macroSelected;
 };
 
 // Sets the channel's pan and its notes', as X, S8x and the volume column do: out of surround, and without

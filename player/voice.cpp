@@ -7,6 +7,7 @@
 #include "loaders/song.h"
 #include "player/channel.h"
 #include "player/pitch_scale.h"
+#include "player/playback_rules.h"
 #include "player/random.h"
 #include "player/waveform.h"
 
@@ -84,8 +85,11 @@ uint32_t AutoVibrato(Voice& v, const Sample& sample, uint32_t frequency, RandomG
     return SlidePitchBySteps(frequency, (depth * w) >> 8);
 }
 
-uint32_t Frequency(Voice& v, const Instrument* instrument, const Sample& sample, RandomGenerator& random) {
-    const int32_t e = EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, v.pitchCursor, 0);
+// A filter envelope (PlaysFilters) leaves the pitch.
+uint32_t Frequency(Voice& v, const Instrument* instrument, const Sample& sample, RandomGenerator& random,
+                   bool filterEnvelope) {
+    const int32_t e =
+        filterEnvelope ? 0 : EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, v.pitchCursor, 0);
     uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), e);
     if (sample.vibratoDepth != 0) f = AutoVibrato(v, sample, f, random);
     return f;
@@ -109,9 +113,13 @@ void Voice::Reset() {
     channelVolume = 0;
     pan = 0;
     surround = 0;
+    filter = kUnfiltered;
+    filtered = 0;
+    finalVolume = 0;
 }
 
-void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random) {
+void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                        const PlaybackRules& rules) {
     const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     const Sample* sample = song.SampleAt(sampleNumber);
     if (stopPending) {
@@ -124,11 +132,14 @@ void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, 
     envelopeVolume = static_cast<uint8_t>(std::min<int32_t>(
         EnvelopeValue(instrument ? &instrument->volumeEnvelope : nullptr, volumeCursor, kMaxVolume), kMaxVolume));
     driver.VoiceSetChannel(driverVoice, channelIndex);
-    driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
+    finalVolume = static_cast<uint8_t>(FinalVolume(*this, globalVolume));
+    driver.VoiceSetVolume(driverVoice, finalVolume);
     driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
     driver.VoiceSetSurround(driverVoice, surround != 0);
+    if (rules.PlaysFilters()) SendVoiceFilter(*this, instrument, driver);
     if (sample != nullptr) {
-        driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random));
+        const bool filterEnvelope = rules.PlaysFilters() && HasFilterEnvelope(instrument);
+        driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random, filterEnvelope));
         if (keyOn)
             driver.VoiceKeyOn(driverVoice);
         else
@@ -165,6 +176,7 @@ void Voice::Bind(int32_t ch, const Channel& channel) {
     sampleNumber = channel.sampleNumber;
     startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
     startPending = 1;
+    filtered = 0;
 }
 
 void Voice::Detach() { background = 1; }

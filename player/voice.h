@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "player/envelope_cursor.h"
+#include "player/filter_settings.h"
 
 class Driver;
 class Instrument;
+class PlaybackRules;
 class RandomGenerator;
 class Song;
 struct Channel;
@@ -18,7 +20,8 @@ struct Voice {
     void Reset();
     // Starts or stops the driver voice when asked, sends final volume, panning and frequency, and moves
     // the envelopes and the fade-out one tick on. globalVolume is the song's.
-    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random);
+    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                     const PlaybackRules& rules);
     // The per-tick activity test.
     void UpdateActive(Driver& driver);
     // Binds the voice to a triggered note of channel ch: it becomes that channel's foreground voice.
@@ -63,4 +66,9 @@ struct Voice {
     uint8_t autoVibratoPosition = 0;
     uint16_t autoVibratoSweep = 0;
     uint32_t startOffset = 0;
+    // Handed over with the pan: the note's filter (the tracker's rules alone send it), and whether the
+    // note has been filtered (SendVoiceFilter); the final volume (0..255) last sent, which a macro's u reads.
+    FilterSetting filter = kUnfiltered;
+    uint8_t filtered = 0;
+    uint8_t finalVolume = 0;
 };
