@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "drivers/voice_filter.h"
+
 // The mixer's plain records and its fixed-point arithmetic, shared by the tick scheduler and its passes.
 
 // The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
@@ -65,6 +67,7 @@ struct MixerVoice {
     uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
     uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
     uint8_t surround;   // VoiceSetSurround
+    VoiceFilter filter;  // VoiceSetFilter; the floating-point pass alone reads it
 };
 
 // What the scheduler carries from one call to the next: the voices, the frames left before the next

@@ -128,6 +128,8 @@ void Channel::Reset(uint8_t initialVolume, uint8_t initialPan, const PlaybackRul
     panbrelloSwing = 0;
     noteCut = 0;
     portamentoMemory = portamentoNote = restartsSample = 0;
+    filter = kUnfiltered;
+    macroSelected = 0;
 }
 
 void Channel::ProcessRow(const Song& song, const PlaybackRules& rules, Voice* foreground, RandomGenerator& random) {
@@ -319,12 +321,16 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
     const uint16_t cellTick = CellTick(channel.cell, tick.rules);
     const bool cellActs = sequencer.tick == cellTick && (cellTick != 0 || sequencer.rowRepetition == 0);
     if (cellActs) channel.ProcessRow(tick.song, tick.rules, v, state.random);
+    if (cellActs && channel.trigger && tick.rules.PlaysFilters()) TakeInstrumentFilter(channel, tick.song);
     if (sequencer.tick >= cellTick) {
         // On periods, without a sample there is no rate, and the slides leave the pitch.
-        const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
-        const PitchSlides slides{tick.rules.SlidesAmigaPeriods(), sample != nullptr ? sample->c5Speed : 0};
+        PitchSlides slides{false, 0};
+        if (tick.rules.SlidesAmigaPeriods()) {
+            const Sample* sample = tick.song.SampleAt(channel.sampleNumber);
+            slides = PitchSlides{true, sample != nullptr ? sample->c5Speed : 0};
+        }
         ProcessEffects(channel, EffectTargets{state.sequencer, state.voices, state.random, tick.rules, slides, ch,
-                                              cellTick, cellActs});
+                                              cellTick, cellActs, tick.song.midiMacros});
     }
     if (channel.trigger) v = BindTriggeredVoice(channel, ch, tick.song, tick.rules, state.voices, state.voiceCount, v);
     RestartSoundingSample(channel, tick.rules, v);
@@ -334,6 +340,7 @@ void StepChannel(TickContext& tick, int32_t ch) noexcept {
         v->surround = channel.surround;
         v->volume = channel.volumeOverridden ? channel.volumeOverride : channel.volume;
         v->pitch = channel.pitchOverridden ? channel.pitchOverride : channel.pitch;
+        v->filter = channel.filter;
     }
     OverrideNewNoteAction(channel, v, tick.song);
     SwitchEnvelopes(channel, tick.rules, v);

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "loaders/pattern.h"
+#include "player/filter_settings.h"
 #include "player/row_commands.h"
 
 class Instrument;
@@ -110,6 +111,10 @@ struct Channel {
     uint8_t portamentoNote;
     // On the tick Q fires: the sounding note's sample starts over (RetriggerRestartsSampleOnly).
     uint8_t restartsSample;
+    // The filter its notes take (PlaysFilters), from the instrument and Zxx, and the parametric macro
+    // that Z00..Z7F run (SFx).
+    FilterSetting filter;
+    uint8_t macroSelected;
 };
 
 // Sets the channel's pan and its notes', as X, S8x and the volume column do: out of surround, and without

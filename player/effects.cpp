@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "player/channel.h"
+#include "player/midi_macro.h"
 #include "player/pitch_scale.h"
 #include "player/playback_rules.h"
 #include "player/playback_state.h"
@@ -233,6 +234,9 @@ void Special(Channel& channel, const EffectTargets& targets, uint8_t parameter, 
         case S_SURROUND:
             if (rules.PlaysSurround() && firstTick && lo <= 1) channel.channelSurround = channel.surround = lo;
             break;
+        case S_MIDI_MACRO_SELECT:
+            if (rules.PlaysMidiMacros() && firstTick) channel.macroSelected = lo;
+            break;
         case S_HIGH_OFFSET:
             if (rules.PlaysHighOffsets() && firstTick) channel.highOffset = lo;
             break;
@@ -380,8 +384,13 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             if (firstTick) SetWaveParameters(channel.panbrelloSpeed, channel.panbrelloDepth, parameter, 1);
             Panbrello(channel, random);
             break;
+        case CMD_MIDI_MACRO:
+            if (targets.rules.PlaysMidiMacros() && firstTick)
+                MidiMacroCommand(channel, targets.channel, ForegroundVoice(channel, targets.channel, targets.voices),
+                                 targets.macros, parameter);
+            break;
         default:
-            // Values outside 1..25 do nothing.
+            // Values outside 1..26 do nothing.
             break;
     }
 }

@@ -48,8 +48,7 @@ void ItModule::HandleTick() noexcept {
     // A voice without a driver voice is never chosen for a note: it stays as Start left it, silent and
     // unbound, and its update would send nothing and change nothing that is ever read.
     for (int i = 0; i < voiceCount; ++i)
-        if (voices[i].driverVoice >= 0)
-            voices[i].UpdateVoice(song, rules, state.sequencer.globalVolume, *driver, state.random);
+        if (voices[i].driverVoice >= 0) voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random, rules);
     driver->SetBpm(state.sequencer.tempo);
 }
 

@@ -103,6 +103,12 @@ public:
     bool HearsEveryVoice() const { return tracker; }
     // The mix is as loud as the song's mixing volume (header byte 0x31) asks.
     bool MixesAtMixingVolume() const { return tracker; }
+    // Each voice sounds through a resonant low-pass: the instrument's cutoff and resonance (bytes 0x3A,
+    // 0x3B), the pitch envelope moving the cutoff when its flag bit 7 makes it a filter envelope.
+    bool PlaysFilters() const { return tracker; }
+    // Zxx runs the song's MIDI macros (SFx choosing the parametric one), whose filter messages set the
+    // channel's cutoff and resonance.
+    bool PlaysMidiMacros() const { return tracker; }
 
     static constexpr int32_t kPlayerVoices = 64;
     static constexpr int32_t kTrackerVoices = 256;

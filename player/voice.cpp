@@ -120,8 +120,10 @@ uint32_t AutoVibrato(Voice& v, const Sample& sample, const PlaybackRules& rules,
     return SlidePitchBySteps(frequency, (depth * w) >> 8);
 }
 
-uint32_t Frequency(Voice& v, const Sample& sample, const PlaybackRules& rules, RandomGenerator& random) {
-    uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), v.envelopePitch);
+// A filter envelope (PlaysFilters) leaves the pitch.
+uint32_t Frequency(Voice& v, const Sample& sample, const PlaybackRules& rules, RandomGenerator& random,
+                   bool filterEnvelope) {
+    uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), filterEnvelope ? 0 : v.envelopePitch);
     if (sample.vibratoDepth != 0) f = AutoVibrato(v, sample, rules, f, random);
     return f;
 }
@@ -143,12 +145,15 @@ void Voice::Reset() {
     pitchCursor = EnvelopeCursor();
     channelVolume = 0;
     pan = 0;
-    surround = 0;
+    surround = surroundSent = 0;
+    filter = kUnfiltered;
+    filtered = 0;
+    finalVolume = 0;
     restartSample = restartEnvelopes = pausedEnvelopes = carriesEnvelopes = 0;
 }
 
-void Voice::UpdateVoice(const Song& song, const PlaybackRules& rules, uint8_t globalVolume, Driver& driver,
-                        RandomGenerator& random) {
+void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                        const PlaybackRules& rules) {
     const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     const Sample* sample = song.SampleAt(sampleNumber);
     if (stopPending) {
@@ -176,11 +181,18 @@ void Voice::UpdateVoice(const Song& song, const PlaybackRules& rules, uint8_t gl
         envelopePitch =
             static_cast<int16_t>(EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, pitchCursor, 0));
     driver.VoiceSetChannel(driverVoice, channelIndex);
-    driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
+    finalVolume = static_cast<uint8_t>(FinalVolume(*this, globalVolume));
+    driver.VoiceSetVolume(driverVoice, finalVolume);
     driver.VoiceSetPanning(driverVoice, FinalPanning(*this));
-    driver.VoiceSetSurround(driverVoice, surround != 0);
+    // Told when it changes: by the player's rules never.
+    if (surround != surroundSent) {
+        driver.VoiceSetSurround(driverVoice, surround != 0);
+        surroundSent = surround;
+    }
+    if (rules.PlaysFilters()) SendVoiceFilter(*this, instrument, driver);
     if (sample != nullptr) {
-        driver.VoiceSetFrequency(driverVoice, Frequency(*this, *sample, rules, random));
+        const bool filterEnvelope = rules.PlaysFilters() && HasFilterEnvelope(instrument);
+        driver.VoiceSetFrequency(driverVoice, Frequency(*this, *sample, rules, random, filterEnvelope));
         if (keyOn)
             driver.VoiceKeyOn(driverVoice);
         else
@@ -218,6 +230,7 @@ void Voice::Bind(int32_t ch, const Channel& channel) {
     startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
     startPending = 1;
     restartSample = restartEnvelopes = pausedEnvelopes = carriesEnvelopes = 0;
+    filtered = 0;
 }
 
 void Voice::CarryEnvelopesOf(const Voice& previous) {

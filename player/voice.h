@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "player/envelope_cursor.h"
+#include "player/filter_settings.h"
 
 class Driver;
 class Instrument;
@@ -19,8 +20,8 @@ struct Voice {
     void Reset();
     // Starts or stops the driver voice when asked, sends final volume, panning and frequency, and moves
     // the envelopes and the fade-out one tick on. globalVolume is the song's.
-    void UpdateVoice(const Song& song, const PlaybackRules& rules, uint8_t globalVolume, Driver& driver,
-                     RandomGenerator& random);
+    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                     const PlaybackRules& rules);
     // The per-tick activity test.
     void UpdateActive(Driver& driver);
     // Binds the voice to a triggered note of channel ch: it becomes that channel's foreground voice.
@@ -61,8 +62,10 @@ struct Voice {
     EnvelopeCursor pitchCursor;
     uint8_t channelVolume = 0;
     uint8_t pan = 0;
-    // Handed over with the pan: the note is in surround (the tracker's rules alone set it).
+    // Handed over with the pan: the note is in surround (the tracker's rules alone set it); and what the
+    // driver was last told of it.
     uint8_t surround = 0;
+    uint8_t surroundSent = 0;
     uint8_t envelopeVolume = 0;
     // The pan and pitch envelopes' values of this tick.
     int8_t envelopePan = 0;
@@ -82,6 +85,11 @@ struct Voice {
     // than their first tick, where their carry flag is set.
     uint8_t carriesEnvelopes = 0;
     uint16_t carriedPositions[3] = {};
+    // Handed over with the pan: the note's filter (the tracker's rules alone send it), and whether the
+    // note has been filtered (SendVoiceFilter); the final volume (0..255) last sent, which a macro's u reads.
+    FilterSetting filter = kUnfiltered;
+    uint8_t filtered = 0;
+    uint8_t finalVolume = 0;
 };
 
 // Bits of Voice::pausedEnvelopes.
