@@ -1,7 +1,8 @@
 // Mixer speed: nanoseconds per voice-frame for 16-bit stereo output with 1, 8 and 32 looping voices, in
 // the default sound and with each interpolation, in floating point (linear over 8-bit samples, the
-// others over 16-bit ones); and the default sound's integer loops side by side, taking turns, each
-// against the scalar one.
+// others over 16-bit ones), and the nearest frames in floating point as tracker playback mixes them; 8
+// voices of each floating-point sound through the resonant filter, against the same unfiltered; and the
+// default sound's integer loops side by side, taking turns, each against the scalar one.
 // Run a Release build: build/bench/mixer_bench
 
 #include <benchmark/benchmark.h>
@@ -32,11 +33,20 @@ std::vector<uint8_t> SampleBytes() {
     return bytes;
 }
 
-// The sounds of the second argument.
+// The sounds of the second argument: 0..3 the interpolations, 4 tracker playback's nearest frames.
+constexpr int64_t kTrackerNearest = 4;
+// The filter of the third argument's voices (1), in 1/256 steps: about 830 Hz, with resonance.
+constexpr int32_t kBenchCutoff = 64 * 256;
+constexpr int32_t kBenchResonance = 64;
+
 Sound SoundNumber(int64_t number) {
     Sound sound;
     sound.interpolation = Interpolation(number);
     sound.sixteenBitSamples = number >= int64_t(Interpolation::Cubic);
+    if (number == kTrackerNearest) {
+        sound.interpolation = Interpolation::Nearest;
+        sound.panLaw = PanLaw::Tracker;
+    }
     return sound;
 }
 
@@ -73,6 +83,8 @@ void BM_MixStereo16(benchmark::State& state) {
     const std::vector<uint8_t> bytes = SampleBytes();
     const std::unique_ptr<OfflineDriver> mixer =
         LoopingVoices(bytes, voices, SoundNumber(state.range(1)), IntegerLoop::Fast);
+    if (state.range(2) != 0)
+        for (int v = 0; v < voices; ++v) mixer->VoiceSetFilter(v, kBenchCutoff, kBenchResonance);
     std::vector<int16_t> buffer(size_t(kBufferFrames) * 2);
     const auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -86,8 +98,9 @@ void BM_MixStereo16(benchmark::State& state) {
     state.counters["ns_per_voice_frame"] = benchmark::Counter(elapsed.count() / voiceFrames);
 }
 
-// Voices, and the sound: 0 default, 1 linear, 2 cubic, 3 sinc.
-BENCHMARK(BM_MixStereo16)->ArgsProduct({{1, 8, 32}, {0, 1, 2, 3}});
+// Voices; the sound: 0 default, 1 linear, 2 cubic, 3 sinc, 4 nearest in floating point; filtered or not.
+BENCHMARK(BM_MixStereo16)->ArgsProduct({{1, 8, 32}, {0, 1, 2, 3, 4}, {0}});
+BENCHMARK(BM_MixStereo16)->ArgsProduct({{8}, {1, 2, 3, 4}, {1}});
 
 struct NamedLoop {
     const char* name;

@@ -46,7 +46,7 @@ void TimeOfASong(benchmark::State& state, const std::vector<uint8_t>& bytes) {
         render = Milliseconds(Clock::now() - begin);
 
         begin = Clock::now();
-        const uint64_t length = SongDuration(renderer->Module().SongRecords(), kOutputMixRate, SongStart{}, 1);
+        const uint64_t length = SongDuration(renderer->Module().SongRecords(), renderer->Module().Rules(), kOutputMixRate, SongStart{}, 1);
         duration = Milliseconds(Clock::now() - begin);
         benchmark::DoNotOptimize(length);
 

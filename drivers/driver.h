@@ -78,6 +78,10 @@ public:
     // Surround: the voice sounds centred with one side's phase inverted (its panning is then the
     // centre's). Only the tracker's rules ask for it; a driver without it plays the voice centred.
     virtual void VoiceSetSurround(int32_t /*voice*/, bool /*surround*/) {}
+    // The voice's resonant low-pass: a cutoff in 1/256 steps of the format's 0..127 (0..32512) and a
+    // resonance 0..127, or a cutoff of -1 for none. A new note starts with an empty history. Only the
+    // tracker's rules ask for it; a driver without it plays the voice unfiltered.
+    virtual void VoiceSetFilter(int32_t /*voice*/, int32_t /*cutoff*/, int32_t /*resonance*/) {}
 
     // Called at the start of every tick; null means no call.
     TickFunction TickCallback = nullptr;

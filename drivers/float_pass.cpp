@@ -130,14 +130,16 @@ struct TapRegion {
 // frames left map their taps one by one.
 class TapReader {
 public:
-    TapReader(const MixerVoice& voice, const VoiceLimits& limits, FloatFrames stored, int32_t taps)
+    TapReader(const MixerVoice& voice, const VoiceLimits& limits, const PositionFormat& positions, FloatFrames stored,
+              int32_t taps)
         : length((limits.sampleHigh + 1) >> kFineBits),
           loopFirst(limits.loopLow >> kFineBits),
           loopLast(((limits.loopHigh + 1) >> kFineBits) - 1),
           tapCount(taps), margin(taps + 1) {
         looping = voice.loopOn && loopLast >= loopFirst;
         loopLength = loopLast - loopFirst + 1;
-        period = voice.pingPong ? 2 * loopLength : loopLength;
+        // A turn on the last frame plays it once: one frame less in each round of the loop.
+        period = voice.pingPong ? 2 * loopLength - (positions.turnsOnLastFrame ? 1 : 0) : loopLength;
         stereo = stored.right != stored.left;
         store = TapRegion{{stored.left, stored.right}, 0, 0, -1};
         hasWindow = looping && loopLength <= kShortLoopFrames;
@@ -216,21 +218,80 @@ struct ConstantGains {
     float right;
 };
 
+// A voice's filter through a run, its history held where the loop keeps it in registers, and given back
+// at the end: kFiltered 1 for a filtered voice, 0 for one without (filter null), -1 told at run time.
+template <int kFiltered>
+class RunFilter {
+public:
+    explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn), told(filterIn != nullptr) {
+        if (!On()) return;
+        a = filter->a, b = filter->b, c = filter->c, ab = a * b, bbc = b * b + c, bc = b * c;
+        second = filter->second != 0;
+        for (int ch = 0; ch < 2; ++ch) {
+            const float* h = filter->history[ch];
+            y1[ch] = h[0], y2[ch] = h[1], y3[ch] = h[2], x1[ch] = h[3];
+        }
+    }
+    ~RunFilter() {
+        if (!On()) return;
+        for (int ch = 0; ch < 2; ++ch) {
+            float* h = filter->history[ch];
+            h[0] = y1[ch], h[1] = y2[ch], h[2] = y3[ch], h[3] = x1[ch];
+        }
+        filter->second = second ? 1 : 0;
+    }
+    RunFilter(const RunFilter&) = delete;
+    RunFilter& operator=(const RunFilter&) = delete;
+
+    // The filter's output for channel ch's value of this frame; the value itself when unfiltered.
+    float operator()(int ch, float x) {
+        if (!On()) return x;
+        // The terms of the outputs last, the most recent one last of all: only they wait on the recursion.
+        const float y = second ? ((a * x + ab * x1[ch]) + bc * y3[ch]) + bbc * y2[ch]
+                               : (a * x + c * y2[ch]) + b * y1[ch];
+        y3[ch] = y2[ch];
+        y2[ch] = y1[ch];
+        y1[ch] = y;
+        x1[ch] = x;
+        return y;
+    }
+    // After each frame's channels.
+    void NextFrame() {
+        if (On()) second = !second;
+    }
+
+private:
+    bool On() const {
+        if constexpr (kFiltered < 0) return told;
+        return kFiltered != 0;
+    }
+
+    VoiceFilter* filter;
+    const bool told;
+    float a = 0, b = 0, c = 0, ab = 0, bbc = 0, bc = 0;
+    bool second = false;
+    float y1[2] = {}, y2[2] = {}, y3[2] = {}, x1[2] = {};
+};
+
 // Frames of a run from the position on, each read through the kernel and added to the accumulators
 // (two a frame for stereo output) with the gains that gains(j) gives frame j. A stereo sample gives each
 // side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
-// window of a short loop, are read there in a loop of their own; the frames left gather their taps.
-template <int kTaps, bool kStereoOutput, int kStereoSample, class Gains>
+// window of a short loop, are read there in a loop of their own; the frames left gather their taps. A
+// filtered voice's values go through its filter (each channel of a stereo sample its own) before the
+// gains, one frame after the other.
+template <int kTaps, bool kStereoOutput, int kStereoSample, int kFiltered, class Gains>
 void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
-                  int32_t count, float* accumulator, Gains gains) {
+                  int32_t count, float* accumulator, Gains gains, VoiceFilter* voiceFilter) {
     const bool stereoSample = kStereoSample < 0 ? reader.Stereo() : kStereoSample != 0;
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
     const KernelRows rows(kernel);
+    RunFilter<kFiltered> filter(voiceFilter);
     const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
         const float* weights = rows.At(at);
-        float leftValue = Interpolate<kTaps>(leftTaps, weights, taps);
+        float leftValue = filter(0, Interpolate<kTaps>(leftTaps, weights, taps));
         float rightValue = leftValue;
-        if (stereoSample) rightValue = Interpolate<kTaps>(rightTaps, weights, taps);
+        if (stereoSample) rightValue = filter(1, Interpolate<kTaps>(rightTaps, weights, taps));
+        filter.NextFrame();
         const auto [leftGain, rightGain] = gains(j);
         if constexpr (kStereoOutput) {
             accumulator[2 * j] += leftGain * leftValue;
@@ -247,7 +308,8 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
         const int32_t end = j + frames;
 #if defined(__SSE2__)
         // Four frames at a time, their sums added across the lanes together.
-        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2) {
+        // Filtered voices go frame by frame, through the filter's recursion.
+        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2 && kFiltered == 0) {
             const auto [leftGain, rightGain] = gains(0);
             const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
             for (; j + 4 <= end; j += 4) {
@@ -301,49 +363,64 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
 
 // One run of a voice: count frames, `offset` frames into its ramps; the frames while a ramp moves take
 // each its own gains, the rest the ramps' targets.
-template <int kTaps, bool kStereoOutput, int kStereoSample>
+template <int kTaps, bool kStereoOutput, int kStereoSample, int kFiltered>
 void RenderRun(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
-               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator) {
+               const VoiceGains& gains, const GainRamp& mute, int32_t offset, int32_t count, float* accumulator,
+               VoiceFilter* filter) {
     const int32_t moving =
         std::clamp(std::max({gains.left.FramesLeft(), gains.right.FramesLeft(), mute.FramesLeft()}) - offset, 0, count);
-    RenderFrames<kTaps, kStereoOutput, kStereoSample>(reader, kernel, position, increment, moving, accumulator,
-                                                      RampGains{gains.left, gains.right, mute, offset});
-    RenderFrames<kTaps, kStereoOutput, kStereoSample>(
+    RenderFrames<kTaps, kStereoOutput, kStereoSample, kFiltered>(reader, kernel, position, increment, moving,
+                                                                 accumulator,
+                                                                 RampGains{gains.left, gains.right, mute, offset}, filter);
+    RenderFrames<kTaps, kStereoOutput, kStereoSample, kFiltered>(
         reader, kernel, position + uint64_t(moving) * uint64_t(increment), increment, count - moving,
-        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to});
+        accumulator + (kStereoOutput ? 2 : 1) * moving, ConstantGains{gains.left.to * mute.to, gains.right.to * mute.to},
+        filter);
 }
 
 using RunFunction = void (*)(const TapReader&, const InterpolationKernel&, uint64_t, int64_t, const VoiceGains&,
-                             const GainRamp&, int32_t, int32_t, float*);
+                             const GainRamp&, int32_t, int32_t, float*, VoiceFilter*);
 
 // With the vector instructions, the runs that gain most from what they know at compile time have
 // their own: stereo samples apart, and the widths the vector loops most play. Elsewhere one loop serves
 // each, which keeps the WebAssembly small.
-template <int kTaps>
+template <int kTaps, int kFiltered>
 RunFunction RunFor(bool stereoOutput, bool stereoSample) {
 #if defined(__SSE2__)
-    if (stereoSample) return stereoOutput ? RenderRun<kTaps, true, 1> : RenderRun<kTaps, false, 1>;
-    return stereoOutput ? RenderRun<kTaps, true, 0> : RenderRun<kTaps, false, 0>;
+    if (stereoSample)
+        return stereoOutput ? RenderRun<kTaps, true, 1, kFiltered> : RenderRun<kTaps, false, 1, kFiltered>;
+    return stereoOutput ? RenderRun<kTaps, true, 0, kFiltered> : RenderRun<kTaps, false, 0, kFiltered>;
 #else
     (void)stereoSample;  // told by the reader, in one loop for both
-    return stereoOutput ? RenderRun<kTaps, true, -1> : RenderRun<kTaps, false, -1>;
+    return stereoOutput ? RenderRun<kTaps, true, -1, kFiltered> : RenderRun<kTaps, false, -1, kFiltered>;
 #endif
 }
 
+template <int kFiltered>
 RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample) {
     switch (kernel.taps) {
-        case 1: return RunFor<1>(stereoOutput, stereoSample);
-        case 2: return RunFor<2>(stereoOutput, stereoSample);
+        case 1: return RunFor<1, kFiltered>(stereoOutput, stereoSample);
+        case 2: return RunFor<2, kFiltered>(stereoOutput, stereoSample);
 #if defined(__SSE2__)
         // The cubic's, and the sinc's up to two frames a step.
-        case 4: return RunFor<4>(stereoOutput, stereoSample);
-        case 12: return RunFor<12>(stereoOutput, stereoSample);
-        case 16: return RunFor<16>(stereoOutput, stereoSample);
-        case 20: return RunFor<20>(stereoOutput, stereoSample);
-        case 24: return RunFor<24>(stereoOutput, stereoSample);
+        case 4: return RunFor<4, kFiltered>(stereoOutput, stereoSample);
+        case 12: return RunFor<12, kFiltered>(stereoOutput, stereoSample);
+        case 16: return RunFor<16, kFiltered>(stereoOutput, stereoSample);
+        case 20: return RunFor<20, kFiltered>(stereoOutput, stereoSample);
+        case 24: return RunFor<24, kFiltered>(stereoOutput, stereoSample);
 #endif
-        default: return RunFor<0>(stereoOutput, stereoSample);
+        default: return RunFor<0, kFiltered>(stereoOutput, stereoSample);
     }
+}
+
+// Without the vector instructions the filter is told at run time too (null for none), in the same loops.
+RunFunction RunFor(const InterpolationKernel& kernel, bool stereoOutput, bool stereoSample, bool filtered) {
+#if defined(__SSE2__)
+    return filtered ? RunFor<1>(kernel, stereoOutput, stereoSample) : RunFor<0>(kernel, stereoOutput, stereoSample);
+#else
+    (void)filtered;
+    return RunFor<-1>(kernel, stereoOutput, stereoSample);
+#endif
 }
 
 // The accumulators rounded to the nearest 16-bit sample and clipped.
@@ -387,6 +464,7 @@ int64_t FloatPass::Step(uint32_t frequency, int32_t mixRate) const noexcept {
 
 void FloatPass::SetSound(const Sound& soundIn) {
     sound = soundIn;
+    positions = sound.pingPong == PingPong::Tracker ? &kTrackerPositions : &kFinePositions;
     PrepareInterpolationKernel(sound.interpolation);
 }
 
@@ -450,28 +528,36 @@ void FloatPass::VoiceEnds(int32_t slot, const MixerVoice& voice) noexcept {
 
 void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, bool mix) noexcept {
     const FloatFrames stored = store.Floats(voice.sampleHandle);
-    VoiceWalk walk(voice, store, kFinePositions, stored.left != nullptr, frames);
+    VoiceWalk walk(voice, store, *positions, stored.left != nullptr, frames);
     const GainRamp& mute = muteGains[std::min<int32_t>(voice.channel, kNoChannel)];
-    if (!mix || gains.Silent() || mute.Silent()) {
+    // A filtered voice that is heard renders even when nothing is mixed, so that its filter's history
+    // is what rendering would have left (the accumulators take what it adds, which is never output).
+    const bool filtered = Filtered(voice.filter);
+    if ((!mix && !filtered) || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {
         const bool stereoOutput = (outputFormat & OUTPUT_STEREO) != 0;
+        // What is never output stays finite.
+        if (!mix) std::fill(accumulators, accumulators + (stereoOutput ? 2 : 1) * frames, 0.0f);
         const InterpolationKernel& kernel =
             KernelFor(sound.interpolation, double(std::llabs(voice.increment)) / double(kFineOne));
-        const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left);
+        const RunFunction run = RunFor(kernel, stereoOutput, stored.right != stored.left, filtered);
         // On the way back from a ping-pong turn the voice stands at 2·loopHigh - x for the x it would have
         // reached, whose frame there is the one before x's mirror: an interpolating kernel reads one
         // frame less two steps of 2^-32 earlier, so that the turn reads the loop's end twice exactly as
         // the nearest frame does, and the frames back as they were met going forwards. The position then
-        // reads two steps on, through taps that begin one frame earlier, which stays unsigned.
+        // reads two steps on, through taps that begin one frame earlier, which stays unsigned. A turn on
+        // the last frame stands one step less short of the mirror (turnAtEnd): one step on.
         InterpolationKernel backward = kernel;
         backward.first -= 1;
-        TapReader reader(voice, walk.limits, stored, kernel.taps);
+        const uint64_t backwardSteps = positions->turnsOnLastFrame ? 1 : 2;
+        TapReader reader(voice, walk.limits, *positions, stored, kernel.taps);
         while (walk.runLeft > 0 || walk.NextRun()) {
             reader.Follow(voice);
             const bool turned = voice.backwards && kernel.taps > 1;
-            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? 2 : 0), voice.increment, gains,
-                mute, walk.done, walk.runLeft, accumulators + (stereoOutput ? 2 : 1) * walk.done);
+            run(reader, turned ? backward : kernel, uint64_t(voice.position) + (turned ? backwardSteps : 0),
+                voice.increment, gains, mute, walk.done, walk.runLeft,
+                accumulators + (stereoOutput ? 2 : 1) * walk.done, filtered ? &voice.filter : nullptr);
             walk.Advance(walk.runLeft);
         }
     }

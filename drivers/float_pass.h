@@ -47,7 +47,7 @@ public:
     void SetSound(const Sound& soundIn);
 
     void Start(uint16_t outputFormatIn, OutputLevels levels) override;
-    const PositionFormat& Positions() const noexcept override { return kFinePositions; }
+    const PositionFormat& Positions() const noexcept override { return *positions; }
     int64_t Step(uint32_t frequency, int32_t mixRate) const noexcept override;
     void PrepareVoice(int32_t slot, const MixerVoice& voice, bool starting) noexcept override;
     // With ramps on, what the voice was sounding goes on in a fading slot, fading out over the ramp from
@@ -71,6 +71,8 @@ private:
 
     const SampleStore& store;
     Sound sound;
+    // Fine positions, whose ping-pong loops turn as the sound's PingPong asks.
+    const PositionFormat* positions = &kFinePositions;
     uint16_t outputFormat = 0;
     float fullGain = 0;
     FloatPassState state = {};

@@ -39,7 +39,7 @@ void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, in
             if (voice.pingPong) {
                 voice.backwards = 1;
                 voice.increment = -voice.increment;
-                position = 2 * limits.loopHigh - position;
+                position = limits.turnAtEnd - position;
             } else {
                 position -= limits.loopHigh - limits.loopLow;
             }
@@ -47,7 +47,7 @@ void IntegerPass::MixVoice(MixerVoice& voice, IntegerVoiceLevels voiceLevels, in
             if (voice.pingPong) {
                 voice.backwards = 0;
                 voice.increment = -voice.increment;
-                position = 2 * limits.loopLow - position;
+                position = limits.turnAtStart - position;
             } else {
                 position += limits.loopHigh - limits.loopLow;
             }

@@ -96,6 +96,7 @@ void MixerDriver::PlayStart() {
         voice.channel = kNoChannel;
         voice.surround = 0;
         voice.stepFrequency = 0;
+        voice.filter.on = 0;
     }
     if (mixingVolume < 0) {
         levels = LevelsFor(voiceCount);
@@ -172,6 +173,7 @@ void MixerDriver::VoicePlay(int32_t voice, int32_t sampleHandle, uint32_t start,
     v->length = length;
     v->startPending = 1;
     v->keyOn = 0;
+    ClearFilterHistory(v->filter);
     VoiceKeyOn(voice);
 }
 
@@ -219,6 +221,10 @@ void MixerDriver::VoiceSetChannel(int32_t voice, int32_t channel) {
 
 void MixerDriver::VoiceSetSurround(int32_t voice, bool surround) {
     if (MixerVoice* v = VoiceAt(voice)) v->surround = surround ? 1 : 0;
+}
+
+void MixerDriver::VoiceSetFilter(int32_t voice, int32_t cutoff, int32_t resonance) {
+    if (MixerVoice* v = VoiceAt(voice)) SetVoiceFilter(v->filter, cutoff, resonance, mixRate);
 }
 
 void MixerDriver::SetMixingVolume(uint8_t volume) { mixingVolume = std::min<int32_t>(volume, kMostMixingVolume); }
@@ -342,6 +348,8 @@ void MixerDriver::PrepareVoice(int32_t slot) noexcept {
         voice.stepFrequency = voice.frequency;
     }
     voice.increment = voice.backwards ? -voice.step : voice.step;
+    // Once a tick, at a frame that no split of the passes moves.
+    if (Filtered(voice.filter)) FlushFilterHistory(voice.filter);
     pass->PrepareVoice(slot, voice, starting);
 }
 

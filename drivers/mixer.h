@@ -50,6 +50,7 @@ public:
     void VoiceKeyOff(int32_t voice) override;
     void VoiceSetChannel(int32_t voice, int32_t channel) override;
     void VoiceSetSurround(int32_t voice, bool surround) override;
+    void VoiceSetFilter(int32_t voice, int32_t cutoff, int32_t resonance) override;
 
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "drivers/voice_filter.h"
+
 // The mixer's plain records and its fixed-point arithmetic, shared by the tick scheduler and its passes.
 
 // The mixer's voice records: a driver may offer up to this many voices (voiceCount); the output
@@ -19,14 +21,17 @@ constexpr int32_t kPositionOne = 1 << kFractionBits;
 // 1/2048 of a frame, and a forward loop wrapped by its positions less one (loopHigh - loopLow), both
 // byte for byte as the player plays; or 32.32, whose steps keep every note within a small part of a
 // cent and whose loops wrap at their exact length. Positions stay below mostPosition, so that one step
-// past the last frame still fits.
+// past the last frame still fits. Ping-pong loops turn past their ends, or by the tracker's way
+// (PingPong::Tracker) on their last frame.
 struct PositionFormat {
     int32_t fractionBits;
     bool exactLoops;
     int64_t mostPosition;
+    bool turnsOnLastFrame;
 };
-constexpr PositionFormat kPlayerPositions{kFractionBits, false, INT32_MAX};
-constexpr PositionFormat kFinePositions{32, true, INT64_MAX / 4};
+constexpr PositionFormat kPlayerPositions{kFractionBits, false, INT32_MAX, false};
+constexpr PositionFormat kFinePositions{32, true, INT64_MAX / 4, false};
+constexpr PositionFormat kTrackerPositions{32, true, INT64_MAX / 4, true};
 // A tempo of 0 has no tick length; it counts as the slowest tempo a module can set.
 constexpr uint8_t kSlowestBpm = 32;
 // The pattern channels a voice can be told to play for, each of which can be muted; a voice told of no
@@ -65,6 +70,7 @@ struct MixerVoice {
     uint8_t wrapped;    // has wrapped or turned at a point of its loop since it started
     uint8_t channel;    // the pattern channel whose note it plays (VoiceSetChannel), or kNoChannel
     uint8_t surround;   // VoiceSetSurround
+    VoiceFilter filter;  // VoiceSetFilter; the floating-point pass alone reads it
 };
 
 // What the scheduler carries from one call to the next: the voices, the frames left before the next

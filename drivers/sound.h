@@ -17,6 +17,11 @@ enum class Interpolation : uint8_t {
 // the centre's level with its right side's phase inverted.
 enum class PanLaw : uint8_t { Player, Tracker };
 
+// Where a ping-pong loop turns. The player's turns past each end, so both end frames play twice and a
+// loop of N frames repeats every 2N frames; the tracker's turns on the last frame, which plays once, and
+// past the first, which plays twice: every 2N - 1 frames.
+enum class PingPong : uint8_t { Player, Tracker };
+
 constexpr int32_t kMostRampFrames = 4096;
 constexpr int32_t kMostStereoSeparation = 200;  // percent
 constexpr int32_t kPlainStereoSeparation = 100;
@@ -35,12 +40,14 @@ struct Sound {
     int32_t rampFrames = 0;
     int32_t stereoSeparation = kPlainStereoSeparation;  // percent: 0 is mono, 200 twice the pans' spread
     PanLaw panLaw = PanLaw::Player;
+    PingPong pingPong = PingPong::Player;
 
     // The integer mixer renders it: the plain sound, in the player's arithmetic. Every other sound,
     // linear interpolation too, is mixed in floating point with finer positions.
     bool IntegerMixing() const {
         return interpolation == Interpolation::Nearest && !sixteenBitSamples && !stereoSamples &&
-               rampFrames == 0 && stereoSeparation == kPlainStereoSeparation && panLaw == PanLaw::Player;
+               rampFrames == 0 && stereoSeparation == kPlainStereoSeparation && panLaw == PanLaw::Player &&
+               pingPong == PingPong::Player;
     }
 
     // The best of each: windowed sinc, 16-bit samples, stereo samples, ramps, the pans as they are.

@@ -14,6 +14,8 @@ VoiceLimits::VoiceLimits(const MixerVoice& voice, const SampleStore& store, cons
     loopLow = std::min<int64_t>(voice.activeLoopBegin, length) * one;
     loopHigh = std::min<int64_t>(voice.activeLoopEnd, length) * one - 1;
     wrap = loopHigh - loopLow + (format.exactLoops ? 1 : 0);
+    turnAtEnd = 2 * loopHigh - (format.turnsOnLastFrame ? one - 1 : 0);
+    turnAtStart = 2 * loopLow - (format.turnsOnLastFrame ? 1 : 0);
 }
 
 int64_t BoundedIncrement(int64_t increment, const VoiceLimits& limits, bool backwards) {

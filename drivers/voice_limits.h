@@ -18,6 +18,12 @@ struct VoiceLimits {
     int64_t loopLow;     // the first position of the loop in force
     int64_t loopHigh;    // its last position
     int64_t wrap;        // what a forward loop's wrap moves a position by
+    // A ping-pong turn puts a position p that passed the loop's end at turnAtEnd - p, one that passed its
+    // start at turnAtStart - p: past the ends, 2 loopHigh and 2 loopLow; on the last frame, a frame and a
+    // step less at the end and a step less at the start, so that the turn reads the last frame once and
+    // the first twice.
+    int64_t turnAtEnd;
+    int64_t turnAtStart;
     int64_t mostPosition;
 };
 

@@ -27,7 +27,7 @@ public:
                 if (voice.pingPong) {
                     voice.backwards = 1;
                     voice.increment = -voice.increment;
-                    position = 2 * loopHigh - position;
+                    position = limits.turnAtEnd - position;
                 } else {
                     position -= limits.wrap;
                 }
@@ -37,7 +37,7 @@ public:
             if (voice.pingPong) {
                 voice.backwards = 0;
                 voice.increment = -voice.increment;
-                position = 2 * loopLow - position;
+                position = limits.turnAtStart - position;
             } else {
                 position += limits.wrap;
             }

@@ -9,7 +9,7 @@ namespace {
 
 // Instrument record: bytes skipped between the fields that are kept.
 constexpr int32_t kReservedAfterSampleCount = 1;
-constexpr int32_t kUnusedAfterName = 6;
+constexpr int32_t kUnusedAfterFilter = 4;  // MIDI channel, program and bank
 
 }  // namespace
 
@@ -30,7 +30,9 @@ void Instrument::Load(QINPUT& stream) {
     sampleCount = ReadU8(stream);
     stream.Seek(kReservedAfterSampleCount, 1);
     stream.ReadBlock(name, sizeof name);
-    stream.Seek(kUnusedAfterName, 1);
+    initialCutoff = ReadU8(stream);
+    initialResonance = ReadU8(stream);
+    stream.Seek(kUnusedAfterFilter, 1);
     for (NoteSampleEntry& entry : noteSampleMap) {
         entry.note = ReadU8(stream);
         entry.sample = ReadU8(stream);
@@ -43,6 +45,7 @@ void Instrument::Load(QINPUT& stream) {
 void Instrument::MakeDefault(uint8_t sampleNumber) {
     fileName[0] = 0;
     name[0] = 0;
+    initialCutoff = initialResonance = 0;
     newNoteAction = 0;
     duplicateCheckType = 0;
     duplicateCheckAction = 0;

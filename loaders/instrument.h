@@ -39,6 +39,8 @@ public:
     uint16_t trackerVersion = 0;
     uint8_t sampleCount = 0;
     char name[26] = {};
+    uint8_t initialCutoff = 0;     // INSTRUMENT_FILTER_USED and 0..127
+    uint8_t initialResonance = 0;  // likewise
     NoteSampleEntry noteSampleMap[kNoteCount] = {};
     VolumeEnvelope volumeEnvelope;
     PanningEnvelope panningEnvelope;

@@ -15,12 +15,17 @@ constexpr uint32_t kPatternHeaderBytes = 8;  // packed length, row count, 4 rese
 
 // Header flags: bit 2 set: the song uses instruments; clear: sample mode, one generated instrument per
 // sample. Bits 3..5 are read by the tracker's rules alone: linear slides (clear: slides on Amiga
-// periods), old effects, compatible Gxx. Special flags: bit 0: a song message is stored.
+// periods), old effects, compatible Gxx. Special flags: bit 0: a song message is stored; bit 1: an edit
+// history follows the offset tables (a word of its count, then kEditHistoryEntryBytes an entry); bit 3:
+// the song's MIDI macros follow that (kMidiMacroBlockBytes).
 constexpr uint16_t IT_FLAG_INSTRUMENTS = 0x04;
 constexpr uint16_t IT_FLAG_LINEAR_SLIDES = 0x08;
 constexpr uint16_t IT_FLAG_OLD_EFFECTS = 0x10;
 constexpr uint16_t IT_FLAG_COMPATIBLE_GXX = 0x20;
 constexpr uint16_t IT_SPECIAL_MESSAGE = 0x01;
+constexpr uint16_t IT_SPECIAL_EDIT_HISTORY = 0x02;
+constexpr uint16_t IT_SPECIAL_MIDI_MACROS = 0x08;
+constexpr uint32_t kEditHistoryEntryBytes = 8;
 // compatibleVersion below this is the old instrument format, which is refused.
 constexpr uint16_t kOldestCompatibleVersion = 0x200;
 
@@ -57,14 +62,22 @@ constexpr uint8_t NOTE_OFF = 255;
 // Instrument default pan, bit 7 set: the pan is not used. Sample default pan, bit 7 set: the pan is
 // used. Bits 0..6 hold the pan in both.
 constexpr uint8_t INSTRUMENT_PAN_UNUSED = 0x80;
+// Instrument bytes 0x3A and 0x3B, the initial filter cutoff and resonance: a value 0..127, used when bit 7
+// is set.
+constexpr uint8_t INSTRUMENT_FILTER_USED = 0x80;
+constexpr uint8_t kMostFilterValue = 0x7F;
 constexpr uint8_t SAMPLE_PAN_USED = 0x80;
 constexpr uint8_t kDefaultPanBits = 0x7F;
 
-// Envelopes: 25 nodes stored in every record; flags bit 0 on, bit 1 loop, bit 2 sustain loop.
+// Envelopes: 25 nodes stored in every record; flags bit 0 on, bit 1 loop, bit 2 sustain loop, bit 3
+// carry (a new note of the instrument goes on from where the last one's envelope stood).
 constexpr int kEnvelopeNodeCount = 25;
 constexpr uint8_t ENVELOPE_ON = 0x01;
 constexpr uint8_t ENVELOPE_LOOP = 0x02;
 constexpr uint8_t ENVELOPE_SUSTAIN = 0x04;
+constexpr uint8_t ENVELOPE_CARRY = 0x08;
+// Of the pitch envelope: it moves the filter's cutoff instead of the pitch (the tracker's rules).
+constexpr uint8_t ENVELOPE_FILTER = 0x80;
 
 // New-note actions of an instrument (and of S73..S76): what happens to a note still sounding when its
 // channel starts a new one.
@@ -124,7 +137,7 @@ constexpr uint8_t VC_VIBRATO = 203;
 constexpr uint8_t VC_VIBRATO_END = 213;
 constexpr uint8_t kVolumeColumnDigits = 10;
 
-// Effect commands as stored in the cells, 1 = A .. 25 = Y; other values do nothing.
+// Effect commands as stored in the cells, 1 = A .. 26 = Z; other values do nothing.
 enum Command : uint8_t {
     CMD_SET_SPEED = 1,            // A
     CMD_POSITION_JUMP,            // B
@@ -151,6 +164,7 @@ enum Command : uint8_t {
     CMD_GLOBAL_VOLUME_SLIDE,      // W
     CMD_SET_PAN,                  // X
     CMD_PANBRELLO,                // Y: played by the tracker's rules alone
+    CMD_MIDI_MACRO,               // Z: likewise
 };
 // The command number of a letter A..Y.
 constexpr uint8_t CommandLetter(char letter) { return static_cast<uint8_t>(letter - 'A' + CMD_SET_SPEED); }
@@ -169,5 +183,6 @@ constexpr uint8_t S_PATTERN_LOOP = 0xB;  // SB0 marks the loop's start, SBx play
 constexpr uint8_t S_NOTE_CUT = 0xC;
 constexpr uint8_t S_NOTE_DELAY = 0xD;
 constexpr uint8_t S_PATTERN_DELAY = 0xE;  // the row plays x more times
+constexpr uint8_t S_MIDI_MACRO_SELECT = 0xF;  // the parametric macro that Z00..Z7F run
 // Waveforms of vibrato, tremolo and auto-vibrato: 0 sine, 1 ramp down, 2 square, 3 and above random.
 constexpr uint8_t kRandomWaveform = 3;

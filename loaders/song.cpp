@@ -97,6 +97,20 @@ void MakeSampleInstruments(Song& song) {
     for (uint16_t i = 0; i < song.smpNum; ++i) song.instruments[i].MakeDefault(static_cast<uint8_t>(i + 1));
 }
 
+// The MIDI macros after the offset tables and the edit history, when the song embeds them. An edit
+// history whose count runs past the file leaves no room for them: the defaults stay.
+void ReadMidiMacroBlock(Song& song, QINPUT& stream) {
+    if (!(song.special & IT_SPECIAL_MIDI_MACROS)) return;
+    uint64_t at = uint64_t(stream.Tell());
+    if (song.special & IT_SPECIAL_EDIT_HISTORY) {
+        if (at + 2 > stream.Size()) return;
+        at += 2 + uint64_t(stream.ReadWord()) * kEditHistoryEntryBytes;
+        if (at >= stream.Size()) return;
+        stream.Seek(static_cast<int32_t>(at), 0);
+    }
+    ReadMidiMacros(stream, song.midiMacros);
+}
+
 }  // namespace
 
 Song::Song(Driver& driver, QINPUT& stream, const LoadOptions& options) {
@@ -158,6 +172,7 @@ void Song::ReadHeader(QINPUT& stream, const LoadOptions& options) {
     ReadOffsets(stream, instrumentOffsets, insNum);
     ReadOffsets(stream, sampleOffsets, smpNum);
     ReadOffsets(stream, patternOffsets, patNum);
+    ReadMidiMacroBlock(*this, stream);
 
     if (special & IT_SPECIAL_MESSAGE) {
         // Read unchecked, as stored; the part of a message outside the file reads as zeros.

@@ -7,6 +7,7 @@
 #include "loaders/instrument.h"
 #include "loaders/it_format.h"
 #include "loaders/load_options.h"
+#include "loaders/midi_macros.h"
 #include "loaders/pattern.h"
 #include "loaders/sample.h"
 
@@ -63,6 +64,8 @@ public:
     std::vector<uint32_t> sampleOffsets;
     std::vector<uint32_t> patternOffsets;
     std::vector<uint8_t> songMessage;
+    // The file's own when it embeds them (special bit 3), else the default ones.
+    MidiMacros midiMacros = DefaultMidiMacros();
 
     // Records.
     std::vector<Instrument> instruments;

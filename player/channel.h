@@ -3,10 +3,13 @@
 #include <cstdint>
 
 #include "loaders/pattern.h"
+#include "player/filter_settings.h"
 #include "player/row_commands.h"
 
+class Instrument;
 class PlaybackRules;
 class RandomGenerator;
+class Sample;
 class Song;
 struct TickContext;
 struct Voice;
@@ -25,6 +28,21 @@ struct Channel {
     void ProcessRow(const Song& song, const PlaybackRules& rules, Voice* voice, RandomGenerator& random);
     // Sample, pitch and pan of the current note from the instrument's note map.
     void ChooseSample(const Song& song, RandomGenerator& random);
+
+    // The parts of the row events: the cell's instrument number by the tracker's rules (the instrument
+    // number before it was `previous`; porta: the note slides rather than starts); a start of the
+    // channel's note with the instrument; the instrument's sample taken by the sounding note; an
+    // instrument number beside a note that slides; the volume column's volume or pan.
+    void ProcessInstrument(const Song& song, const PlaybackRules& rules, Voice* foreground, RandomGenerator& random,
+                           uint8_t previous, bool porta);
+    void StartInstrument(const Song& song, RandomGenerator& random);
+    void TakeInstrument(const Instrument& instrument, const Sample& sample, const PlaybackRules& rules,
+                        Voice& sounding, bool porta, RandomGenerator& random);
+    // The pan a note of the instrument and sample (null: none) takes: the sample's, else the
+    // instrument's, else the channel's, moved by the pitch-pan separation and varied at random.
+    void TakeDefaultPan(const Instrument& instrument, const Sample* sample, RandomGenerator& random);
+    void SlideWithInstrument(const Song& song, const PlaybackRules& rules, Voice& sounding);
+    void ProcessVolumeColumn();
 
     PatternCell cell;
     // The tick of the row as the cell's effects count it: the row's, from a note delay's tick on.
@@ -87,6 +105,16 @@ struct Channel {
     int8_t panbrelloSwing;
     // Set by a note cut that leaves the channel without a note (NoteCutForgetsNote), until the next note.
     uint8_t noteCut;
+    // Tone portamento's own memory (SeparatePortamentoMemory).
+    uint8_t portamentoMemory;
+    // On the tick the cell acts: its note slides rather than starts.
+    uint8_t portamentoNote;
+    // On the tick Q fires: the sounding note's sample starts over (RetriggerRestartsSampleOnly).
+    uint8_t restartsSample;
+    // The filter its notes take (PlaysFilters), from the instrument and Zxx, and the parametric macro
+    // that Z00..Z7F run (SFx).
+    FilterSetting filter;
+    uint8_t macroSelected;
 };
 
 // Sets the channel's pan and its notes', as X, S8x and the volume column do: out of surround, and without

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "player/channel.h"
+#include "player/midi_macro.h"
 #include "player/pitch_scale.h"
 #include "player/playback_rules.h"
 #include "player/playback_state.h"
@@ -54,23 +55,32 @@ void SlidePitchFine(Channel& channel, const PitchSlides& slides, uint8_t lo, boo
         channel.pitch = ScalePitch(channel.pitch, up ? fineSlideUpTable[lo] : fineSlideDownTable[lo]);
 }
 
-void TonePortamento(Channel& channel, const PitchSlides& slides, uint8_t speed) {
-    if (channel.tick == 0 && speed != 0) channel.pitchSlideMemory = speed;
+// Tone portamento's speed memory: E and F's, or its own (SeparatePortamentoMemory).
+uint8_t& PortamentoMemory(Channel& channel, const PlaybackRules& rules) {
+    return rules.SeparatePortamentoMemory() ? channel.portamentoMemory : channel.pitchSlideMemory;
+}
+
+void TonePortamento(Channel& channel, const EffectTargets& targets, uint8_t speed) {
+    uint8_t& memory = PortamentoMemory(channel, targets.rules);
+    if (channel.tick == 0 && speed != 0) memory = speed;
     if (channel.portaTarget == 0 || channel.tick == 0) return;
     if (channel.pitch < channel.portaTarget) {
-        SlidePitchUp(channel, slides, channel.pitchSlideMemory);
+        SlidePitchUp(channel, targets.slides, memory);
         if (channel.pitch > channel.portaTarget) channel.pitch = channel.portaTarget;
     } else if (channel.pitch > channel.portaTarget) {
-        SlidePitchDown(channel, slides, channel.pitchSlideMemory);
+        SlidePitchDown(channel, targets.slides, memory);
         if (channel.pitch < channel.portaTarget) channel.pitch = channel.portaTarget;
     }
 }
 
-void Vibrato(Channel& channel, RandomGenerator& random) {
+void Vibrato(Channel& channel, const EffectTargets& targets) {
     channel.pitchOverridden = 1;
-    const int32_t wave = WaveformValue(channel.vibratoWaveform, channel.vibratoPosition, random);
-    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15.
-    channel.pitchOverride = SlidePitchBySteps(channel.pitch, (channel.vibratoDepth * wave) >> 8);
+    const int32_t wave = WaveformValue(channel.vibratoWaveform, channel.vibratoPosition, targets.random);
+    // Arithmetic shift: rounds toward minus infinity. Depth <= 60 and |wave| <= 64 give |steps| <= 15,
+    // twice that the old way.
+    const int32_t steps =
+        targets.rules.PlaysOldVibrato() ? -((channel.vibratoDepth * wave) >> 7) : (channel.vibratoDepth * wave) >> 8;
+    channel.pitchOverride = SlidePitchBySteps(channel.pitch, steps);
     channel.vibratoPosition = static_cast<uint8_t>(channel.vibratoPosition + 4 * channel.vibratoSpeed);
 }
 
@@ -148,13 +158,17 @@ uint8_t RetriggerVolume(uint8_t volume, uint8_t change) {
     }
 }
 
-void Retrigger(Channel& channel) {
+void Retrigger(Channel& channel, const PlaybackRules& rules) {
     const uint8_t interval = Low(channel.retriggerMemory);
     if (interval <= channel.retriggerCounter) {
         channel.volume = RetriggerVolume(channel.volume, High(channel.retriggerMemory));
         channel.retriggerCounter = 0;
-        channel.trigger = 1;
-        channel.retriggered = 1;
+        if (rules.RetriggerRestartsSampleOnly()) {
+            channel.restartsSample = 1;
+        } else {
+            channel.trigger = 1;
+            channel.retriggered = 1;
+        }
     }
     // The counter stays below 16 while Q runs, as it is reset once it reaches the interval (at most 15).
     channel.retriggerCounter = static_cast<uint8_t>(channel.retriggerCounter + 1);
@@ -220,6 +234,9 @@ void Special(Channel& channel, const EffectTargets& targets, uint8_t parameter, 
         case S_SURROUND:
             if (rules.PlaysSurround() && firstTick && lo <= 1) channel.channelSurround = channel.surround = lo;
             break;
+        case S_MIDI_MACRO_SELECT:
+            if (rules.PlaysMidiMacros() && firstTick) channel.macroSelected = lo;
+            break;
         case S_HIGH_OFFSET:
             if (rules.PlaysHighOffsets() && firstTick) channel.highOffset = lo;
             break;
@@ -239,32 +256,45 @@ void SetWaveParameters(uint8_t& speed, uint8_t& depth, uint8_t parameter, uint8_
     if (Low(parameter) != 0) depth = static_cast<uint8_t>(depthScale * Low(parameter));
 }
 
-void ApplyVolumeColumn(Channel& channel, const PitchSlides& slides, RandomGenerator& random, uint8_t value,
-                       bool firstTick) {
+// The volume column's g by its digit, by the tracker's rules: G's speeds.
+constexpr uint8_t kVolumeColumnPortamentoSpeeds[kVolumeColumnDigits] = {0, 1, 4, 8, 16, 32, 64, 96, 128, 255};
+
+void ApplyVolumeColumn(Channel& channel, const EffectTargets& targets, uint8_t value, bool firstTick) {
+    const PitchSlides& slides = targets.slides;
+    const bool asCommands = targets.rules.VolumeColumnSlidesAsCommands();
     if (value >= VC_FINE_VOLUME_UP && value < VC_PITCH_SLIDE_END) {
         const uint8_t first = static_cast<uint8_t>(value - (value - VC_FINE_VOLUME_UP) % kVolumeColumnDigits);
-        uint8_t& memory =
-            first >= VC_PITCH_SLIDE_DOWN ? channel.volumeColumnPitchMemory : channel.volumeColumnVolumeMemory;
-        if (firstTick) Remember(memory, static_cast<uint8_t>(value - first));
+        const uint8_t digit = static_cast<uint8_t>(value - first);
+        const bool pitch = first >= VC_PITCH_SLIDE_DOWN;
+        // The pitch slides count 4 steps a digit: in their own memory as digits, or in E and F's as steps.
+        const bool shared = pitch && asCommands;
+        uint8_t& memory = shared  ? channel.pitchSlideMemory
+                          : pitch ? channel.volumeColumnPitchMemory
+                                  : channel.volumeColumnVolumeMemory;
+        if (firstTick) Remember(memory, static_cast<uint8_t>(shared ? 4 * digit : digit));
         // The fine volume slides act on tick 0 only, the other slides on the ticks after it.
         const bool fine = first < VC_VOLUME_SLIDE_UP;
         if (fine != firstTick) return;
+        // A digit memory gives at most 36 steps, E and F's at most 255.
+        const uint32_t steps = shared ? uint32_t{memory} : 4u * memory;
         switch (first) {
             case VC_FINE_VOLUME_UP:
             case VC_VOLUME_SLIDE_UP: SlideVolumeUp(channel, memory); break;
             case VC_FINE_VOLUME_DOWN:
             case VC_VOLUME_SLIDE_DOWN: SlideVolumeDown(channel, memory); break;
-            // The memory is a digit, so at most 36 steps.
-            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, slides, 4u * memory); break;
-            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, slides, 4u * memory); break;
+            case VC_PITCH_SLIDE_DOWN: SlidePitchDown(channel, slides, steps); break;
+            case VC_PITCH_SLIDE_UP: SlidePitchUp(channel, slides, steps); break;
             default: break;
         }
     } else if (value >= VC_TONE_PORTAMENTO && value < VC_VIBRATO) {
-        TonePortamento(channel, slides, static_cast<uint8_t>(2 * (value - VC_TONE_PORTAMENTO)));
+        // The digit is below kVolumeColumnDigits, within the table.
+        const uint8_t digit = static_cast<uint8_t>(value - VC_TONE_PORTAMENTO);
+        TonePortamento(channel, targets,
+                       asCommands ? kVolumeColumnPortamentoSpeeds[digit] : static_cast<uint8_t>(2 * digit));
     } else if (value >= VC_VIBRATO && value < VC_VIBRATO_END) {
         const uint8_t digit = static_cast<uint8_t>(value - VC_VIBRATO);
         if (firstTick && digit != 0) channel.vibratoDepth = static_cast<uint8_t>(4 * digit);
-        Vibrato(channel, random);
+        Vibrato(channel, targets);
     }
 }
 
@@ -291,7 +321,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             PitchSlide(channel, targets.slides, parameter, firstTick, true);
             break;
         case CMD_TONE_PORTAMENTO:
-            TonePortamento(channel, targets.slides, parameter);
+            TonePortamento(channel, targets, parameter);
             break;
         case CMD_VIBRATO:
         case CMD_FINE_VIBRATO:
@@ -299,7 +329,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             if (firstTick)
                 SetWaveParameters(channel.vibratoSpeed, channel.vibratoDepth, parameter,
                                   command == CMD_VIBRATO ? 4 : 1);
-            Vibrato(channel, random);
+            Vibrato(channel, targets);
             break;
         case CMD_TREMOR:
             if (firstTick) Remember(channel.tremorMemory, parameter);
@@ -310,11 +340,11 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             Arpeggio(channel);
             break;
         case CMD_VIBRATO_VOLUME_SLIDE:
-            Vibrato(channel, random);
+            Vibrato(channel, targets);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_PORTAMENTO_VOLUME_SLIDE:
-            TonePortamento(channel, targets.slides, 0);
+            TonePortamento(channel, targets, 0);
             VolumeSlide(channel, parameter, firstTick);
             break;
         case CMD_SET_CHANNEL_VOLUME:
@@ -337,7 +367,7 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             break;
         case CMD_RETRIGGER:
             if (firstTick) Remember(channel.retriggerMemory, parameter);
-            Retrigger(channel);
+            Retrigger(channel, targets.rules);
             break;
         case CMD_TREMOLO:
             if (firstTick) SetWaveParameters(channel.tremoloSpeed, channel.tremoloDepth, parameter, 1);
@@ -354,8 +384,13 @@ void ApplyCommand(Channel& channel, const EffectTargets& targets, uint8_t comman
             if (firstTick) SetWaveParameters(channel.panbrelloSpeed, channel.panbrelloDepth, parameter, 1);
             Panbrello(channel, random);
             break;
+        case CMD_MIDI_MACRO:
+            if (targets.rules.PlaysMidiMacros() && firstTick)
+                MidiMacroCommand(channel, targets.channel, ForegroundVoice(channel, targets.channel, targets.voices),
+                                 targets.macros, parameter);
+            break;
         default:
-            // Values outside 1..25 do nothing.
+            // Values outside 1..26 do nothing.
             break;
     }
 }
@@ -366,6 +401,6 @@ void ProcessEffects(Channel& channel, const EffectTargets& targets) {
     channel.tick = static_cast<uint16_t>(targets.sequencer.tick - targets.cellTick);
     const PatternCell& cell = channel.cell;
     if (cell.mask & CELL_VOLUME)
-        ApplyVolumeColumn(channel, targets.slides, targets.random, cell.volumeColumn, targets.cellActs);
+        ApplyVolumeColumn(channel, targets, cell.volumeColumn, targets.cellActs);
     if (cell.mask & CELL_COMMAND) ApplyCommand(channel, targets, cell.command, cell.parameter, channel.tick == 0);
 }

@@ -5,6 +5,7 @@
 class PlaybackRules;
 class RandomGenerator;
 struct Channel;
+struct MidiMacros;
 struct SequencerState;
 struct Voice;
 
@@ -30,6 +31,7 @@ struct EffectTargets {
     int32_t channel;
     uint16_t cellTick;
     bool cellActs;
+    const MidiMacros& macros;
 };
 
 // The effects of the channel's cell for one tick, from the cell's tick on: the volume column's effect

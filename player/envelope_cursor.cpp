@@ -28,6 +28,10 @@ void EnvelopeCursor::Begin(const Envelope& envelope) {
     position = 0;
 }
 
+void EnvelopeCursor::GoOnFrom(uint16_t from) {
+    if (flags & ENVELOPE_ON) position = std::min(from, endTick);
+}
+
 void EnvelopeCursor::Advance(int32_t held) {
     if (!(flags & ENVELOPE_ON)) return;
     ++position;

@@ -9,6 +9,8 @@ struct EnvelopeCursor {
     static constexpr uint8_t ENDED = 0x80;
 
     void Begin(const Envelope& envelope);
+    // After Begin: goes on from `from`, a position of the same envelope, as far as its last tick.
+    void GoOnFrom(uint16_t from);
     void Advance(int32_t held);
     // position while the envelope is on, else 0xFFFF.
     uint16_t Position() const;

@@ -52,7 +52,7 @@ void ItModule::HandleTick() noexcept {
     // one's.
     for (int i = 0; i < voiceCount; ++i)
         if (voices[i].driverVoice >= 0 && !voices[i].Idle(song, *driver))
-            voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random);
+            voices[i].UpdateVoice(song, state.sequencer.globalVolume, *driver, state.random, rules);
     driver->SetBpm(state.sequencer.tempo);
 }
 

@@ -31,3 +31,10 @@ uint32_t SlidePitchBySteps(uint32_t value, int32_t steps) {
     if (steps < 0) return ScalePitch(value, slideDownTable[std::min(-steps, kMaxSlideSteps)]);
     return value;
 }
+
+uint32_t SlidePitchByFineSteps(uint32_t value, int32_t fineSteps) {
+    // Arithmetic shift: rounds toward minus infinity, so that the rest (0..3) always goes up.
+    const uint32_t stepped = SlidePitchBySteps(value, fineSteps >> 2);
+    const int32_t rest = fineSteps & 3;
+    return rest != 0 ? ScalePitch(stepped, fineSlideUpTable[rest]) : stepped;
+}

@@ -35,12 +35,65 @@ public:
     // S8x spans the whole width, S8F at the right side, as X with the nibble in both halves (the player's
     // S8x is 4 * x, S8F short of the side).
     bool PansNibbleToBothSides() const { return tracker; }
-    // In a song without instruments a sample number alone on a note that still sounds restarts nothing
-    // and keeps its pan, setting only the sample's volume (an instrument number alone restarts the note,
-    // as the player's rules do).
-    bool SampleNumberAloneKeepsNote() const { return tracker; }
     // After a note cut (^^^) the channel has no note: an instrument number alone starts nothing.
     bool NoteCutForgetsNote() const { return tracker; }
+
+    // Notes and instruments as the tracker plays them.
+    // An instrument number alone on a note that sounds restarts it only when it names another instrument
+    // (another sample, without instruments); the same one sets the note's volume to its sample's and
+    // leaves the note, its envelopes, its global volumes and its pan as they are.
+    bool InstrumentAloneKeepsNote() const { return tracker; }
+    // An instrument or sample number alone whose sample for the channel's note is empty stops the note;
+    // so does a sample number that names no sample, without instruments (an instrument number that names
+    // none leaves the note as it is).
+    bool MissingSampleStopsNote() const { return tracker; }
+    // An instrument number beside a note-off, cut or fade, or beside tone portamento without a note,
+    // starts nothing where nothing sounds (and the off, cut or fade applies); alone, it starts the
+    // channel's note there.
+    bool InstrumentBesideOffOrSlideStartsNothing() const { return tracker; }
+    // ~~~ fades the note out, in a song with instruments.
+    bool PlaysNoteFades() const { return tracker; }
+    // A note that the note map sends to no sample is ignored (no new-note action, no offset, the old
+    // note goes on); its instrument number becomes the channel's.
+    bool IgnoresNotesWithoutSample() const { return tracker; }
+    // After a note-off, an instrument number without tone portamento restarts the note's envelopes and
+    // fade-out, and gives it the instrument's default pan (old effects, header flags bit 4).
+    bool InstrumentAfterNoteOffRestartsEnvelopes() const { return tracker && (flags & IT_FLAG_OLD_EFFECTS); }
+    // An instrument number beside tone portamento restarts the note's envelopes and fade-out, and one
+    // without a note gives it the instrument's default pan too (compatible Gxx, header flags bit 5);
+    // without the flag it never does.
+    bool PortamentoInstrumentRestartsEnvelopes() const { return tracker && (flags & IT_FLAG_COMPATIBLE_GXX); }
+    // An instrument number beside tone portamento whose note maps to another sample replaces the sample,
+    // which starts over at the frequency the slide had reached (without compatible Gxx; with it, only in
+    // a song without instruments, at the pitch the slide had reached against the new sample's C-5 rate).
+    bool PortamentoInstrumentSwapsSample(bool usesInstruments) const {
+        return tracker && (!(flags & IT_FLAG_COMPATIBLE_GXX) || !usesInstruments);
+    }
+    bool PortamentoSwapKeepsFrequency() const { return tracker && !(flags & IT_FLAG_COMPATIBLE_GXX); }
+    // A sample offset beside tone portamento and a note moves the sliding note to the offset.
+    bool PortamentoTakesSampleOffset() const { return tracker; }
+    // Tone portamento keeps a memory of its own, apart from E and F's (without compatible Gxx; the
+    // player's three always share one).
+    bool SeparatePortamentoMemory() const { return tracker && !(flags & IT_FLAG_COMPATIBLE_GXX); }
+    // The volume column's g takes its speed from the tracker's table by its digit and G's memory, its e
+    // and f slide by 4 times their digit through E and F's memory (the player's g slides by twice its
+    // digit, and its e and f keep a memory of their own).
+    bool VolumeColumnSlidesAsCommands() const { return tracker; }
+    // Vibrato (H, U, the volume column's h) is twice as deep and swings the other way first (old effects).
+    bool PlaysOldVibrato() const { return tracker && (flags & IT_FLAG_OLD_EFFECTS); }
+    // A sample offset past the sample's end plays from its end, so a sample without a loop is silent (old
+    // effects); otherwise from its start.
+    bool OffsetPastEndPlaysFromEnd() const { return tracker && (flags & IT_FLAG_OLD_EFFECTS); }
+    // Q restarts the sample of a note that still sounds, and nothing of a note whose sample has ended;
+    // the envelopes go on (the player's Q starts the note again).
+    bool RetriggerRestartsSampleOnly() const { return tracker; }
+    // A new note of the instrument that the channel's sounding note plays goes on from where that note's
+    // envelopes stood, each whose carry flag (envelope flags bit 3) is set.
+    bool CarriesEnvelopes() const { return tracker; }
+    // S77..S7C pause and resume the note's volume, pan and pitch envelopes.
+    bool PausesEnvelopes() const { return tracker; }
+    // The sample's auto-vibrato swings in fine steps of 1/64 semitone (the player's in steps of 1/16).
+    bool PlaysTrackerAutoVibrato() const { return tracker; }
     // Pitch slides move a period (the inverse of the frequency) in Amiga units, for songs without the
     // linear slides flag.
     bool SlidesAmigaPeriods() const { return tracker && !(flags & IT_FLAG_LINEAR_SLIDES); }
@@ -50,6 +103,12 @@ public:
     bool HearsEveryVoice() const { return tracker; }
     // The mix is as loud as the song's mixing volume (header byte 0x31) asks.
     bool MixesAtMixingVolume() const { return tracker; }
+    // Each voice sounds through a resonant low-pass: the instrument's cutoff and resonance (bytes 0x3A,
+    // 0x3B), the pitch envelope moving the cutoff when its flag bit 7 makes it a filter envelope.
+    bool PlaysFilters() const { return tracker; }
+    // Zxx runs the song's MIDI macros (SFx choosing the parametric one), whose filter messages set the
+    // channel's cutoff and resonance.
+    bool PlaysMidiMacros() const { return tracker; }
 
     static constexpr int32_t kPlayerVoices = 64;
     static constexpr int32_t kTrackerVoices = 256;

@@ -8,13 +8,14 @@
 
 namespace {
 
-// The tracker plays every file it saved, stereo samples as they are, and mixes by its own stereo, which
-// the floating-point pass alone has room for.
+// The tracker plays every file it saved, stereo samples as they are, and mixes by its own stereo and
+// ping-pong turns, which the floating-point pass alone has room for.
 Sound SoundFor(Playback playback, const Sound& asked) {
     Sound sound = asked;
     if (playback == Playback::Tracker) {
         sound.stereoSamples = true;
         sound.panLaw = PanLaw::Tracker;
+        sound.pingPong = PingPong::Tracker;
     }
     return sound;
 }

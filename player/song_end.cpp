@@ -15,7 +15,8 @@ SongEndWatch::SongEndWatch(const Song& song, int64_t passes, bool endMarkerEndsP
 
 bool SongEndWatch::SameCourseAs(const SongEndWatch& other) const {
     return played == other.played && rowsPerOrder == other.rowsPerOrder && endMarkerEndsPass == other.endMarkerEndsPass &&
-           passBegan == other.passBegan && (passesLeft > 0) == (other.passesLeft > 0);
+           passBegan == other.passBegan && (passesLeft > 0) == (other.passesLeft > 0) &&
+           rowsThisPass == other.rowsThisPass;
 }
 
 void SongEndWatch::CountPasses(int64_t passes) {
@@ -26,7 +27,8 @@ void SongEndWatch::CountPasses(int64_t passes) {
 bool SongEndWatch::TickEndsSong(const SequencerState& sequencer) noexcept {
     passBegan = false;
     const std::optional<SongPosition> started = sequencer.RowStartedThisTick();
-    if (!started || uint32_t(started->row) >= rowsPerOrder) return false;
+    if (!started || uint32_t(started->row) >= rowsPerOrder || Endless()) return false;
+    ++rowsThisPass;
     const size_t position = size_t(started->order) * rowsPerOrder + uint32_t(started->row);
     // A pattern loop's jump back plays its rows again within the pass: they count as not played yet.
     if (sequencer.loopedFrom != 0)
@@ -34,6 +36,7 @@ bool SongEndWatch::TickEndsSong(const SequencerState& sequencer) noexcept {
             played[size_t(started->order) * rowsPerOrder + row] = false;
     if (played[position] || (endMarkerEndsPass && sequencer.wrappedAtEnd)) {
         passBegan = true;
+        rowsThisPass = 1;
         ++passesDone;
         if (passesLeft > 0 && --passesLeft == 0) return true;
         played.reset();

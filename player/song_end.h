@@ -30,11 +30,18 @@ public:
     bool SameCourseAs(const SongEndWatch& other) const;
     // Counts `passes` more passes as ended, as if they had been played (fewer than are left).
     void CountPasses(int64_t passes);
+    // True once a pass has played more rows than any but endlessly nested pattern loops play: from then
+    // on the song never ends.
+    bool Endless() const { return rowsThisPass > kMostRowsOfAPass; }
 
 private:
     // Order entries are 8-bit, so the sequencer can stand on 256 of them, each of at most
     // kMaxPatternRows rows.
     static constexpr uint32_t kOrderPositions = 256;
+    // Without pattern loops a pass plays each position at most once. Loops play rows again, and the
+    // loops of many channels, nested, multiply so (64 channels of up to 15 times each) that such a pass
+    // would as good as never end: past sixteen times every position, the song counts as endless.
+    static constexpr uint32_t kMostRowsOfAPass = 16 * kOrderPositions * kMaxPatternRows;
 
     std::bitset<kOrderPositions * kMaxPatternRows> played;  // order entry * rowsPerOrder + row
     uint32_t rowsPerOrder;
@@ -42,4 +49,5 @@ private:
     int64_t passesDone = 0;
     bool endMarkerEndsPass;
     bool passBegan = false;
+    uint32_t rowsThisPass = 0;
 };

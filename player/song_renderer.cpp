@@ -70,7 +70,7 @@ SongRenderer::SongRenderer(QINPUT& input, const LoadOptions& options, int64_t pa
                            uint16_t outputFormat, int32_t subsong, const Sound& sound, Playback playback)
     : driver(mixRate, outputFormat), session(driver), passes(passesIn) {
     module = &session.Open(input, options, sound, playback);
-    subsongs = FindSubsongs(module->SongRecords());
+    subsongs = FindSubsongs(module->SongRecords(), module->Rules());
     if (subsong < 0 || size_t(subsong) >= subsongs.size()) RaiseLoadError(LoadError::NoSuchSubsong);
     start = subsongs[size_t(subsong)];
     songEnd.emplace(module->SongRecords(), passes, start.endMarkerEndsPass);
@@ -126,16 +126,16 @@ void SongRenderer::MuteChannel(int32_t ch, bool muted) { driver.MuteChannel(ch, 
 
 uint64_t SongRenderer::Duration() {
     if (!duration)
-        duration = SongDuration(module->SongRecords(), driver.mixRate, start, passes);
+        duration = SongDuration(module->SongRecords(), module->Rules(), driver.mixRate, start, passes);
     return *duration;
 }
 
 std::optional<SongLoop> SongRenderer::Loop() {
-    return FindLoop(module->SongRecords(), driver.mixRate, start);
+    return FindLoop(module->SongRecords(), module->Rules(), driver.mixRate, start);
 }
 
 std::optional<uint64_t> SongRenderer::FirstFrameOf(SongPosition position) {
-    return FirstFrameOfRow(module->SongRecords(), driver.mixRate, start, position);
+    return FirstFrameOfRow(module->SongRecords(), module->Rules(), driver.mixRate, start, position);
 }
 
 bool SongRenderer::SeekTo(uint64_t frame) {

@@ -21,11 +21,14 @@ bool SongTiming::Key::operator==(const Key& other) const {
     return order == other.order && row == other.row && speed == other.speed && tick == other.tick &&
            tempo == other.tempo && globalVolume == other.globalVolume && breakRow == other.breakRow &&
            jumpOrder == other.jumpOrder && std::memcmp(tempoMemory, other.tempoMemory, sizeof tempoMemory) == 0 &&
-           std::memcmp(globalVolumeSlideMemory, other.globalVolumeSlideMemory, sizeof globalVolumeSlideMemory) == 0;
+           std::memcmp(globalVolumeSlideMemory, other.globalVolumeSlideMemory, sizeof globalVolumeSlideMemory) == 0 &&
+           rowRepeatsLeft == other.rowRepeatsLeft && rowTickDelay == other.rowTickDelay && loopRow == other.loopRow &&
+           std::memcmp(loops, other.loops, sizeof loops) == 0;
 }
 
-SongTiming::SongTiming(const Song& songIn, int32_t mixRateIn, SongStart start, int64_t passes)
-    : song(songIn), mixRate(mixRateIn), songEnd(songIn, passes, start.endMarkerEndsPass) {
+SongTiming::SongTiming(const Song& songIn, const PlaybackRules& rulesIn, int32_t mixRateIn, SongStart start,
+                       int64_t passes)
+    : song(songIn), rules(rulesIn), mixRate(mixRateIn), songEnd(songIn, passes, start.endMarkerEndsPass) {
     sequencer.Start(song);
     if (start.firstOrder != 0) sequencer.BeginAtOrder(song, start.firstOrder);
 }
@@ -35,7 +38,8 @@ void SongTiming::GatherSongCells() {
     actsOnEveryTick = false;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const PatternCell& cell = sequencer.rowCells[ch];
-        if (!(cell.mask & CELL_COMMAND) || !IsSongCommand(cell.command)) continue;
+        if (!(cell.mask & CELL_COMMAND)) continue;
+        if (!IsSongCommand(cell.command) && !IsRowCommand(rules, cell.command, cell.parameter)) continue;
         songCells[songCellCount++] = SongCell{uint8_t(ch), cell.command, cell.parameter};
         actsOnEveryTick |= cell.command == CMD_TEMPO || cell.command == CMD_GLOBAL_VOLUME_SLIDE;
     }
@@ -47,8 +51,13 @@ bool SongTiming::Tick() {
     if (began) GatherSongCells();
     for (int i = 0; i < songCellCount; ++i) {
         const SongCell& cell = songCells[i];
-        ApplySongCommand(sequencer, SongCommandMemory{tempoMemory[cell.channel], globalVolumeSlideMemory[cell.channel]},
-                         cell.command, cell.parameter, sequencer.tick == 0);
+        if (IsRowCommand(rules, cell.command, cell.parameter)) {
+            if (sequencer.RowBegins()) ApplyRowCommand(sequencer, loops[cell.channel], cell.parameter);
+        } else {
+            ApplySongCommand(sequencer,
+                             SongCommandMemory{tempoMemory[cell.channel], globalVolumeSlideMemory[cell.channel]},
+                             cell.command, cell.parameter, sequencer.tick == 0);
+        }
     }
     // The tick that begins the pass after the last is where the frames end: it has no length.
     if (songEnd.TickEndsSong(sequencer)) {
@@ -60,22 +69,24 @@ bool SongTiming::Tick() {
 }
 
 void SongTiming::FinishRow() {
-    if (sequencer.currentRow < 0 || sequencer.tick >= sequencer.speed) return;
-    const uint8_t ticksLeft = uint8_t(sequencer.speed - 1 - sequencer.tick);
+    const int32_t ticksOfThisTime = sequencer.speed + sequencer.rowTickDelay;
+    if (sequencer.currentRow < 0 || sequencer.tick >= ticksOfThisTime) return;
+    const int32_t ticksLeft = ticksOfThisTime - 1 - sequencer.tick;
     if (actsOnEveryTick) {
-        for (uint8_t t = 0; t < ticksLeft; ++t) Tick();
+        for (int32_t t = 0; t < ticksLeft; ++t) Tick();
         return;
     }
-    // Without T and W only tick 0 acts: the row's other ticks all last as long, and move nothing but the counter.
+    // Without T and W only a time's first tick acts: its other ticks all last as long, and move nothing but
+    // the counter.
     referenceFrame += uint64_t(ticksLeft) * uint64_t(ReferenceTickFrames(sequencer.tempo));
-    sequencer.tick = uint8_t(sequencer.tick + ticksLeft);
+    sequencer.tick = uint16_t(sequencer.tick + ticksLeft);
 }
 
 bool SongTiming::NextRow(RowStart& row) {
     if (ended) return false;
-    FinishRow();
     // The speed only ever changes on a row that begins, and never to 0: at 0 the song stands still.
-    while (sequencer.speed != 0) {
+    while (sequencer.speed != 0 && !songEnd.Endless()) {
+        FinishRow();
         const uint64_t tickFrame = referenceFrame;
         if (!Tick()) continue;
         row = RowStart{SongPosition{sequencer.currentOrder, sequencer.currentRow}, sequencer.currentPatternIndex,
@@ -87,15 +98,17 @@ bool SongTiming::NextRow(RowStart& row) {
 
 SongTiming::Key SongTiming::CurrentKey() const {
     Key key{sequencer.currentOrder, sequencer.currentRow, sequencer.speed, sequencer.tick, sequencer.tempo,
-            sequencer.globalVolume, sequencer.breakRow, sequencer.jumpOrder, {}, {}};
+            sequencer.globalVolume, sequencer.breakRow, sequencer.jumpOrder, {}, {},
+            sequencer.rowRepeatsLeft, sequencer.rowTickDelay, sequencer.loopRow, {}};
     std::memcpy(key.tempoMemory, tempoMemory, sizeof tempoMemory);
     std::memcpy(key.globalVolumeSlideMemory, globalVolumeSlideMemory, sizeof globalVolumeSlideMemory);
+    std::memcpy(key.loops, loops, sizeof loops);
     return key;
 }
 
-uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes) {
+uint64_t SongDuration(const Song& song, const PlaybackRules& rules, int32_t mixRate, SongStart start, int64_t passes) {
     if (passes <= 0) return UINT64_MAX;
-    SongTiming timing(song, mixRate, start, passes);
+    SongTiming timing(song, rules, mixRate, start, passes);
     // The timing state at pass boundaries, watched for one that comes again (Brent's way: a checkpoint
     // that moves on at powers of two, so that nothing is stored but it). Boundary b begins pass b + 2;
     // the song's frames end at boundary passes - 1.
@@ -137,8 +150,8 @@ uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_
     return UINT64_MAX;
 }
 
-std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start) {
-    SongTiming timing(song, mixRate, start, 0);
+std::optional<SongLoop> FindLoop(const Song& song, const PlaybackRules& rules, int32_t mixRate, SongStart start) {
+    SongTiming timing(song, rules, mixRate, start, 0);
     SongTiming::RowStart row;
     if (!timing.NextRow(row)) return std::nullopt;
     // The course at the start of each pass, against the next one's: the first that comes again is where
@@ -157,9 +170,9 @@ std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart st
     return std::nullopt;
 }
 
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
-                                        SongPosition position) {
-    SongTiming timing(song, mixRate, start, 1);
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, const PlaybackRules& rules, int32_t mixRate,
+                                        SongStart start, SongPosition position) {
+    SongTiming timing(song, rules, mixRate, start, 1);
     SongTiming::RowStart row;
     while (timing.NextRow(row) && !row.songEnds)
         if (row.position == position) return row.frame;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "player/playback_rules.h"
+#include "player/row_commands.h"
 #include "player/sequencer.h"
 #include "player/song_end.h"
 
@@ -17,8 +19,9 @@ struct SongStart {
 };
 
 // The song's course without its sound: the rows it plays, where each begins in output frames, its speed,
-// tempo and global volume, and where its passes end, followed from the sequencer and the song commands
-// (song_commands.h) alone, as the engine moves them.
+// tempo and global volume, and where its passes end, followed from the sequencer, the song commands
+// (song_commands.h) and, by the tracker's rules, the row commands (row_commands.h) alone, as the engine
+// moves them.
 // Mixes nothing and touches no voice, so a whole song is followed in a small fraction of the time its
 // rendering takes. Ticks are counted in frames of the reference rate and each row's frame is that count
 // at the song's rate, exactly where the mixer's tick scheduler puts it (TickFrames, FrameAtRate).
@@ -35,10 +38,10 @@ public:
         bool songEnds;
     };
 
-    SongTiming(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
+    SongTiming(const Song& song, const PlaybackRules& rules, int32_t mixRate, SongStart start, int64_t passes);
 
-    // Follows the song to the next row that begins; false when none ever will (speed 0). After the row
-    // that ends the song, nothing more.
+    // Follows the song to the next row that begins; false when none ever will (speed 0, or a pass that
+    // the song end watch finds endless). After the row that ends the song, nothing more.
     bool NextRow(RowStart& row);
 
     // The song's timing state at the row last given: all that decides the frames and rows that follow
@@ -54,6 +57,11 @@ public:
         uint16_t jumpOrder;
         uint8_t tempoMemory[kChannelCount];
         uint8_t globalVolumeSlideMemory[kChannelCount];
+        // The row commands' state: the row's delays, a pending loop's jump, each channel's loop.
+        uint8_t rowRepeatsLeft;
+        uint16_t rowTickDelay;
+        uint16_t loopRow;
+        PatternLoop loops[kChannelCount];
         bool operator==(const Key& other) const;
     };
     Key CurrentKey() const;
@@ -61,19 +69,21 @@ public:
 private:
     // One tick: the sequencer's move and the song commands of the current row; true when it began a row.
     bool Tick();
-    // The ticks left in the current row, before the next begins.
+    // The ticks left in the current time through the row (one of its times under a pattern delay).
     void FinishRow();
     void GatherSongCells();
 
     const Song& song;
+    const PlaybackRules rules;
     int32_t mixRate;
     SequencerState sequencer{};
     uint8_t tempoMemory[kChannelCount] = {};
     uint8_t globalVolumeSlideMemory[kChannelCount] = {};
+    PatternLoop loops[kChannelCount] = {};
     SongEndWatch songEnd;
     uint64_t referenceFrame = 0;  // the first frame of the next tick at the reference rate
     bool ended = false;
-    // The current row's song commands, in channel order.
+    // The current row's song and row commands, in channel order.
     struct SongCell {
         uint8_t channel;
         uint8_t command;
@@ -87,7 +97,7 @@ private:
 // The frames the song renders from its start over `passes` passes: UINT64_MAX when it never ends (passes
 // 0 or less, or a speed of 0), or ends beyond what 64 bits count. Passes whose timing repeats that of
 // earlier ones are counted without being followed.
-uint64_t SongDuration(const Song& song, int32_t mixRate, SongStart start, int64_t passes);
+uint64_t SongDuration(const Song& song, const PlaybackRules& rules, int32_t mixRate, SongStart start, int64_t passes);
 
 // The song's loop: the first pass whose course (its rows, and the speed, tempo, global volume and
 // commands' memories at its start) the next pass repeats, and so every pass after it; the passes before
@@ -98,9 +108,9 @@ struct SongLoop {
     uint64_t loopEnd;
     int64_t pass;  // the loop's pass, 0 for the first
 };
-std::optional<SongLoop> FindLoop(const Song& song, int32_t mixRate, SongStart start);
+std::optional<SongLoop> FindLoop(const Song& song, const PlaybackRules& rules, int32_t mixRate, SongStart start);
 
 // The first frame of the first tick that begins the row at `position` in the first pass; nothing when the
 // first pass does not play it, and then no later one does either.
-std::optional<uint64_t> FirstFrameOfRow(const Song& song, int32_t mixRate, SongStart start,
-                                        SongPosition position);
+std::optional<uint64_t> FirstFrameOfRow(const Song& song, const PlaybackRules& rules, int32_t mixRate,
+                                        SongStart start, SongPosition position);

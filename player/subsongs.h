@@ -13,4 +13,5 @@ class Song;
 // often does): it starts as a song starts, with the sequencer at that entry, and its pass ends where it
 // comes back to a row it has played or reaches an end marker, after which a loop starts it again at its
 // own first entry.
-std::vector<SongStart> FindSubsongs(const Song& song);
+// The songs are followed by the rules they are played by.
+std::vector<SongStart> FindSubsongs(const Song& song, const PlaybackRules& rules);

@@ -7,6 +7,7 @@
 #include "loaders/song.h"
 #include "player/channel.h"
 #include "player/pitch_scale.h"
+#include "player/playback_rules.h"
 #include "player/random.h"
 #include "player/waveform.h"
 
@@ -32,22 +33,50 @@ bool ActionOfKind(uint8_t kind, uint8_t& action) {
     return true;
 }
 
-void StartSample(Voice& v, const Instrument& instrument, const Sample& sample, Driver& driver,
-                 RandomGenerator& random) {
-    v.volumeCursor.Begin(instrument.volumeEnvelope);
-    v.panningCursor.Begin(instrument.panningEnvelope);
-    v.pitchCursor.Begin(instrument.pitchEnvelope);
+// The instrument's three envelopes from their first tick, or from where the voice's carried positions
+// say for those whose carry flag is set.
+void BeginEnvelopes(Voice& v, const Instrument& instrument) {
+    EnvelopeCursor* const cursors[] = {&v.volumeCursor, &v.panningCursor, &v.pitchCursor};
+    const Envelope* const envelopes[] = {&instrument.volumeEnvelope, &instrument.panningEnvelope,
+                                         &instrument.pitchEnvelope};
+    for (int e = 0; e < 3; ++e) {
+        cursors[e]->Begin(*envelopes[e]);
+        if (v.carriesEnvelopes && (envelopes[e]->flags & ENVELOPE_CARRY)) cursors[e]->GoOnFrom(v.carriedPositions[e]);
+    }
+    v.carriesEnvelopes = 0;
+}
+
+// The frame a sample starts from: the offset asked, or for one past the sample's end its start, or its
+// end (OffsetPastEndPlaysFromEnd).
+uint32_t StartFrame(uint32_t offset, const Sample& sample, const PlaybackRules& rules) {
+    if (offset < sample.length) return offset;
+    return rules.OffsetPastEndPlaysFromEnd() ? sample.length : 0;
+}
+
+void PlaySample(const Voice& v, const Sample& sample, const PlaybackRules& rules, Driver& driver) {
+    driver.VoiceStop(v.driverVoice);
+    driver.VoicePlay(v.driverVoice, sample.handle, StartFrame(v.startOffset, sample, rules), sample.length,
+                     sample.loopBegin, sample.loopEnd, sample.sustainBegin, sample.sustainEnd, sample.format);
+}
+
+void StartSample(Voice& v, const Instrument& instrument, const Sample& sample, const PlaybackRules& rules,
+                 Driver& driver, RandomGenerator& random) {
+    BeginEnvelopes(v, instrument);
     v.fadeVolume = kFullFade;
     v.sampleGlobalVolume = sample.globalVolume;
     v.instrumentGlobalVolume = static_cast<uint8_t>(instrument.VaryVolume(random.NextByte()));
     v.newNoteAction = instrument.newNoteAction;
     v.autoVibratoPosition = 0;
     v.autoVibratoSweep = 0;
-    if (v.startOffset >= sample.length) v.startOffset = 0;
-    driver.VoiceStop(v.driverVoice);
-    driver.VoicePlay(v.driverVoice, sample.handle, v.startOffset, sample.length, sample.loopBegin, sample.loopEnd,
-                     sample.sustainBegin, sample.sustainEnd, sample.format);
+    PlaySample(v, sample, rules, driver);
     v.startPending = 0;
+}
+
+// An instrument number taken by a sounding note: its envelopes and fade-out from the start, while the
+// sample and the global volumes go on.
+void RestartEnvelopes(Voice& v, const Instrument& instrument) {
+    BeginEnvelopes(v, instrument);
+    v.fadeVolume = kFullFade;
 }
 
 // A file may store volumes beyond their ranges, which would carry the final volume past 255, so each
@@ -61,17 +90,21 @@ uint32_t FinalVolume(const Voice& v, uint8_t globalVolume) {
     return a / kVolumeDivisor;
 }
 
-int32_t FinalPanning(const Voice& v, const Instrument* instrument) {
+int32_t FinalPanning(const Voice& v) {
     // Surround sounds centred, and no pan envelope moves it.
     if (v.surround) return 4 * kCentrePan;
-    const int32_t e = EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, v.panningCursor, 0);
+    const int32_t e = v.envelopePan;
     const int32_t room = kCentrePan - std::abs(kCentrePan - int32_t(v.pan));
     // >> 5 on a negative value is an arithmetic shift on every supported compiler: a floor division.
     const int32_t p = 4 * int32_t(v.pan) + 4 * ((room * e) >> 5);
     return std::clamp(p, 0, 255);
 }
 
-uint32_t AutoVibrato(Voice& v, const Sample& sample, uint32_t frequency, RandomGenerator& random) {
+// The sample's auto-vibrato: the depth rises by the rate in 256ths each tick until it is the sample's,
+// the position moves on by the speed, and the pitch swings by the waveform there times the depth: in
+// steps of 1/16 semitone over 256, or by the tracker's rules in its fine steps of 1/64 semitone over 64.
+uint32_t AutoVibrato(Voice& v, const Sample& sample, const PlaybackRules& rules, uint32_t frequency,
+                     RandomGenerator& random) {
     v.autoVibratoSweep = static_cast<uint16_t>(v.autoVibratoSweep + sample.vibratoRate);
     int32_t depth = v.autoVibratoSweep >> 8;
     if (depth > sample.vibratoDepth) {
@@ -81,13 +114,17 @@ uint32_t AutoVibrato(Voice& v, const Sample& sample, uint32_t frequency, RandomG
     if (sample.vibratoSpeed == 0) return frequency;
     v.autoVibratoPosition = static_cast<uint8_t>(v.autoVibratoPosition + sample.vibratoSpeed);
     const int32_t w = WaveformValue(sample.vibratoWaveform, v.autoVibratoPosition, random);
+    // Arithmetic shifts: round toward minus infinity. A depth of at most 255 and a wave of at most 64
+    // give at most 255 fine steps or 63 steps, within the tables.
+    if (rules.PlaysTrackerAutoVibrato()) return SlidePitchByFineSteps(frequency, (depth * w) >> 6);
     return SlidePitchBySteps(frequency, (depth * w) >> 8);
 }
 
-uint32_t Frequency(Voice& v, const Instrument* instrument, const Sample& sample, RandomGenerator& random) {
-    const int32_t e = EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, v.pitchCursor, 0);
-    uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), e);
-    if (sample.vibratoDepth != 0) f = AutoVibrato(v, sample, f, random);
+// A filter envelope (PlaysFilters) leaves the pitch.
+uint32_t Frequency(Voice& v, const Sample& sample, const PlaybackRules& rules, RandomGenerator& random,
+                   bool filterEnvelope) {
+    uint32_t f = SlidePitchBySteps(ScalePitch(v.pitch, sample.c5Speed), filterEnvelope ? 0 : v.envelopePitch);
+    if (sample.vibratoDepth != 0) f = AutoVibrato(v, sample, rules, f, random);
     return f;
 }
 
@@ -108,10 +145,15 @@ void Voice::Reset() {
     pitchCursor = EnvelopeCursor();
     channelVolume = 0;
     pan = 0;
-    surround = 0;
+    surround = surroundSent = 0;
+    filter = kUnfiltered;
+    filtered = 0;
+    finalVolume = 0;
+    restartSample = restartEnvelopes = pausedEnvelopes = carriesEnvelopes = 0;
 }
 
-void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random) {
+void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                        const PlaybackRules& rules) {
     const Instrument* instrument = song.InstrumentAt(instrumentNumber);
     const Sample* sample = song.SampleAt(sampleNumber);
     if (stopPending) {
@@ -119,25 +161,47 @@ void Voice::UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, 
         driver.VoiceStop(driverVoice);
         active = 0;
     }
-    if (startPending && instrument != nullptr && sample != nullptr) StartSample(*this, *instrument, *sample, driver, random);
+    const bool starting = startPending && instrument != nullptr && sample != nullptr;
+    if (starting) {
+        StartSample(*this, *instrument, *sample, rules, driver, random);
+    } else if (active) {
+        if (restartEnvelopes && instrument != nullptr) RestartEnvelopes(*this, *instrument);
+        if (restartSample && sample != nullptr) PlaySample(*this, *sample, rules, driver);
+    }
+    restartEnvelopes = restartSample = 0;
 
-    envelopeVolume = static_cast<uint8_t>(std::min<int32_t>(
-        EnvelopeValue(instrument ? &instrument->volumeEnvelope : nullptr, volumeCursor, kMaxVolume), kMaxVolume));
+    // A paused envelope keeps the value of its last tick; one paused from the note's start, its first.
+    if (starting || !(pausedEnvelopes & kVolumeEnvelope))
+        envelopeVolume = static_cast<uint8_t>(std::min<int32_t>(
+            EnvelopeValue(instrument ? &instrument->volumeEnvelope : nullptr, volumeCursor, kMaxVolume), kMaxVolume));
+    if (starting || !(pausedEnvelopes & kPanEnvelope))
+        envelopePan =
+            static_cast<int8_t>(EnvelopeValue(instrument ? &instrument->panningEnvelope : nullptr, panningCursor, 0));
+    if (starting || !(pausedEnvelopes & kPitchEnvelope))
+        envelopePitch =
+            static_cast<int16_t>(EnvelopeValue(instrument ? &instrument->pitchEnvelope : nullptr, pitchCursor, 0));
     driver.VoiceSetChannel(driverVoice, channelIndex);
-    driver.VoiceSetVolume(driverVoice, static_cast<int32_t>(FinalVolume(*this, globalVolume)));
-    driver.VoiceSetPanning(driverVoice, FinalPanning(*this, instrument));
-    driver.VoiceSetSurround(driverVoice, surround != 0);
+    finalVolume = static_cast<uint8_t>(FinalVolume(*this, globalVolume));
+    driver.VoiceSetVolume(driverVoice, finalVolume);
+    driver.VoiceSetPanning(driverVoice, FinalPanning(*this));
+    // Told when it changes: by the player's rules never.
+    if (surround != surroundSent) {
+        driver.VoiceSetSurround(driverVoice, surround != 0);
+        surroundSent = surround;
+    }
+    if (rules.PlaysFilters()) SendVoiceFilter(*this, instrument, driver);
     if (sample != nullptr) {
-        driver.VoiceSetFrequency(driverVoice, Frequency(*this, instrument, *sample, random));
+        const bool filterEnvelope = rules.PlaysFilters() && HasFilterEnvelope(instrument);
+        driver.VoiceSetFrequency(driverVoice, Frequency(*this, *sample, rules, random, filterEnvelope));
         if (keyOn)
             driver.VoiceKeyOn(driverVoice);
         else
             driver.VoiceKeyOff(driverVoice);
     }
 
-    volumeCursor.Advance(keyOn);
-    panningCursor.Advance(keyOn);
-    pitchCursor.Advance(keyOn);
+    if (!(pausedEnvelopes & kVolumeEnvelope)) volumeCursor.Advance(keyOn);
+    if (!(pausedEnvelopes & kPanEnvelope)) panningCursor.Advance(keyOn);
+    if (!(pausedEnvelopes & kPitchEnvelope)) pitchCursor.Advance(keyOn);
     if (!keyOn && (!(volumeCursor.flags & ENVELOPE_ON) || (volumeCursor.flags & ENVELOPE_LOOP))) fading = 1;
     if (volumeCursor.Ended()) fading = 1;
     if (fading && instrument != nullptr)
@@ -173,6 +237,15 @@ void Voice::Bind(int32_t ch, const Channel& channel) {
     sampleNumber = channel.sampleNumber;
     startOffset = channel.offsetGiven ? channel.sampleOffset : 0;
     startPending = 1;
+    restartSample = restartEnvelopes = pausedEnvelopes = carriesEnvelopes = 0;
+    filtered = 0;
+}
+
+void Voice::CarryEnvelopesOf(const Voice& previous) {
+    carriesEnvelopes = 1;
+    carriedPositions[0] = previous.volumeCursor.position;
+    carriedPositions[1] = previous.panningCursor.position;
+    carriedPositions[2] = previous.pitchCursor.position;
 }
 
 void Voice::Detach() { background = 1; }

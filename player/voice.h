@@ -3,9 +3,11 @@
 #include <cstdint>
 
 #include "player/envelope_cursor.h"
+#include "player/filter_settings.h"
 
 class Driver;
 class Instrument;
+class PlaybackRules;
 class RandomGenerator;
 class Song;
 struct Channel;
@@ -18,7 +20,8 @@ struct Voice {
     void Reset();
     // Starts or stops the driver voice when asked, sends final volume, panning and frequency, and moves
     // the envelopes and the fade-out one tick on. globalVolume is the song's.
-    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random);
+    void UpdateVoice(const Song& song, uint8_t globalVolume, Driver& driver, RandomGenerator& random,
+                     const PlaybackRules& rules);
     // The per-tick activity test.
     void UpdateActive(Driver& driver);
     // Nothing that UpdateVoice would do can be heard or drawn: the voice is not active, no start or stop
@@ -28,6 +31,8 @@ struct Voice {
     bool Idle(const Song& song, Driver& driver) const;
     // Binds the voice to a triggered note of channel ch: it becomes that channel's foreground voice.
     void Bind(int32_t ch, const Channel& channel);
+    // The note to start goes on from where `previous`'s envelopes stand, those whose carry flag is set.
+    void CarryEnvelopesOf(const Voice& previous);
     // Makes the voice a background voice: no channel has it as its foreground voice any more.
     void Detach();
     // A new-note, duplicate-check or past-note action (ACTION_*), after detaching the voice.
@@ -62,10 +67,37 @@ struct Voice {
     EnvelopeCursor pitchCursor;
     uint8_t channelVolume = 0;
     uint8_t pan = 0;
-    // Handed over with the pan: the note is in surround (the tracker's rules alone set it).
+    // Handed over with the pan: the note is in surround (the tracker's rules alone set it); and what the
+    // driver was last told of it.
     uint8_t surround = 0;
+    uint8_t surroundSent = 0;
     uint8_t envelopeVolume = 0;
+    // The pan and pitch envelopes' values of this tick.
+    int8_t envelopePan = 0;
+    int16_t envelopePitch = 0;
     uint8_t autoVibratoPosition = 0;
     uint16_t autoVibratoSweep = 0;
     uint32_t startOffset = 0;
+    // The tracker's rules alone set the fields below.
+    // The sample starts over from startOffset while the envelopes go on (Q, a sample swapped under tone
+    // portamento, a sample offset beside a sliding note).
+    uint8_t restartSample = 0;
+    // The envelopes and the fade-out start over while the sample goes on (an instrument number).
+    uint8_t restartEnvelopes = 0;
+    // The envelopes that do not move (kVolumeEnvelope, kPanEnvelope, kPitchEnvelope): S77, S79, S7B.
+    uint8_t pausedEnvelopes = 0;
+    // The envelopes the note starts from the positions of carriedPositions (volume, pan, pitch) rather
+    // than their first tick, where their carry flag is set.
+    uint8_t carriesEnvelopes = 0;
+    uint16_t carriedPositions[3] = {};
+    // Handed over with the pan: the note's filter (the tracker's rules alone send it), and whether the
+    // note has been filtered (SendVoiceFilter); the final volume (0..255) last sent, which a macro's u reads.
+    FilterSetting filter = kUnfiltered;
+    uint8_t filtered = 0;
+    uint8_t finalVolume = 0;
 };
+
+// Bits of Voice::pausedEnvelopes.
+constexpr uint8_t kVolumeEnvelope = 1;
+constexpr uint8_t kPanEnvelope = 2;
+constexpr uint8_t kPitchEnvelope = 4;

@@ -2,6 +2,7 @@
 
 #include "loaders/song.h"
 #include "player/channel.h"
+#include "player/playback_rules.h"
 #include "player/playback_state.h"
 #include "player/voice.h"
 
@@ -26,9 +27,13 @@ Voice* FindFreeVoice(Voice* voices, int32_t voiceCount) {
     return quietest;
 }
 
-Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, Voice* voices, int32_t voiceCount,
-                          Voice* current) {
+Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, const PlaybackRules& rules, Voice* voices,
+                          int32_t voiceCount, Voice* current) {
     Voice* v = current;
+    // The old note hands its envelopes on while it sounds: a new-note action, a duplicate check or a
+    // cut leaves its cursors where they stood.
+    const bool carries = rules.CarriesEnvelopes() && current != nullptr && current->active &&
+                         current->instrumentNumber == channel.instrumentNumber;
     if (!channel.retriggered) {
         const Instrument* instrument = song.InstrumentAt(channel.instrumentNumber);
         if (instrument != nullptr && instrument->duplicateCheckType != DUPLICATE_CHECK_NONE)
@@ -41,7 +46,10 @@ Voice* BindTriggeredVoice(Channel& channel, int32_t ch, const Song& song, Voice*
             v = FindFreeVoice(voices, voiceCount);
         }
     }
-    if (v != nullptr) v->Bind(ch, channel);
+    if (v != nullptr) {
+        v->Bind(ch, channel);
+        if (carries) v->CarryEnvelopesOf(*current);
+    }
     channel.voice = v != nullptr ? static_cast<int16_t>(v - voices) : kNoVoice;
     channel.trigger = 0;
     return v;

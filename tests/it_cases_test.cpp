@@ -66,6 +66,19 @@ TEST(ItCaseListTest, EveryScoredCaseOfTheFolderIsReadAndThere) {
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(ItCasesDir()) / itCase.file)) << itCase.file;
 }
 
+TEST(ItCaseListTest, ALengthHoldsWithinTwoPercentOfWhatTheListsHundredthsRoundTo) {
+    const struct {
+        double seconds;
+        double listed;
+        bool holds;
+    } rows[] = {
+        {7.68, 7.68, true},     {7.83, 7.68, true},   {7.53, 7.68, true},   {7.84, 7.68, false},
+        {7.52, 7.68, false},    {0.2351, 0.24, true},  {0.2300, 0.24, false}, {0.48, 7.68, false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(LastsAsListed(row.seconds, row.listed), row.holds) << row.seconds << " s against " << row.listed;
+}
+
 // Stereo frames of a 1 kHz tone on the left and `right(left)` on the right.
 template <typename Right>
 std::vector<float> Tone(Right right) {
@@ -100,10 +113,17 @@ TEST(CaseRuleTest, FiguresOfKnownSignals) {
     EXPECT_NEAR(RuleFigureDb(CaseRule::DigitalSilence, silent), 20 * std::log10(0.5), 1e-3);
 }
 
-// The behaviours of the list whose cases tracker playback plays by their rules so far; each of the other
-// groups' cases is measured and reported, and skipped.
-const std::set<std::string> kTrackerGroups = {"pattern delay", "pattern loop", "note delay",
-                                              "note cut",      "surround",     "panbrello"};
+// The behaviours of the list whose cases tracker playback plays by their rules so far, and the cases of
+// other groups it plays so already; each of the others is measured and reported, and skipped.
+const std::set<std::string> kTrackerGroups = {
+    // The rows and patterns.
+    "pattern delay", "pattern loop", "note delay", "note cut", "surround", "panbrello",
+    // Notes, instruments and portamento.
+    "old effects", "compatible Gxx", "portamento rules", "instrument-only cells", "note-off with instrument",
+    "note map", "new note actions", "retrigger", "envelope carry", "envelopes", "auto-vibrato", "pan reset",
+    "ping-pong", "other"};
+const std::set<std::string> kTrackerCases = {"filter-7F.it", "flt-env-carry.it", "ins-flt-porta-reset.it",
+                                             "MacroExtendedParam.it", "macro-lastnote.it"};
 
 // The folder's scored cases, or one without a file when the folder is missing, which skips saying so.
 std::vector<ItCase> CasesOrNone() {
@@ -123,7 +143,7 @@ TEST_P(TrackerPlaybackCaseTest, PassesItsRuleAndLastsAsLongAsItsList) {
     tarnel_settings_init(&settings);
     settings.playback = TARNEL_PLAYBACK_TRACKER;
     const CaseMeasure measure = MeasureItCase(itCase, module, settings);
-    if (kTrackerGroups.count(itCase.group) == 0) GTEST_SKIP() << measure.Describe(itCase) << " (not claimed yet)";
+    if (kTrackerGroups.count(itCase.group) == 0 && kTrackerCases.count(itCase.file) == 0) GTEST_SKIP() << measure.Describe(itCase) << " (not claimed yet)";
     EXPECT_TRUE(measure.ruleHolds) << measure.Describe(itCase);
     EXPECT_TRUE(measure.lengthHolds) << measure.Describe(itCase);
 }

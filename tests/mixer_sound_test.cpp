@@ -208,30 +208,75 @@ INSTANTIATE_TEST_SUITE_P(Loops, LoopedSineTest,
                                          LoopCase{"SincLong", Interpolation::Sinc, 512, false, 0.002}),
                          CaseName());
 
-class PingPongTurnTest : public testing::TestWithParam<InterpolationCase> {};
+struct PingPongTurnCase {
+    const char* name;
+    Interpolation interpolation;
+    PingPong pingPong;
+};
+
+void PrintTo(const PingPongTurnCase& c, std::ostream* out) { *out << c.name; }
+
+class PingPongTurnTest : public testing::TestWithParam<PingPongTurnCase> {};
 
 // A 33-frame ramp looped ping-pong, played at one frame a step: each interpolation reads what the
-// nearest frame reads, the end frames twice at each turn and the frames back as they were met.
+// nearest frame reads and the frames back as they were met; the player's turns read both end frames
+// twice (every 66 frames), the tracker's the last once and the first twice (every 65).
 TEST_P(PingPongTurnTest, ReadsTheTurnsAsTheNearestFrameDoes) {
-    SoundMixer m(SoundOf(GetParam().interpolation));
+    Sound sound = SoundOf(GetParam().interpolation);
+    sound.pingPong = GetParam().pingPong;
+    SoundMixer m(sound);
     std::vector<int16_t> ramp(33);
     for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = int16_t(i * 256);
     const uint16_t loop = SAMPLE_LOOP | SAMPLE_PINGPONG;
     m.Play(m.Load(ramp, 0, 33, loop), 33, kUnitStep, loop, 0, 33);
-    const std::vector<double> left = SoundMixer::Side(m.Render(140), 0);
+    const size_t period = GetParam().pingPong == PingPong::Tracker ? 65 : 66;
+    const std::vector<double> left = SoundMixer::Side(m.Render(200), 0);
     for (size_t j = 0; j < left.size(); ++j) {
-        const size_t k = j % 66;  // 0..32 forwards, then 32..0 back
-        const double expected = double(k < 33 ? k : 65 - k) * m.Unit();
+        const size_t k = j % period;  // 0..32 forwards, then back to 0
+        const double expected = double(k < 33 ? k : period - 1 - k) * m.Unit();
         ASSERT_NEAR(left[j], expected, 1e-3 * m.Unit()) << "frame " << j;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Interpolations, PingPongTurnTest,
-                         testing::Values(InterpolationCase{"Nearest", Interpolation::Nearest, 0, 0},
-                                         InterpolationCase{"Linear", Interpolation::Linear, 0, 0},
-                                         InterpolationCase{"Cubic", Interpolation::Cubic, 0, 0},
-                                         InterpolationCase{"Sinc", Interpolation::Sinc, 0, 0}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Interpolations, PingPongTurnTest,
+    testing::Values(PingPongTurnCase{"Nearest", Interpolation::Nearest, PingPong::Player},
+                    PingPongTurnCase{"Linear", Interpolation::Linear, PingPong::Player},
+                    PingPongTurnCase{"Cubic", Interpolation::Cubic, PingPong::Player},
+                    PingPongTurnCase{"Sinc", Interpolation::Sinc, PingPong::Player},
+                    PingPongTurnCase{"TrackersTurnNearest", Interpolation::Nearest, PingPong::Tracker},
+                    PingPongTurnCase{"TrackersTurnLinear", Interpolation::Linear, PingPong::Tracker},
+                    PingPongTurnCase{"TrackersTurnCubic", Interpolation::Cubic, PingPong::Tracker},
+                    PingPongTurnCase{"TrackersTurnSinc", Interpolation::Sinc, PingPong::Tracker}),
+    CaseName());
+
+// By the tracker's turns a ping-pong loop of N frames sounds as the N + N - 1 frames it reads (forwards,
+// then back from the one before the last to the first) looped forwards, at any step: frame for frame,
+// but for the linear kernel's fractions, which it keeps to a fine grid rounded the other way backwards.
+TEST(TrackerPingPongTest, SoundsAsItsUnfoldedFramesLoopedForwards) {
+    std::vector<int16_t> frames(20);
+    for (size_t i = 0; i < frames.size(); ++i) frames[i] = int16_t(((i * 7919) % 61) * 256 - 30 * 256);
+    std::vector<int16_t> unfolded(frames);
+    for (size_t i = frames.size() - 1; i-- > 0;) unfolded.push_back(frames[i]);
+    ASSERT_EQ(unfolded.size(), 2 * frames.size() - 1);
+    for (const uint32_t frequency : {kUnitStep, kUnitStep * 4 / 3, kUnitStep * 7 / 10, kUnitStep * 5 / 2}) {
+        for (const Interpolation interpolation : {Interpolation::Nearest, Interpolation::Linear}) {
+            Sound sound = SoundOf(interpolation);
+            sound.pingPong = PingPong::Tracker;
+            SoundMixer turning(sound), forwards(sound);
+            const uint16_t pingPong = SAMPLE_LOOP | SAMPLE_PINGPONG;
+            const uint32_t n = uint32_t(frames.size()), m = uint32_t(unfolded.size());
+            turning.Play(turning.Load(frames, 0, n, pingPong), n, frequency, pingPong, 0, n);
+            forwards.Play(forwards.Load(unfolded, 0, m, SAMPLE_LOOP), m, frequency, SAMPLE_LOOP, 0, m);
+            const std::vector<double> a = SoundMixer::Side(turning.Render(1000), 0);
+            const std::vector<double> b = SoundMixer::Side(forwards.Render(1000), 0);
+            const double tolerance = (interpolation == Interpolation::Nearest ? 1e-3 : 0.05) * turning.Unit();
+            for (size_t j = 0; j < a.size(); ++j)
+                ASSERT_NEAR(a[j], b[j], tolerance)
+                    << "frame " << j << " at " << frequency << " Hz, interpolation " << int(interpolation);
+        }
+    }
+}
 
 struct PingPongCosineCase {
     const char* name;

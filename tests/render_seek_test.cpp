@@ -30,14 +30,14 @@ struct Opened {
 };
 
 Opened Open(const std::vector<uint8_t>& bytes, bool fullFormat, int64_t passes, int32_t subsong = 0,
-            const Sound& sound = Sound{}, int32_t rate = kOutputMixRate) {
+            const Sound& sound = Sound{}, int32_t rate = kOutputMixRate, Playback playback = Playback::Player) {
     MemoryStream file(bytes);
     LoadOptions options;
     options.fullFormat = fullFormat;
     Opened opened;
     try {
         opened.renderer =
-            std::make_unique<SongRenderer>(file.Stream(), options, passes, rate, kOutputFormat, subsong, sound);
+            std::make_unique<SongRenderer>(file.Stream(), options, passes, rate, kOutputFormat, subsong, sound, playback);
     } catch (const QuovelException& error) {
         opened.failure = error.message;
     }
@@ -69,15 +69,15 @@ std::vector<int16_t> Tail(const std::vector<int16_t>& straight, uint64_t frame) 
 // Two passes rendered straight; their length as worked out; then seeks all over them, each followed by
 // a window of frames held against the straight render.
 void ExpectExactTime(const std::vector<uint8_t>& bytes, bool fullFormat, const Sound& sound = Sound{},
-                     int32_t rate = kOutputMixRate) {
-    Opened straight = Open(bytes, fullFormat, 2, 0, sound, rate);
+                     int32_t rate = kOutputMixRate, Playback playback = Playback::Player) {
+    Opened straight = Open(bytes, fullFormat, 2, 0, sound, rate, playback);
     if (!straight.renderer) return;
     const uint64_t length = straight.renderer->Duration();
     const std::vector<int16_t> frames = RenderToTheEnd(*straight.renderer);
     ASSERT_EQ(length, frames.size() / 2) << "the length worked out against the frames rendered";
     const std::optional<SongLoop> loop = straight.renderer->Loop();
 
-    Opened seeking = Open(bytes, fullFormat, 2, 0, sound, rate);
+    Opened seeking = Open(bytes, fullFormat, 2, 0, sound, rate, playback);
     std::mt19937 random{uint32_t(length)};
     std::vector<uint64_t> targets;
     for (int i = 0; i < 12; ++i) targets.push_back(random() % length);
@@ -173,6 +173,31 @@ TEST_P(RenderRateTest, TheSongLastsTheReferenceLengthAndSeeksStayExact) {
     ExpectExactTime(bytes, false, Sound::Best(), rate);
 }
 
+// By the tracker's rules the timing follows the row commands as the engine does: rows played again and
+// lengthened by pattern delays, rows a pattern loop plays three times, a tempo slide through a row played
+// twice, a note delayed.
+ItSong TrackerTimedSong() {
+    ItSong song = TimedSong();
+    std::vector<ItCell>& cells = song.patterns[0].cells;
+    cells.push_back({4, 6, -1, -1, -1, CMD_SPECIAL, 0xE2});
+    cells.push_back({12, 6, -1, -1, -1, CMD_SPECIAL, 0x63});
+    cells.push_back({16, 6, -1, -1, -1, CMD_SPECIAL, 0xB0});
+    cells.push_back({19, 6, -1, -1, -1, CMD_SPECIAL, 0xB2});
+    cells.push_back({24, 7, -1, -1, -1, CMD_TEMPO, 0x12});
+    cells.push_back({24, 6, -1, -1, -1, CMD_SPECIAL, 0xE1});
+    cells.push_back({28, 2, 60, 1, -1, CMD_SPECIAL, 0xD2});
+    return song;
+}
+
+TEST_P(RenderRateTest, TrackerPlaybackKeepsTheLengthAndEverySeekExact) {
+    const std::vector<uint8_t> bytes = BuildItFile(TrackerTimedSong());
+    const uint64_t players = Open(bytes, false, 2, 0, Sound{}, GetParam()).renderer->Duration();
+    EXPECT_GT(Open(bytes, false, 2, 0, Sound{}, GetParam(), Playback::Tracker).renderer->Duration(), players)
+        << "the rows the row commands add";
+    ExpectExactTime(bytes, false, Sound{}, GetParam(), Playback::Tracker);
+    ExpectExactTime(bytes, false, Sound::Best(), GetParam(), Playback::Tracker);
+}
+
 INSTANTIATE_TEST_SUITE_P(Rates, RenderRateTest, testing::Values(8000, 11025, 22050, 44100, 48000, 65535),
                          [](const testing::TestParamInfo<int32_t>& rate) { return std::to_string(rate.param) + "Hz"; });
 
@@ -185,6 +210,7 @@ struct LoopCase {
     std::vector<uint8_t> orders;
     int jumpTo;
     int64_t loopPass;  // the pass that is the loop
+    Playback playback = Playback::Player;
 };
 
 void PrintTo(const LoopCase& row, std::ostream* out) { *out << row.name; }
@@ -211,13 +237,14 @@ class RenderLoopTest : public testing::TestWithParam<LoopCase> {};
 TEST_P(RenderLoopTest, TheLoopIsTheFirstPassThatRepeatsAndPlaysOnAsTheSongDoes) {
     const std::vector<uint8_t> bytes = BuildItFile(LoopSong(GetParam()));
     const int64_t k = GetParam().loopPass;
-    Opened opened = Open(bytes, false, k + 3);
+    const auto open = [&](int64_t passes) { return Open(bytes, false, passes, 0, Sound{}, kOutputMixRate, GetParam().playback); };
+    Opened opened = open(k + 3);
     ASSERT_TRUE(opened.renderer) << opened.failure;
     const std::optional<SongLoop> loop = opened.renderer->Loop();
     ASSERT_TRUE(loop);
     EXPECT_EQ(loop->pass, k);
-    EXPECT_EQ(loop->loopStart, k == 0 ? 0 : Open(bytes, false, k).renderer->Duration()) << "the intro's passes";
-    EXPECT_EQ(loop->loopEnd, Open(bytes, false, k + 1).renderer->Duration()) << "one pass";
+    EXPECT_EQ(loop->loopStart, k == 0 ? 0 : open(k).renderer->Duration()) << "the intro's passes";
+    EXPECT_EQ(loop->loopEnd, open(k + 1).renderer->Duration()) << "one pass";
     // The loop played twice is what the song plays over the two passes from there.
     const std::vector<int16_t> frames = RenderToTheEnd(*opened.renderer);
     const size_t start = size_t(loop->loopStart) * 2, end = size_t(loop->loopEnd) * 2, length = end - start;
@@ -240,7 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
         // T1F on row 40 at speed 3 slides the tempo up 15 on each of the row's two later ticks: 30 a pass
         // from 125, so that it stands at 255 from the sixth pass on.
         LoopCase{"ATempoSlideThatSettlesAfterPasses",
-                 {{40, 5, -1, -1, -1, CMD_TEMPO, 0x1F}, {0, 6, -1, -1, -1, CMD_SET_SPEED, 3}}, {0, 1}, 0, 5}),
+                 {{40, 5, -1, -1, -1, CMD_TEMPO, 0x1F}, {0, 6, -1, -1, -1, CMD_SET_SPEED, 3}}, {0, 1}, 0, 5},
+        // By the tracker's rules: rows 0..8 loop three times; the loop that row 63 begins is left counting by
+        // the jump back, so that from the second pass on they loop twice.
+        LoopCase{"APatternLoopLeftCountingByTheJumpBack",
+                 {{0, 5, -1, -1, -1, CMD_SPECIAL, 0xB0}, {8, 5, -1, -1, -1, CMD_SPECIAL, 0xB2},
+                  {63, 5, -1, -1, -1, CMD_SPECIAL, 0xB2}},
+                 {0}, 0, 1, Playback::Tracker}),
     CaseName());
 
 // goin_march.it ends its first pass at speed 3 and tempo 96, having begun at 6 and 125: its loop is the
@@ -378,6 +411,32 @@ TEST(RenderSeekTest, EveryRealModuleHasAnExactLengthAndExactSeeks) {
             ExpectExactTime(ReadFileBytes(path), fullFormat);
         }
     }
+}
+
+TEST(RenderSeekTest, EveryRealModuleHasAnExactLengthAndExactSeeksByTheTrackersRules) {
+    SKIP_WITHOUT_REAL_MODULES();
+    for (const std::string& path : RealModulePaths()) {
+        SCOPED_TRACE(path);
+        ExpectExactTime(ReadFileBytes(path), true, Sound{}, kOutputMixRate, Playback::Tracker);
+    }
+}
+
+// Pattern loops of 32 channels nested in each other, channel k's over rows 0..k + 1, each of 16 times: a
+// pass that as good as never ends is a song without end, found so in a bounded time.
+TEST(RenderSeekTest, PatternLoopsNestedPastAnyEndMakeASongWithoutEnd) {
+    ItSong song = TimedSong();
+    song.patterns[0].cells.clear();
+    for (int ch = 0; ch < 32; ++ch) {
+        song.patterns[0].cells.push_back({0, ch, -1, -1, -1, CMD_SPECIAL, 0xB0});
+        song.patterns[0].cells.push_back({ch + 1, ch, -1, -1, -1, CMD_SPECIAL, 0xBF});
+    }
+    Opened opened = Open(BuildItFile(song), false, 1, 0, Sound{}, kOutputMixRate, Playback::Tracker);
+    ASSERT_TRUE(opened.renderer);
+    EXPECT_EQ(opened.renderer->Duration(), UINT64_MAX);
+    EXPECT_FALSE(opened.renderer->Loop());
+    EXPECT_TRUE(opened.renderer->FirstFrameOf({0, 2}));
+    EXPECT_EQ(Render(*opened.renderer, kWindowFrames).size(), 2u * kWindowFrames);
+    EXPECT_FALSE(opened.renderer->Ended());
 }
 
 TEST(RenderSeekTest, EveryRealModuleHasExactSeeksInTheBestSound) {

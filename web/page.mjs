@@ -49,7 +49,8 @@ function chosenSettings() {
   let refusal = '';
   for (const control of settingControls()) {
     const read = readControl(control);
-    control.toggleAttribute('aria-invalid', read.refusal !== undefined);
+    if (read.refusal === undefined) control.removeAttribute('aria-invalid');
+    else control.setAttribute('aria-invalid', 'true');
     refusal ||= read.refusal ?? '';
     if (read.value !== undefined) settings[control.dataset.setting] = read.value;
   }

@@ -109,7 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sound & 8) settings.flags |= TARNEL_STEREO_SAMPLES;
     settings.ramping = kRamps[(sound >> 4) & 3];
     settings.stereo_separation = kSeparations[sound >> 6];
-    const bool defaultSound = (sound & ~3) == 0 && settings.interpolation == TARNEL_INTERPOLATION_NONE;
+    // The rules: the player's or the tracker's, which mixes in floating point whatever the sound.
+    settings.playback = (ByteFromTheEnd(data, size, 4) & 1) ? TARNEL_PLAYBACK_TRACKER : TARNEL_PLAYBACK_PLAYER;
+    const bool defaultSound = (sound & ~3) == 0 && settings.interpolation == TARNEL_INTERPOLATION_NONE &&
+                              settings.playback == TARNEL_PLAYBACK_PLAYER;
     tarnel_song* song = nullptr;
     const tarnel_status status = tarnel_open_memory(data, size, &settings, &song);
     if (status != TARNEL_OK) {

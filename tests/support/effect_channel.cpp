@@ -2,10 +2,17 @@
 
 #include <stdexcept>
 
+#include "loaders/midi_macros.h"
 #include "player/effects.h"
 #include "player/it_module.h"
 #include "support/it_loading.h"
 #include "support/it_writer.h"
+
+namespace {
+
+const MidiMacros kMacros = DefaultMidiMacros();
+
+}  // namespace
 
 EffectChannel::EffectChannel() {
     ItSong song;
@@ -43,7 +50,8 @@ void EffectChannel::RunTick(uint8_t tick) {
     channel.offsetGiven = 0;
     state.sequencer.tick = tick;
     ProcessEffects(channel,
-                   EffectTargets{state.sequencer, state.voices, state.random, rules, PitchSlides{false, 0}, 0, 0, tick == 0});
+                   EffectTargets{state.sequencer, state.voices, state.random, rules, PitchSlides{false, 0}, 0, 0, tick == 0,
+                                 kMacros});
 }
 
 void EffectChannel::RunRow(const EffectCell& cell, uint8_t speed) {

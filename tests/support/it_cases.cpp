@@ -16,6 +16,9 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // A render stops here whatever the song does: the longest case lasts 23 s.
 constexpr uint64_t kMostCaseFrames = 120ull * 44100;
 constexpr double kLengthTolerance = 0.02;
+// The list gives lengths to the hundredth of a second: a render exactly as long as the tracker's may lie
+// half a hundredth from the figure listed, before the 2 % (a 0.2351 s song is listed as 0.24 s).
+constexpr double kListedLengthRounding = 0.005;
 // The header's volume of pattern channel ch (0..64).
 constexpr size_t kChannelVolumeOffset = 0x80;
 
@@ -99,6 +102,10 @@ std::string Decibels(double db) {
 }  // namespace
 
 void PrintTo(const ItCase& itCase, std::ostream* out) { *out << itCase.file; }
+
+bool LastsAsListed(double seconds, double listed) {
+    return std::fabs(seconds - listed) <= kLengthTolerance * listed + kListedLengthRounding;
+}
 
 std::string ItCasesDir() {
     if (const char* dir = std::getenv("TARNEL_ITCASES")) return dir;
@@ -190,6 +197,6 @@ CaseMeasure MeasureItCase(const ItCase& itCase, const std::vector<uint8_t>& modu
     measure.ruleHolds = itCase.rule == CaseRule::DigitalSilence ? std::isinf(measure.residualDb) && measure.residualDb < 0
                                                                  : measure.residualDb <= itCase.limitDb;
     measure.seconds = double(frames.size() / 2) / double(settings.sample_rate);
-    measure.lengthHolds = !frames.empty() && std::fabs(measure.seconds - itCase.seconds) <= kLengthTolerance * itCase.seconds;
+    measure.lengthHolds = !frames.empty() && LastsAsListed(measure.seconds, itCase.seconds);
     return measure;
 }

@@ -53,6 +53,10 @@ struct CaseMeasure {
 // left and right alternating; empty when it does not open.
 std::vector<float> RenderCaseFrames(const std::vector<uint8_t>& module, const tarnel_settings& settings);
 
+// A render of `seconds` lasts as long as a list that gives `listed` asks: within 2 % of a length that the
+// list's hundredths of a second round to `listed`.
+bool LastsAsListed(double seconds, double listed);
+
 // Renders the case's module (and for the mix rule its two copies) with the settings and measures it.
 CaseMeasure MeasureItCase(const ItCase& itCase, const std::vector<uint8_t>& module, const tarnel_settings& settings);
 

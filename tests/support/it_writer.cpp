@@ -100,7 +100,9 @@ std::vector<uint8_t> BuildInstrumentRecord(const ItInstrument& instrument) {
     w.Byte(instrument.sampleCount);
     w.Byte(0);
     w.Text(instrument.name, 26);
-    w.Zeros(6);
+    w.Byte(instrument.initialCutoff);
+    w.Byte(instrument.initialResonance);
+    w.Zeros(4);
     for (const ItNoteMapEntry& entry : instrument.noteMap) {
         w.Byte(entry.note);
         w.Byte(entry.sample);
@@ -228,6 +230,7 @@ std::vector<uint8_t> BuildItFile(const ItSong& song, ItLayout* layoutOut) {
     layout.offsetTables = Position(bytes);
     const size_t tableAt = bytes.size();
     w.Zeros(4 * (insCount + smpCount + patCount));
+    w.Bytes(song.afterTables);
 
     layout.message = Position(bytes);
     w.Bytes(song.message);

@@ -51,6 +51,8 @@ struct ItInstrument {
     uint16_t trackerVersion = 0x214;
     uint8_t sampleCount = 1;
     std::string name;
+    uint8_t initialCutoff = 0;     // bit 7 set: used
+    uint8_t initialResonance = 0;  // likewise
     std::array<ItNoteMapEntry, 120> noteMap = DefaultNoteMap(1);
     ItEnvelope volumeEnvelope;
     ItEnvelope panningEnvelope;
@@ -121,6 +123,8 @@ struct ItSong {
     uint8_t speed = 6;
     uint8_t tempo = 125;
     uint8_t panSeparation = 128;
+    // Written right after the offset tables: an edit history and the MIDI macros, as special says.
+    std::vector<uint8_t> afterTables;
     std::vector<uint8_t> message;
     std::optional<uint16_t> messageLength;  // default: message.size()
     std::optional<uint32_t> messageOffset;  // default: where the writer puts the message

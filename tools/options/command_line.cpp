@@ -1,6 +1,9 @@
 #include "tools/options/command_line.h"
 
+#include <tarnel/tarnel.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -205,4 +208,23 @@ std::string HelpText(const OptionTable& table, const std::string& program) {
         for (const std::string& line : Wrapped(item.text, kHelpWidth)) text += line + "\n";
     }
     return text;
+}
+
+std::optional<int> AnswerCommandLine(const OptionTable& table, const char* program, const std::string& error,
+                                     bool showHelp, bool showVersion, int usageStatus, int doneStatus) {
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more information.\n", program, error.c_str(),
+                     UsageLine(table, program).c_str(), program);
+        return usageStatus;
+    }
+    if (showHelp) {
+        std::fputs(HelpText(table, program).c_str(), stdout);
+        return doneStatus;
+    }
+    if (showVersion) {
+        // The project's version, which the programs share with the library they are built against.
+        std::printf("%s " TARNEL_VERSION_STRING ", libtarnel %s\n", program, tarnel_version());
+        return doneStatus;
+    }
+    return std::nullopt;
 }

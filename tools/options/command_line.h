@@ -4,6 +4,7 @@
 // other arguments; the first thing wrong with it, in the words the programs of tools/ (and python3 -m
 // tarnel) all use; and the help the table describes.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,9 @@ std::string UsageLine(const OptionTable& table, const std::string& program);
 // The usage line, an empty line and the table's help, wrapped to kHelpWidth columns.
 std::string HelpText(const OptionTable& table, const std::string& program);
 constexpr size_t kHelpWidth = 100;
+
+// What every program of tools/ does with its command line before its work: a refusal (error not empty)
+// is its line, the usage and a hint on standard error, ending with usageStatus; --help and --version
+// print on standard output and end with doneStatus. Nothing when the program goes on to its work.
+std::optional<int> AnswerCommandLine(const OptionTable& table, const char* program, const std::string& error,
+                                     bool showHelp, bool showVersion, int usageStatus, int doneStatus);

@@ -1,6 +1,4 @@
-#include <cstdio>
-
-#include <tarnel/tarnel.h>
+#include <optional>
 
 #include "tools/options/command_line.h"
 #include "tools/play/play_command.h"
@@ -14,18 +12,10 @@ constexpr const char* kProgram = "tarnel-play";
 
 int main(int argc, char** argv) {
     const ParsedPlayOptions parsed = ParsePlayOptions(argc, argv);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n%s\nTry '%s --help' for more information.\n", kProgram, parsed.error.c_str(),
-                     UsageLine(PlayOptionTable(), kProgram).c_str(), kProgram);
-        return kPlayExitUsage;
-    }
-    if (parsed.options.showHelp) {
-        std::fputs(HelpText(PlayOptionTable(), kProgram).c_str(), stdout);
-        return kPlayExitPlayed;
-    }
-    if (parsed.options.showVersion) {
-        std::printf("%s " TARNEL_PROJECT_VERSION ", libtarnel %s\n", kProgram, tarnel_version());
-        return kPlayExitPlayed;
-    }
+    if (const std::optional<int> status =
+            AnswerCommandLine(PlayOptionTable(), kProgram, parsed.error, parsed.options.showHelp,
+                              parsed.options.showVersion,
+                              kPlayExitUsage, kPlayExitPlayed))
+        return *status;
     return RunPlay(parsed.options);
 }

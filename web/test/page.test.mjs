@@ -198,7 +198,7 @@ describe('the page in chromium', { timeout: 120000 }, () => {
       await page.evaluate(() => { globalThis.songBefore = globalThis.tarnelPage.song; });
       await setControl(page, id, value);
       assert.equal(await page.$eval('#setting-error', (element) => (element.hidden ? '' : element.textContent)), text);
-      assert.equal(await page.$eval(`#${id}`, (element) => element.getAttribute('aria-invalid')), '', `${id} marked`);
+      assert.equal(await page.$eval(`#${id}`, (element) => element.getAttribute('aria-invalid')), 'true', `${id} marked`);
       assert.equal(await page.evaluate(() => globalThis.tarnelPage.song === globalThis.songBefore), true, 'not opened again');
       assert.equal(await page.$eval('#error', (element) => element.hidden), true);
       await setControl(page, id, kept[id]);
@@ -269,6 +269,8 @@ describe('the page in chromium', { timeout: 120000 }, () => {
                instruments: items('instruments'), samples: items('samples') };
     });
     assert.deepEqual(shown, given);
+    // The fixture's texts hold letters and signs of code page 437: u with diaeresis, a shade, sharp s.
+    assert.match(shown.message, /s\u00fccond[^]*\u2592[^]*last\u00df/);
   });
 
   test('a text file shows the error', async () => {
