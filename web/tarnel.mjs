@@ -263,7 +263,8 @@ export class Song {
   // gives there. At or past the end, the song stands at its end.
   seek(seconds) {
     if (!(seconds >= 0)) this.tarnel.fail(Status.INVALID_ARGUMENT, `a seek to ${seconds} s, which is not a time from 0 on`);
-    this.seekFrame(Math.round(seconds * this.sampleRate));
+    // A time past every whole number of frames (Infinity too) seeks to the last one, as far as a seek goes.
+    this.seekFrame(Math.min(Math.round(seconds * this.sampleRate), Number.MAX_SAFE_INTEGER));
   }
 
   seekFrame(frame) {

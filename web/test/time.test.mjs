@@ -16,8 +16,8 @@ const kRowFrames = 3 * 882;
 const kPatternFrames = 32 * kRowFrames;
 const kOnePassSeconds = (3 * kPatternFrames) / kRate;
 
-// Times into one pass of song.it (5.76 s), its end and past it.
-const kSeekSeconds = [0, 0.5, 1.2345, 2, 4.321, kOnePassSeconds - 0.01, kOnePassSeconds, 9];
+// Times into one pass of song.it (5.76 s), its end and past it, to no end.
+const kSeekSeconds = [0, 0.5, 1.2345, 2, 4.321, kOnePassSeconds - 0.01, kOnePassSeconds, 9, Infinity];
 
 let tarnel;
 let onePass;  // tarnel-render's frames of song.it, one pass
