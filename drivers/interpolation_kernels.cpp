@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "drivers/mixer_records.h"
@@ -206,26 +205,28 @@ const KernelTable& CubicTable() {
 
 // The sinc's kernels, each band's built when a voice first steps in it: most songs play their samples
 // near their own rates, and the narrow bands they need take a fraction of a millisecond where all
-// twenty would take tens. After that a kernel is one atomic read away, for every thread.
+// twenty would take tens. After that a kernel is one atomic read away, for every thread; two threads
+// that ask for a new band at once each build it, and the first to store its table keeps it.
 class SincKernels {
 public:
+    SincKernels() = default;
+    SincKernels(const SincKernels&) = delete;
+    SincKernels& operator=(const SincKernels&) = delete;
+    ~SincKernels() {
+        for (std::atomic<const KernelTable*>& table : built) delete table.load(std::memory_order_acquire);
+    }
+
     const InterpolationKernel& For(size_t band) {
         const KernelTable* table = built[band].load(std::memory_order_acquire);
-        return (table != nullptr ? table : Build(band))->kernel;
+        if (table == nullptr) {
+            auto made = std::make_unique<const KernelTable>(SincTable(kSincBands[band]));
+            if (built[band].compare_exchange_strong(table, made.get(), std::memory_order_acq_rel))
+                table = made.release();
+        }
+        return table->kernel;
     }
 
 private:
-    const KernelTable* Build(size_t band) {
-        const std::lock_guard<std::mutex> lock(building);
-        if (tables[band] == nullptr) {
-            tables[band] = std::make_unique<KernelTable>(SincTable(kSincBands[band]));
-            built[band].store(tables[band].get(), std::memory_order_release);
-        }
-        return tables[band].get();
-    }
-
-    std::mutex building;
-    std::array<std::unique_ptr<KernelTable>, kSincBands.size()> tables;
     std::array<std::atomic<const KernelTable*>, kSincBands.size()> built{};
 };
 
