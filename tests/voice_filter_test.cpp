@@ -1,5 +1,5 @@
-// The voices' resonant low-pass of tracker playback: its response against the filter's formula, a cutoff
-// of 127 without resonance that leaves a voice as it was, and seeks in a filtered song that land on the
+// The voices' resonant low-pass of tracker playback: its response against the filter's formula, the
+// range it holds its outputs in, a cutoff of 127 without resonance that leaves a voice as it was, and seeks in a filtered song that land on the
 // very frames of a straight render.
 
 #include <gtest/gtest.h>
@@ -42,9 +42,9 @@ double AmplitudeAt(const std::vector<float>& stereo, size_t from, double frequen
     return 2 * std::hypot(s, c) / double(frames - from);
 }
 
-// A whole number of cycles of a sine at the frequency in 8-bit frames, looped, played at one frame a step
-// through the floating-point pass, filtered or not; the frames after the filter has settled.
-double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
+// A whole number of cycles of a sine of amplitude 100 at the frequency in 8-bit frames, looped, played
+// at one frame a step through the floating-point pass at the volume (0..255) on the left, filtered or not.
+std::vector<float> PlayedFrames(double frequency, int32_t cutoff, int32_t resonance, int32_t volume) {
     constexpr int32_t kFrames = 44100;
     std::vector<int8_t> sine(kFrames);
     for (int32_t i = 0; i < kFrames; ++i) sine[size_t(i)] = int8_t(std::lrint(100 * std::sin(2 * kPi * frequency * i / kRate)));
@@ -54,13 +54,28 @@ double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
     const int32_t handle = mixer.Store(sine, 0, kFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
     const int32_t voice = mixer.VoiceAlloc();
     mixer.VoicePlay(voice, handle, 0, kFrames, 0, kFrames, 0, 0, SAMPLE_SIGNED | SAMPLE_LOOP);
-    mixer.VoiceSetVolume(voice, 255);
+    mixer.VoiceSetVolume(voice, volume);
     mixer.VoiceSetPanning(voice, 0);
     mixer.VoiceSetFrequency(voice, kRate);
     mixer.VoiceSetFilter(voice, cutoff, resonance);
     std::vector<float> frames(2 * kFrames);
     mixer.MixFloats(frames.data(), kFrames);
-    return AmplitudeAt(frames, kFrames / 4, frequency);
+    return frames;
+}
+
+// The amplitude of the frequency after the filter has settled; at a low volume, so that no resonance
+// reaches the range the filter holds its values in (the formula's is the filter's own response).
+double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
+    constexpr int32_t kLowVolume = 4;
+    const std::vector<float> frames = PlayedFrames(frequency, cutoff, resonance, kLowVolume);
+    return AmplitudeAt(frames, frames.size() / 8, frequency);
+}
+
+// The largest value on the left.
+float Peak(const std::vector<float>& stereo) {
+    float peak = 0;
+    for (size_t i = 0; i < stereo.size(); i += 2) peak = std::max(peak, std::fabs(stereo[i]));
+    return peak;
 }
 
 struct ResponseCase {
@@ -85,6 +100,23 @@ INSTANTIATE_TEST_SUITE_P(Cutoffs, FilterResponseTest,
                          testing::Values(ResponseCase{64 * 256, 0}, ResponseCase{64 * 256, 127},
                                          ResponseCase{112 * 256, 0}, ResponseCase{112 * 256, 127},
                                          ResponseCase{0, 64}));
+
+TEST(FilterTest, AResonanceRingsNoLouderThanTheSamplesRangeAtTheVoicesVolume) {
+    // 882 Hz through the most resonance at about 830 Hz: some 20 dB up, far past the sample's range of
+    // ±128 at full volume. The outputs are held there, the louder the voice the lower in the sample's
+    // values, so that the loudest output is that of a value of 128 at any volume that reaches it.
+    constexpr double kFrequency = 882;
+    constexpr int32_t kCutoff = 64 * 256, kResonance = 127;
+    const float dry = Peak(PlayedFrames(kFrequency, kFilterOff, 0, 255));
+    const float held = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 255));
+    // The sine's frames reach 100 at the most (one frame a step, read as stored).
+    EXPECT_NEAR(held / dry, 128.0f / 100, 1e-4);
+    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 128)), held, 1e-2);
+    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 64)), held, 1e-2);
+    // Below the range nothing is held: a quiet voice rings at the formula's gain, well past 128 / 100.
+    const float quiet = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 4));
+    EXPECT_GT(quiet / Peak(PlayedFrames(kFrequency, kFilterOff, 0, 4)), 5.0f);
+}
 
 // A song of one looped square played on C-5 with a new note every 8 rows, its instrument's filter as
 // given, and Zxx on the rows listed (row, parameter).
