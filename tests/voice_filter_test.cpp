@@ -121,7 +121,7 @@ TEST(FilterTest, AResonanceRingsNoLouderThanTheSamplesRangeAtTheVoicesVolume) {
 // A song of one looped square played on C-5 with a new note every 8 rows, its instrument's filter as
 // given, and Zxx on the rows listed (row, parameter).
 std::vector<uint8_t> FilterSong(uint8_t initialCutoff, uint8_t initialResonance,
-                                std::vector<std::pair<int, int>> macros = {}) {
+                                std::vector<std::pair<int, int>> macros = {}, ItEnvelope pitchEnvelope = {}) {
     ItSong song;
     song.useInstruments = true;
     ItSample sample;
@@ -134,6 +134,7 @@ std::vector<uint8_t> FilterSong(uint8_t initialCutoff, uint8_t initialResonance,
     ItInstrument instrument;
     instrument.initialCutoff = initialCutoff;
     instrument.initialResonance = initialResonance;
+    instrument.pitchEnvelope = pitchEnvelope;
     song.instruments.push_back(instrument);
     ItPattern pattern;
     pattern.rowCount = 32;
@@ -196,6 +197,23 @@ TEST(FilterTest, ANoteFilteredOnceKeepsItsFilterThroughACutoffOf127) {
     EXPECT_NE(firstNote(RenderBytes(FilterSong(0, 0, {{0, 0x20}, {4, 0x7E}}))), lowered);
     // A note that starts at 127 without resonance is unfiltered until a lower cutoff comes.
     EXPECT_NE(RenderBytes(FilterSong(0, 0, {{4, 0x20}})), RenderBytes(FilterSong(0, 0)));
+}
+
+// A filter envelope from its top (the node value 32) at tick 0 to the value at tick 48.
+ItEnvelope FilterEnvelopeTo(int8_t value) {
+    ItEnvelope envelope;
+    envelope.flags = ENVELOPE_ON | ENVELOPE_FILTER;
+    envelope.nodes = {{32, 0}, {uint8_t(value), 48}};
+    return envelope;
+}
+
+TEST(FilterTest, AFilterEnvelopeAtItsTopOnACutoffOf127WithoutResonanceLeavesTheVoiceUnfiltered) {
+    const std::vector<float> unfiltered = RenderBytes(FilterSong(0, 0));
+    ASSERT_FALSE(unfiltered.empty());
+    // Held at its top, the envelope moves the channel's cutoff of 127 nowhere: no filter at all.
+    EXPECT_EQ(RenderBytes(FilterSong(0, 0, {}, FilterEnvelopeTo(32))), unfiltered);
+    // Going down it filters the note from the first tick below the top on.
+    EXPECT_NE(RenderBytes(FilterSong(0, 0, {}, FilterEnvelopeTo(-32))), unfiltered);
 }
 
 TEST(FilterTest, SeeksInAFilteredSongLandOnTheFramesOfAStraightRender) {
