@@ -216,6 +216,42 @@ TEST(FilterTest, AFilterEnvelopeAtItsTopOnACutoffOf127WithoutResonanceLeavesTheV
     EXPECT_NE(RenderBytes(FilterSong(0, 0, {}, FilterEnvelopeTo(-32))), unfiltered);
 }
 
+// Without instruments: sample 1 on C-5 with Zxx on row 0 (none for -1), Z7F on row 2, and on row 4 a
+// tone portamento in the volume column to C-6 with sample 2, which swaps the sample in.
+std::vector<uint8_t> PortamentoSwapSong(int firstMacro) {
+    ItSong song;
+    for (const uint8_t high : {0x60, 0x50}) {
+        ItSample sample;
+        for (int i = 0; i < 64; ++i) sample.data.push_back(i < 32 ? high : uint8_t(256 - high));
+        sample.length = 64;
+        sample.loopEnd = 64;
+        sample.flags |= 0x10;  // looped
+        song.samples.push_back(sample);
+    }
+    ItPattern pattern;
+    pattern.rowCount = 32;
+    pattern.cells.push_back(ItCell{0, 0, 60, 1, -1, firstMacro < 0 ? -1 : CommandLetter('Z'), firstMacro});
+    pattern.cells.push_back(ItCell{2, 0, -1, -1, -1, CommandLetter('Z'), 0x7F});
+    constexpr int kPortamentoColumn = 193 + 3;  // g3
+    pattern.cells.push_back(ItCell{4, 0, 72, 2, kPortamentoColumn, -1, -1});
+    song.patterns.push_back(pattern);
+    return BuildItFile(song);
+}
+
+TEST(FilterTest, ASampleThatPortamentoSwapsInStartsItsFilterAsANewNoteDoes) {
+    // Filtered by Z20 and left so by Z7F, the note's swapped-in sample starts unfiltered at 127: from
+    // the swap on it sounds as if the note had never been filtered.
+    constexpr size_t kSwapValue = 2 * 4 * 6 * 882;
+    const std::vector<float> filtered = RenderBytes(PortamentoSwapSong(0x20));
+    const std::vector<float> never = RenderBytes(PortamentoSwapSong(-1));
+    ASSERT_EQ(filtered.size(), never.size());
+    ASSERT_GT(filtered.size(), kSwapValue);
+    EXPECT_NE(std::vector<float>(filtered.begin(), filtered.begin() + long(kSwapValue)),
+              std::vector<float>(never.begin(), never.begin() + long(kSwapValue)));
+    EXPECT_EQ(std::vector<float>(filtered.begin() + long(kSwapValue), filtered.end()),
+              std::vector<float>(never.begin() + long(kSwapValue), never.end()));
+}
+
 TEST(FilterTest, SeeksInAFilteredSongLandOnTheFramesOfAStraightRender) {
     const std::vector<uint8_t> bytes = FilterSong(0x80 | 50, 0x80 | 100, {{4, 0x20}, {8, 0x8F}, {12, 0x70}, {20, 0x05}});
     const std::vector<float> straight = RenderBytes(bytes);
