@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "drivers/driver.h"
@@ -218,61 +219,37 @@ struct ConstantGains {
     float right;
 };
 
-// A voice's filter through a run, its history held where the loop keeps it in registers, and given back
-// at the end: kFiltered 1 for a filtered voice, 0 for one without (filter null), -1 told at run time.
+// A voice's filter through a run, its record held where the loop keeps it apart from the accumulators
+// and given back at the end: kFiltered 1 for a filtered voice, 0 for one without (filter null), -1 told
+// at run time.
 template <int kFiltered>
 class RunFilter {
 public:
     explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn), told(filterIn != nullptr) {
-        if (!On()) return;
-        a = filter->a, b = filter->b, c = filter->c, ab = a * b, bbc = b * b + c, bc = b * c;
-        limit = filter->limit;
-        second = filter->second != 0;
-        for (int ch = 0; ch < 2; ++ch) {
-            const float* h = filter->history[ch];
-            y1[ch] = h[0], y2[ch] = h[1], y3[ch] = h[2], x1[ch] = h[3];
-            held[ch] = (filter->held >> ch) & 1;
-        }
+        if constexpr (kFiltered != 0)
+            if (On()) state = *filter;
     }
     ~RunFilter() {
-        if (!On()) return;
-        filter->held = 0;
-        for (int ch = 0; ch < 2; ++ch) {
-            float* h = filter->history[ch];
-            h[0] = y1[ch], h[1] = y2[ch], h[2] = y3[ch], h[3] = x1[ch];
-            filter->held |= uint8_t(held[ch] << ch);
-        }
-        filter->second = second ? 1 : 0;
+        if constexpr (kFiltered != 0)
+            if (On()) *filter = state;
     }
     RunFilter(const RunFilter&) = delete;
     RunFilter& operator=(const RunFilter&) = delete;
 
     // The filter's output for channel ch's value of this frame; the value itself when unfiltered.
     float operator()(int ch, float x) {
-        if (!On()) return x;
-        // The terms of the outputs last, the most recent one last of all: only they wait on the recursion.
-        float y;
-        if (second && !held[ch])
-            y = ((a * x + ab * x1[ch]) + bc * y3[ch]) + bbc * y2[ch];
-        else
-            y = (a * x + c * y2[ch]) + b * y1[ch];
-        // Held at the limit, the output is no longer the one the pair's sum assumes. Rare: a branch,
-        // which keeps the test off the recursion's path.
-        held[ch] = false;
-        if (__builtin_expect(std::fabs(y) > limit, 0)) {
-            y = std::copysign(limit, y);
-            held[ch] = true;
-        }
-        y3[ch] = y2[ch];
-        y2[ch] = y1[ch];
-        y1[ch] = y;
-        x1[ch] = x;
-        return y;
+        if constexpr (kFiltered != 0)
+            if (On()) return FilterFrame(state, ch, state.phase, x);
+        return x;
     }
     // After each frame's channels.
     void NextFrame() {
-        if (On()) second = !second;
+        if constexpr (kFiltered != 0)
+            if (On()) EndFilterFrame(state);
     }
+    // Whole blocks of four frames go as one, through FilterBlocks on the record, from a block's start.
+    bool AtBlockStart() const { return state.phase == 0; }
+    auto& Record() { return state; }
 
 private:
     bool On() const {
@@ -280,20 +257,31 @@ private:
         return kFiltered != 0;
     }
 
+    // No record at all for a voice known to be unfiltered, which then costs nothing more.
+    struct NoRecord {
+        uint8_t phase = 0;
+    };
+
     VoiceFilter* filter;
     const bool told;
-    float a = 0, b = 0, c = 0, ab = 0, bbc = 0, bc = 0, limit = 0;
-    bool second = false;
-    bool held[2] = {};
-    float y1[2] = {}, y2[2] = {}, y3[2] = {}, x1[2] = {};
+    std::conditional_t<kFiltered != 0, VoiceFilter, NoRecord> state;
 };
+
+#if defined(__SSE2__)
+// The blocks of a voice without a filter: its values as they are.
+struct Unfiltered {
+    template <class Record>
+    explicit Unfiltered(Record&) {}
+    __m128 operator()(int, __m128 x) const { return x; }
+};
+#endif
 
 // Frames of a run from the position on, each read through the kernel and added to the accumulators
 // (two a frame for stereo output) with the gains that gains(j) gives frame j. A stereo sample gives each
 // side its own channel; mono output takes their mean. Stretches whose taps lie in the store, or in the
 // window of a short loop, are read there in a loop of their own; the frames left gather their taps. A
 // filtered voice's values go through its filter (each channel of a stereo sample its own) before the
-// gains, one frame after the other.
+// gains, in whole blocks of four frames where the stretch holds them, frame by frame elsewhere.
 template <int kTaps, bool kStereoOutput, int kStereoSample, int kFiltered, class Gains>
 void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, uint64_t position, int64_t increment,
                   int32_t count, float* accumulator, Gains gains, VoiceFilter* voiceFilter) {
@@ -301,12 +289,7 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
     const int32_t taps = kTaps > 0 ? kTaps : kernel.taps;
     const KernelRows rows(kernel);
     RunFilter<kFiltered> filter(voiceFilter);
-    const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
-        const float* weights = rows.At(at);
-        float leftValue = filter(0, Interpolate<kTaps>(leftTaps, weights, taps));
-        float rightValue = leftValue;
-        if (stereoSample) rightValue = filter(1, Interpolate<kTaps>(rightTaps, weights, taps));
-        filter.NextFrame();
+    const auto accumulate = [&](int32_t j, float leftValue, float rightValue) {
         const auto [leftGain, rightGain] = gains(j);
         if constexpr (kStereoOutput) {
             accumulator[2 * j] += leftGain * leftValue;
@@ -316,18 +299,29 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
             accumulator[j] += leftGain * leftValue;
         }
     };
+    const auto add = [&](int32_t j, const float* leftTaps, const float* rightTaps, uint64_t at) {
+        const float* weights = rows.At(at);
+        const float leftValue = filter(0, Interpolate<kTaps>(leftTaps, weights, taps));
+        float rightValue = leftValue;
+        if (stereoSample) rightValue = filter(1, Interpolate<kTaps>(rightTaps, weights, taps));
+        filter.NextFrame();
+        accumulate(j, leftValue, rightValue);
+    };
     // A stretch of frames read from one region.
     const auto stretch = [&](const TapRegion& region, int32_t& j, int32_t frames) {
         const float* const left = region.channel[0] - region.origin + kernel.first;
         const float* const right = region.channel[1] - region.origin + kernel.first;
         const int32_t end = j + frames;
 #if defined(__SSE2__)
-        // Four frames at a time, their sums added across the lanes together.
-        // Filtered voices go frame by frame, through the filter's recursion.
-        if constexpr (Gains::kConstant && kTaps != 1 && kTaps != 2 && kFiltered == 0) {
-            const auto [leftGain, rightGain] = gains(0);
-            const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
-            for (; j + 4 <= end; j += 4) {
+        // A filtered voice goes frame by frame to its filter's next block, then by whole blocks.
+        if constexpr (kFiltered > 0)
+            for (; j < end && !filter.AtBlockStart(); ++j, position += uint64_t(increment))
+                add(j, left + FrameOf(position), right + FrameOf(position), position);
+        // Four frames at a time: the wider kernels' sums added across the lanes together, the others'
+        // values put into the vectors by registers (four narrow stores read back as one wide load would
+        // wait on each other); a filtered voice's values go through its filter as a block.
+        const auto fourValues = [&](__m128& leftValues, __m128& rightValues) {
+            if constexpr (kTaps != 1 && kTaps != 2) {
                 __m128 lanes[2][4];
                 for (int q = 0; q < 4; ++q, position += uint64_t(increment)) {
                     const int64_t frame = FrameOf(position);
@@ -335,9 +329,31 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                     lanes[0][q] = LaneSums<kTaps>(left + frame, weights, taps);
                     if (stereoSample) lanes[1][q] = LaneSums<kTaps>(right + frame, weights, taps);
                 }
-                const __m128 leftValues = FourDots(lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]);
-                __m128 rightValues = leftValues;
+                leftValues = FourDots(lanes[0][0], lanes[0][1], lanes[0][2], lanes[0][3]);
                 if (stereoSample) rightValues = FourDots(lanes[1][0], lanes[1][1], lanes[1][2], lanes[1][3]);
+            } else {
+                const auto valueOf = [&](const float* channel, int32_t q) {
+                    const uint64_t at = position + uint64_t(q) * uint64_t(increment);
+                    return Interpolate<kTaps>(channel + FrameOf(at), rows.At(at), taps);
+                };
+                const auto valuesOf = [&](const float* channel) {
+                    return _mm_setr_ps(valueOf(channel, 0), valueOf(channel, 1), valueOf(channel, 2), valueOf(channel, 3));
+                };
+                leftValues = valuesOf(left);
+                if (stereoSample) rightValues = valuesOf(right);
+                position += 4 * uint64_t(increment);
+            }
+        };
+        if constexpr (Gains::kConstant && ((kTaps != 1 && kTaps != 2) || kFiltered > 0)) {
+            std::conditional_t<(kFiltered > 0), FilterBlocks, Unfiltered> blocks(filter.Record());
+            const auto [leftGain, rightGain] = gains(0);
+            const __m128 pairGains = _mm_setr_ps(leftGain, rightGain, leftGain, rightGain);
+            for (; j + 4 <= end; j += 4) {
+                __m128 leftValues, rightValues;
+                fourValues(leftValues, rightValues);
+                leftValues = blocks(0, leftValues);
+                if (stereoSample) rightValues = blocks(1, rightValues);
+                else rightValues = leftValues;
                 float* out = accumulator + (kStereoOutput ? 2 : 1) * j;
                 if constexpr (kStereoOutput) {
                     const __m128 low = _mm_mul_ps(_mm_unpacklo_ps(leftValues, rightValues), pairGains);
@@ -349,6 +365,19 @@ void RenderFrames(const TapReader& reader, const InterpolationKernel& kernel, ui
                     if (stereoSample) values = _mm_mul_ps(_mm_add_ps(leftValues, rightValues), _mm_set1_ps(0.5f));
                     _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(values, _mm_set1_ps(leftGain))));
                 }
+            }
+        }
+        // A filtered voice's frames while its gains move: whole blocks too, each frame its own gains.
+        if constexpr (!Gains::kConstant && kFiltered > 0) {
+            FilterBlocks blocks(filter.Record());
+            for (; j + kFilterBlockFrames <= end; j += kFilterBlockFrames) {
+                __m128 leftValues, rightValues;
+                fourValues(leftValues, rightValues);
+                alignas(16) float values[2][kFilterBlockFrames];
+                _mm_store_ps(values[0], blocks(0, leftValues));
+                if (stereoSample) _mm_store_ps(values[1], blocks(1, rightValues));
+                for (int q = 0; q < kFilterBlockFrames; ++q)
+                    accumulate(j + q, values[0][q], stereoSample ? values[1][q] : values[0][q]);
             }
         }
 #endif

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -19,6 +20,22 @@ constexpr float kSampleRange = 128;
 constexpr float kFullVolume = 255;
 // Far below the 16-bit output's last bit (the history is in its units) and far above the subnormals.
 constexpr float kInaudible = 1e-20f;
+
+// The first four outputs of y[n] = a·x[n] + b·y[n-1] + c·y[n-2] from x[0] = 1 (input), or from y[-1] = 1
+// (first) or y[-2] = 1 (second) alone, in doubles and then rounded.
+void BlockResponses(double a, double b, double c, VoiceFilter& filter) {
+    const auto respond = [&](double x0, double y1, double y2, float (&out)[kFilterBlockFrames]) {
+        for (int k = 0; k < kFilterBlockFrames; ++k) {
+            const double y = a * (k == 0 ? x0 : 0.0) + b * y1 + c * y2;
+            out[k] = float(y);
+            y2 = y1;
+            y1 = y;
+        }
+    };
+    respond(1, 0, 0, filter.h);
+    respond(0, 1, 0, filter.g1);
+    respond(0, 0, 1, filter.g2);
+}
 
 }  // namespace
 
@@ -48,6 +65,7 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     filter.a = float(a);
     filter.b = float(b);
     filter.c = float(c);
+    BlockResponses(a, b, c, filter);
 }
 
 void SetFilterVolume(VoiceFilter& filter, int32_t volume) {
@@ -55,14 +73,17 @@ void SetFilterVolume(VoiceFilter& filter, int32_t volume) {
 }
 
 void ClearFilterHistory(VoiceFilter& filter) {
-    for (auto& channel : filter.history)
-        for (float& value : channel) value = 0;
-    filter.second = 0;
+    for (int ch = 0; ch < 2; ++ch) {
+        std::fill(std::begin(filter.before[ch]), std::end(filter.before[ch]), 0.0f);
+        std::fill(std::begin(filter.inputs[ch]), std::end(filter.inputs[ch]), 0.0f);
+        std::fill(std::begin(filter.last[ch]), std::end(filter.last[ch]), 0.0f);
+    }
+    filter.phase = 0;
     filter.held = 0;
 }
 
 void FlushFilterHistory(VoiceFilter& filter) {
-    for (auto& channel : filter.history)
-        for (float& y : channel)
-            if (std::fabs(y) < kInaudible) y = 0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (float* y : {&filter.before[ch][0], &filter.before[ch][1], &filter.last[ch][0], &filter.last[ch][1]})
+            if (std::fabs(*y) < kInaudible) *y = 0;
 }

@@ -1,5 +1,6 @@
 // The voices' resonant low-pass of tracker playback: its response against the filter's formula, the
-// range it holds its outputs in, a cutoff of 127 without resonance that leaves a voice as it was, and seeks in a filtered song that land on the
+// range it holds its outputs in, a cutoff of 127 without resonance that leaves a voice as it was, renders
+// in passes of any length, and seeks in a filtered song that land on the
 // very frames of a straight render.
 
 #include <gtest/gtest.h>
@@ -158,19 +159,19 @@ tarnel_settings TrackerSettings() {
     return settings;
 }
 
-std::vector<float> RenderAll(tarnel_song* song) {
-    std::vector<float> all, chunk(2 * 1000);
-    for (size_t n; (n = tarnel_render_float(song, chunk.data(), 1000)) > 0;)
+std::vector<float> RenderAll(tarnel_song* song, size_t chunkFrames = 1000) {
+    std::vector<float> all, chunk(2 * chunkFrames);
+    for (size_t n; (n = tarnel_render_float(song, chunk.data(), chunkFrames)) > 0;)
         all.insert(all.end(), chunk.begin(), chunk.begin() + long(2 * n));
     return all;
 }
 
-std::vector<float> RenderBytes(const std::vector<uint8_t>& bytes) {
+std::vector<float> RenderBytes(const std::vector<uint8_t>& bytes, size_t chunkFrames = 1000) {
     const tarnel_settings settings = TrackerSettings();
     tarnel_song* song = nullptr;
     EXPECT_EQ(tarnel_open_memory(bytes.data(), bytes.size(), &settings, &song), TARNEL_OK);
     if (song == nullptr) return {};
-    std::vector<float> frames = RenderAll(song);
+    std::vector<float> frames = RenderAll(song, chunkFrames);
     tarnel_close(song);
     return frames;
 }
@@ -250,6 +251,21 @@ TEST(FilterTest, ASampleThatPortamentoSwapsInStartsItsFilterAsANewNoteDoes) {
               std::vector<float>(never.begin(), never.begin() + long(kSwapValue)));
     EXPECT_EQ(std::vector<float>(filtered.begin() + long(kSwapValue), filtered.end()),
               std::vector<float>(never.begin() + long(kSwapValue), never.end()));
+}
+
+TEST(FilterTest, AFilteredSongRendersTheSameFramesInPassesOfAnyLength) {
+    // The filter's blocks of four frames run whole inside a pass and frame by frame across its ends:
+    // passes of 1, 3 and 7 frames split them everywhere. The most resonance on a loud square holds
+    // outputs at the limit too, in blocks that then go frame by frame.
+    for (const std::vector<uint8_t>& bytes :
+         {FilterSong(0x80 | 50, 0x80 | 100, {{4, 0x20}, {8, 0x8F}, {12, 0x70}}), FilterSong(0x80 | 30, 0x80 | 127)}) {
+        const std::vector<float> whole = RenderBytes(bytes);
+        ASSERT_FALSE(whole.empty());
+        for (const size_t chunk : {size_t{1}, size_t{3}, size_t{7}}) {
+            SCOPED_TRACE(chunk);
+            EXPECT_EQ(RenderBytes(bytes, chunk), whole);
+        }
+    }
 }
 
 TEST(FilterTest, SeeksInAFilteredSongLandOnTheFramesOfAStraightRender) {
