@@ -2,13 +2,15 @@
 # Whole-process render speed: runs tarnel-render (a Release build) over every real module and prints,
 # for each, the song time rendered per CPU second (user + system) of the process, "times real time".
 # A module that holds samples the default refuses (compressed or stereo) is rendered with --full-format,
-# and its row says so.
-# Usage: bench/render_speed.sh [build folder] [modules folder]
-#   defaults: build-bench (configured and built here as Release) and ../shared/modules, or $TARNEL_MODULES
+# and its row says so. The last row adds up every module rendered.
+# Usage: bench/render_speed.sh [build folder] [modules folder] [tarnel-render options...]
+#   defaults: build-bench (configured and built here as Release) and ../shared/modules, or $TARNEL_MODULES;
+#   the options, such as --sound best, go to every render
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build-bench}"
 modules="${2:-${TARNEL_MODULES:-$top/../shared/modules}}"
+options=("${@:3}")
 runs=5  # the fastest of five runs, to keep other load on the machine out of the figure
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -37,12 +39,13 @@ fi
 
 printf '%-42s %10s %12s %12s\n' module "song (s)" "CPU (s)" "x real time"
 shopt -s nullglob
+totalFrames=0 totalCpu=0
 for module in "$modules"/*.it; do
   name="$(basename "$module")"
-  format=()
-  if ! "$render" -o "$scratch/out.wav" "$module" >/dev/null 2>"$scratch/errors" &&
+  format=("${options[@]}")
+  if ! "$render" "${format[@]}" -o "$scratch/out.wav" "$module" >/dev/null 2>"$scratch/errors" &&
     grep -qE "Bit 3 samples not supported|Stereo samples not supportede" "$scratch/errors"; then
-    format=(--full-format)
+    format+=(--full-format)
     name="$name (--full-format)"
   fi
   best=""
@@ -60,4 +63,9 @@ for module in "$modules"/*.it; do
     if (cpu > 0) printf "%-42s %10.1f %12.4f %12.0f\n", name, song, cpu, song / cpu
     else printf "%-42s %10.1f %12s %12s\n", name, song, "< 0.001", "> " int(song / 0.001)
   }'
+  totalFrames=$((totalFrames + frames))
+  totalCpu="$(awk -v a="$totalCpu" -v b="$best" 'BEGIN { print a + b }')"
 done
+awk -v frames="$totalFrames" -v cpu="$totalCpu" 'BEGIN {
+  if (cpu > 0) printf "%-42s %10.1f %12.4f %12.0f\n", "all rendered", frames / 44100, cpu, frames / 44100 / cpu
+}'

@@ -226,17 +226,21 @@ public:
     explicit RunFilter(VoiceFilter* filterIn) : filter(filterIn), told(filterIn != nullptr) {
         if (!On()) return;
         a = filter->a, b = filter->b, c = filter->c, ab = a * b, bbc = b * b + c, bc = b * c;
+        limit = filter->limit;
         second = filter->second != 0;
         for (int ch = 0; ch < 2; ++ch) {
             const float* h = filter->history[ch];
             y1[ch] = h[0], y2[ch] = h[1], y3[ch] = h[2], x1[ch] = h[3];
+            held[ch] = (filter->held >> ch) & 1;
         }
     }
     ~RunFilter() {
         if (!On()) return;
+        filter->held = 0;
         for (int ch = 0; ch < 2; ++ch) {
             float* h = filter->history[ch];
             h[0] = y1[ch], h[1] = y2[ch], h[2] = y3[ch], h[3] = x1[ch];
+            filter->held |= uint8_t(held[ch] << ch);
         }
         filter->second = second ? 1 : 0;
     }
@@ -247,8 +251,18 @@ public:
     float operator()(int ch, float x) {
         if (!On()) return x;
         // The terms of the outputs last, the most recent one last of all: only they wait on the recursion.
-        const float y = second ? ((a * x + ab * x1[ch]) + bc * y3[ch]) + bbc * y2[ch]
-                               : (a * x + c * y2[ch]) + b * y1[ch];
+        float y;
+        if (second && !held[ch])
+            y = ((a * x + ab * x1[ch]) + bc * y3[ch]) + bbc * y2[ch];
+        else
+            y = (a * x + c * y2[ch]) + b * y1[ch];
+        // Held at the limit, the output is no longer the one the pair's sum assumes. Rare: a branch,
+        // which keeps the test off the recursion's path.
+        held[ch] = false;
+        if (__builtin_expect(std::fabs(y) > limit, 0)) {
+            y = std::copysign(limit, y);
+            held[ch] = true;
+        }
         y3[ch] = y2[ch];
         y2[ch] = y1[ch];
         y1[ch] = y;
@@ -268,8 +282,9 @@ private:
 
     VoiceFilter* filter;
     const bool told;
-    float a = 0, b = 0, c = 0, ab = 0, bbc = 0, bc = 0;
+    float a = 0, b = 0, c = 0, ab = 0, bbc = 0, bc = 0, limit = 0;
     bool second = false;
+    bool held[2] = {};
     float y1[2] = {}, y2[2] = {}, y3[2] = {}, x1[2] = {};
 };
 
@@ -533,6 +548,7 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
     // A filtered voice that is heard renders even when nothing is mixed, so that its filter's history
     // is what rendering would have left (the accumulators take what it adds, which is never output).
     const bool filtered = Filtered(voice.filter);
+    if (filtered) SetFilterVolume(voice.filter, voice.volume);
     if ((!mix && !filtered) || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {

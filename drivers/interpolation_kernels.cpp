@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "drivers/mixer_records.h"
@@ -125,18 +127,29 @@ private:
     std::vector<float> weights;
 };
 
+// The two windows, each made once for the bands that take it: its points cost more than a narrow band's
+// weights.
+const KaiserWindow& CheapWindow() {
+    static const KaiserWindow window(kKaiserBeta);
+    return window;
+}
+
+const KaiserWindow& FoldingWindow() {
+    static const KaiserWindow window(kFoldingKaiserBeta);
+    return window;
+}
+
 // A windowed sinc for the band of steps up to `band` frames a step: cutoff at half the stored rate
 // divided by the band, a Kaiser window as wide as the taps. The sine of each tap comes from the sines
 // and cosines of the tap's whole offset and of the fraction, so that a row needs none of its own; and
 // the kernel is even, so the row of fraction 1 - f is that of f backwards.
 KernelTable SincTable(double band) {
     const int32_t taps = SincTaps(band);
-    const double beta = band > kCheapBand ? kFoldingKaiserBeta : kKaiserBeta;
+    const KaiserWindow& window = band > kCheapBand ? FoldingWindow() : CheapWindow();
     KernelTable table(taps, 1 - taps / 2, SincPhaseBits(band));
     const int32_t phases = table.phases;
     const double halfWidth = taps / 2.0;
     const double angle = 2 * kPi * (0.5 / band);  // radians a frame at the cutoff
-    const KaiserWindow window(beta);
     const size_t count = static_cast<size_t>(taps);
     std::vector<double> sinOfTap(count), cosOfTap(count), row(count);
     for (int32_t k = 0; k < taps; ++k) {
@@ -190,14 +203,36 @@ const KernelTable& CubicTable() {
     return table;
 }
 
-const std::vector<KernelTable>& SincTables() {
-    static const std::vector<KernelTable> tables = [] {
-        std::vector<KernelTable> t;
-        t.reserve(kSincBands.size());  // the kernels point into their tables, which stay put
-        for (const double band : kSincBands) t.push_back(SincTable(band));
-        return t;
-    }();
-    return tables;
+// The sinc's kernels, each band's built when a voice first steps in it: most songs play their samples
+// near their own rates, and the narrow bands they need take a fraction of a millisecond where all
+// twenty would take tens. After that a kernel is one atomic read away, for every thread; two threads
+// that ask for a new band at once each build it, and the first to store its table keeps it.
+class SincKernels {
+public:
+    SincKernels() = default;
+    SincKernels(const SincKernels&) = delete;
+    SincKernels& operator=(const SincKernels&) = delete;
+    ~SincKernels() {
+        for (std::atomic<const KernelTable*>& table : built) delete table.load(std::memory_order_acquire);
+    }
+
+    const InterpolationKernel& For(size_t band) {
+        const KernelTable* table = built[band].load(std::memory_order_acquire);
+        if (table == nullptr) {
+            auto made = std::make_unique<const KernelTable>(SincTable(kSincBands[band]));
+            if (built[band].compare_exchange_strong(table, made.get(), std::memory_order_acq_rel))
+                table = made.release();
+        }
+        return table->kernel;
+    }
+
+private:
+    std::array<std::atomic<const KernelTable*>, kSincBands.size()> built{};
+};
+
+SincKernels& Sinc() {
+    static SincKernels kernels;
+    return kernels;
 }
 
 }  // namespace
@@ -209,10 +244,9 @@ const InterpolationKernel& KernelFor(Interpolation interpolation, double framesP
         case Interpolation::Cubic: return CubicTable().kernel;
         case Interpolation::Sinc: break;
     }
-    const std::vector<KernelTable>& tables = SincTables();
-    for (size_t band = 0; band + 1 < kSincBands.size(); ++band)
-        if (framesPerStep <= kSincBands[band]) return tables[band].kernel;
-    return tables.back().kernel;
+    size_t band = 0;
+    while (band + 1 < kSincBands.size() && framesPerStep > kSincBands[band]) ++band;
+    return Sinc().For(band);
 }
 
 void PrepareInterpolationKernel(Interpolation interpolation) { KernelFor(interpolation, 0); }

@@ -25,5 +25,7 @@ constexpr int32_t kMostKernelTaps = 540;
 const InterpolationKernel& KernelFor(Interpolation interpolation, double framesPerStep);
 
 // Builds the tables of an interpolation's kernels, once for the program; call it before the first mix,
-// away from the audio thread, so that KernelFor there only reads them.
+// away from the audio thread. The sinc's kernel for steps up to a frame is built here, those of the
+// wider bands when a voice first steps in them (KernelFor builds it there, once); from then on KernelFor
+// only reads them.
 void PrepareInterpolationKernel(Interpolation interpolation);

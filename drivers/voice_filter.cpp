@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -13,6 +14,9 @@ constexpr double kCutoffStepsPerOctave = 24;
 // Each step of resonance lowers the damping by 24/128 dB.
 constexpr double kResonanceDbPerStep = 24.0 / 128;
 constexpr double kLeastFilterRatio = 0.5;
+// The sample's values are in 8-bit units: the 16-bit range is ±128 of them; the voice's volume is 0..255.
+constexpr float kSampleRange = 128;
+constexpr float kFullVolume = 255;
 // Far below the 16-bit output's last bit (the history is in its units) and far above the subnormals.
 constexpr float kInaudible = 1e-20f;
 
@@ -46,10 +50,15 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     filter.c = float(c);
 }
 
+void SetFilterVolume(VoiceFilter& filter, int32_t volume) {
+    filter.limit = volume > 0 ? kSampleRange * kFullVolume / float(volume) : std::numeric_limits<float>::infinity();
+}
+
 void ClearFilterHistory(VoiceFilter& filter) {
     for (auto& channel : filter.history)
         for (float& value : channel) value = 0;
     filter.second = 0;
+    filter.held = 0;
 }
 
 void FlushFilterHistory(VoiceFilter& filter) {

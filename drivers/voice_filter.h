@@ -21,6 +21,11 @@ struct VoiceFilter {
     uint8_t on;
     // The next frame is the second of its pair.
     uint8_t second;
+    // Bit ch: channel ch's last output was held at the limit, so that the next one cannot be taken
+    // from the one before it.
+    uint8_t held;
+    // The most an output may reach either way (SetFilterVolume).
+    float limit;
 };
 
 // The cutoff that leaves a voice unfiltered.
@@ -36,6 +41,10 @@ inline bool Filtered(const VoiceFilter& filter) { return filter.on != 0; }
 // resonance (0..127, likewise) at mixRate frames a second, the rate of every call until the mixer starts
 // again; the history stays.
 void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int32_t mixRate);
+// Holds the outputs within the 16-bit range of the sample's values at the voice's volume (0..255): the
+// tracker's filter keeps its values in that range, so that a resonance rings no louder than the loudest
+// sample would sound; none for a silent voice, which adds nothing.
+void SetFilterVolume(VoiceFilter& filter, int32_t volume);
 // Empties the history, as at the start of a note.
 void ClearFilterHistory(VoiceFilter& filter);
 // Sets history values too small to be heard to 0, so that a decaying filter never computes on

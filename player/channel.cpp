@@ -245,14 +245,15 @@ void Channel::SlideWithInstrument(const Song& song, const PlaybackRules& rules, 
     if (sample == nullptr) return;
     volume = sample->defaultVolume;
     if (mapped != sampleNumber && rules.PortamentoInstrumentSwapsSample(song.UsesInstruments())) {
-        // The new sample starts over; the slide goes on from the frequency it had reached, or from the
-        // pitch, against the new sample's rate.
+        // The new sample starts over, its filter too, as a new note's; the slide goes on from the
+        // frequency it had reached, or from the pitch, against the new sample's rate.
         if (const Sample* old = song.SampleAt(sampleNumber); old != nullptr && rules.PortamentoSwapKeepsFrequency())
             pitch = PitchAtRate(pitch, old->c5Speed, sample->c5Speed);
         sampleNumber = mapped;
         sounding.sampleNumber = mapped;
         sounding.startOffset = 0;
         sounding.restartSample = 1;
+        sounding.filtered = 0;
     }
     if (rules.PortamentoInstrumentRestartsEnvelopes()) {
         sounding.instrumentNumber = instrumentNumber;

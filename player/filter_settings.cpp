@@ -34,9 +34,10 @@ void SendVoiceFilter(Voice& voice, const Instrument* instrument, Driver& driver)
         const int32_t e = instrument->pitchEnvelope.ValueAt(position) + kEnvelopeHalfRange;  // 0..512
         cutoff = cutoff * e / (2 * kEnvelopeHalfRange);
     }
-    // The most cutoff without resonance is no filter for a note that starts so; a note filtered once keeps
-    // the filter it had, as the tracker's own renders show of Z7F after a lower cutoff.
-    if (enveloped || cutoff < kMostFilterCutoff || voice.filter.resonance != 0) {
+    // The most cutoff without resonance is no filter for a note that starts so, a filter envelope at its
+    // top too (as the tracker's renders show of a carried envelope that has reached it); a note filtered
+    // once keeps the filter it had, as they show of Z7F after a lower cutoff.
+    if (cutoff < kMostFilterCutoff || voice.filter.resonance != 0) {
         voice.filtered = 1;
         driver.VoiceSetFilter(voice.driverVoice, cutoff, voice.filter.resonance);
     } else if (!voice.filtered) {

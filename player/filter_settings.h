@@ -23,7 +23,7 @@ void TakeInstrumentFilter(Channel& channel, const Song& song);
 
 // The voice's filter for this tick to the driver: the cutoff in 1/256 steps, moved by a filter envelope
 // from the voice's cutoff (at the envelope's top, 64) down to 0 (at its bottom). A note is unfiltered
-// until its cutoff is below 127, its resonance above 0 or it has a filter envelope; from then on it is
+// until its cutoff, as the envelope moves it, is below 127 or its resonance above 0; from then on it is
 // filtered to its end, by the last filter that was one.
 void SendVoiceFilter(Voice& voice, const Instrument* instrument, Driver& driver);
 

@@ -122,8 +122,9 @@ const std::set<std::string> kTrackerGroups = {
     "old effects", "compatible Gxx", "portamento rules", "instrument-only cells", "note-off with instrument",
     "note map", "new note actions", "retrigger", "envelope carry", "envelopes", "auto-vibrato", "pan reset",
     "ping-pong", "other"};
-const std::set<std::string> kTrackerCases = {"filter-7F.it", "flt-env-carry.it", "ins-flt-porta-reset.it",
-                                             "MacroExtendedParam.it", "macro-lastnote.it"};
+const std::set<std::string> kTrackerCases = {
+    "filter-7F.it",   "filter-reset.it",        "FilterPortaSmpChange.it", "FilterResetPatDelay.it", "flt-env-carry.it",
+    "fltmacro.it",    "ins-flt-porta-reset.it", "MacroExtendedParam.it",   "macro-lastnote.it"};
 
 // The folder's scored cases, or one without a file when the folder is missing, which skips saying so.
 std::vector<ItCase> CasesOrNone() {

@@ -104,6 +104,32 @@ TEST(RenderOutputTest, UnwritableOutputFailsAndLeavesNothingBehind) {
     }
 }
 
+#ifndef _WIN32
+// The space asked of the file system before the first frame is the WAV's own: a file on disk takes no
+// block past its last byte, in every format, with chunks after the data and across several blocks of
+// frames. (Where the scratch folder lies in memory nothing is asked, and the file holds only what was
+// written.)
+TEST(RenderOutputTest, TheFileTakesNoSpaceBeyondTheWav) {
+    ScratchFolder folder;
+    WriteShortSong(folder.Path() / "song.it");
+    const std::vector<std::vector<std::string>> formats = {
+        {"--seconds", "4"}, {"--seconds", "0.01"}, {"--float", "--seconds", "3"},
+        {"--mono", "--rate", "22050", "--seconds", "5"}, {"--loop-chunk"}};
+    for (const std::vector<std::string>& format : formats) {
+        std::vector<std::string> arguments = format;
+        arguments.insert(arguments.end(), {"-o", "song.wav", "song.it"});
+        const RenderRun run = RunRenderProgram(arguments, folder.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::string bytes = ReadWholeFile(folder.Path() / "song.wav");
+        struct stat status {};
+        ASSERT_EQ(stat((folder.Path() / "song.wav").c_str(), &status), 0);
+        const uint64_t blockBytes = uint64_t(status.st_blksize);
+        EXPECT_LE(uint64_t(status.st_blocks) * 512, (bytes.size() + blockBytes - 1) / blockBytes * blockBytes)
+            << format.front() << ": " << bytes.size() << " bytes";
+    }
+}
+#endif
+
 TEST(RenderOutputTest, AFailedRenderKeepsTheFileAlreadyThere) {
     ScratchFolder folder;
     WriteFileBytes(folder.Path() / "song.wav", {'o', 'l', 'd'});

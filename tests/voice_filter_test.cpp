@@ -1,5 +1,5 @@
-// The voices' resonant low-pass of tracker playback: its response against the filter's formula, a cutoff
-// of 127 without resonance that leaves a voice as it was, and seeks in a filtered song that land on the
+// The voices' resonant low-pass of tracker playback: its response against the filter's formula, the
+// range it holds its outputs in, a cutoff of 127 without resonance that leaves a voice as it was, and seeks in a filtered song that land on the
 // very frames of a straight render.
 
 #include <gtest/gtest.h>
@@ -42,9 +42,9 @@ double AmplitudeAt(const std::vector<float>& stereo, size_t from, double frequen
     return 2 * std::hypot(s, c) / double(frames - from);
 }
 
-// A whole number of cycles of a sine at the frequency in 8-bit frames, looped, played at one frame a step
-// through the floating-point pass, filtered or not; the frames after the filter has settled.
-double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
+// A whole number of cycles of a sine of amplitude 100 at the frequency in 8-bit frames, looped, played
+// at one frame a step through the floating-point pass at the volume (0..255) on the left, filtered or not.
+std::vector<float> PlayedFrames(double frequency, int32_t cutoff, int32_t resonance, int32_t volume) {
     constexpr int32_t kFrames = 44100;
     std::vector<int8_t> sine(kFrames);
     for (int32_t i = 0; i < kFrames; ++i) sine[size_t(i)] = int8_t(std::lrint(100 * std::sin(2 * kPi * frequency * i / kRate)));
@@ -54,13 +54,28 @@ double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
     const int32_t handle = mixer.Store(sine, 0, kFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
     const int32_t voice = mixer.VoiceAlloc();
     mixer.VoicePlay(voice, handle, 0, kFrames, 0, kFrames, 0, 0, SAMPLE_SIGNED | SAMPLE_LOOP);
-    mixer.VoiceSetVolume(voice, 255);
+    mixer.VoiceSetVolume(voice, volume);
     mixer.VoiceSetPanning(voice, 0);
     mixer.VoiceSetFrequency(voice, kRate);
     mixer.VoiceSetFilter(voice, cutoff, resonance);
     std::vector<float> frames(2 * kFrames);
     mixer.MixFloats(frames.data(), kFrames);
-    return AmplitudeAt(frames, kFrames / 4, frequency);
+    return frames;
+}
+
+// The amplitude of the frequency after the filter has settled; at a low volume, so that no resonance
+// reaches the range the filter holds its values in (the formula's is the filter's own response).
+double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
+    constexpr int32_t kLowVolume = 4;
+    const std::vector<float> frames = PlayedFrames(frequency, cutoff, resonance, kLowVolume);
+    return AmplitudeAt(frames, frames.size() / 8, frequency);
+}
+
+// The largest value on the left.
+float Peak(const std::vector<float>& stereo) {
+    float peak = 0;
+    for (size_t i = 0; i < stereo.size(); i += 2) peak = std::max(peak, std::fabs(stereo[i]));
+    return peak;
 }
 
 struct ResponseCase {
@@ -86,10 +101,27 @@ INSTANTIATE_TEST_SUITE_P(Cutoffs, FilterResponseTest,
                                          ResponseCase{112 * 256, 0}, ResponseCase{112 * 256, 127},
                                          ResponseCase{0, 64}));
 
+TEST(FilterTest, AResonanceRingsNoLouderThanTheSamplesRangeAtTheVoicesVolume) {
+    // 882 Hz through the most resonance at about 830 Hz: some 20 dB up, far past the sample's range of
+    // ±128 at full volume. The outputs are held there, the louder the voice the lower in the sample's
+    // values, so that the loudest output is that of a value of 128 at any volume that reaches it.
+    constexpr double kFrequency = 882;
+    constexpr int32_t kCutoff = 64 * 256, kResonance = 127;
+    const float dry = Peak(PlayedFrames(kFrequency, kFilterOff, 0, 255));
+    const float held = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 255));
+    // The sine's frames reach 100 at the most (one frame a step, read as stored).
+    EXPECT_NEAR(held / dry, 128.0f / 100, 1e-4);
+    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 128)), held, 1e-2);
+    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 64)), held, 1e-2);
+    // Below the range nothing is held: a quiet voice rings at the formula's gain, well past 128 / 100.
+    const float quiet = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 4));
+    EXPECT_GT(quiet / Peak(PlayedFrames(kFrequency, kFilterOff, 0, 4)), 5.0f);
+}
+
 // A song of one looped square played on C-5 with a new note every 8 rows, its instrument's filter as
 // given, and Zxx on the rows listed (row, parameter).
 std::vector<uint8_t> FilterSong(uint8_t initialCutoff, uint8_t initialResonance,
-                                std::vector<std::pair<int, int>> macros = {}) {
+                                std::vector<std::pair<int, int>> macros = {}, ItEnvelope pitchEnvelope = {}) {
     ItSong song;
     song.useInstruments = true;
     ItSample sample;
@@ -102,6 +134,7 @@ std::vector<uint8_t> FilterSong(uint8_t initialCutoff, uint8_t initialResonance,
     ItInstrument instrument;
     instrument.initialCutoff = initialCutoff;
     instrument.initialResonance = initialResonance;
+    instrument.pitchEnvelope = pitchEnvelope;
     song.instruments.push_back(instrument);
     ItPattern pattern;
     pattern.rowCount = 32;
@@ -164,6 +197,59 @@ TEST(FilterTest, ANoteFilteredOnceKeepsItsFilterThroughACutoffOf127) {
     EXPECT_NE(firstNote(RenderBytes(FilterSong(0, 0, {{0, 0x20}, {4, 0x7E}}))), lowered);
     // A note that starts at 127 without resonance is unfiltered until a lower cutoff comes.
     EXPECT_NE(RenderBytes(FilterSong(0, 0, {{4, 0x20}})), RenderBytes(FilterSong(0, 0)));
+}
+
+// A filter envelope from its top (the node value 32) at tick 0 to the value at tick 48.
+ItEnvelope FilterEnvelopeTo(int8_t value) {
+    ItEnvelope envelope;
+    envelope.flags = ENVELOPE_ON | ENVELOPE_FILTER;
+    envelope.nodes = {{32, 0}, {uint8_t(value), 48}};
+    return envelope;
+}
+
+TEST(FilterTest, AFilterEnvelopeAtItsTopOnACutoffOf127WithoutResonanceLeavesTheVoiceUnfiltered) {
+    const std::vector<float> unfiltered = RenderBytes(FilterSong(0, 0));
+    ASSERT_FALSE(unfiltered.empty());
+    // Held at its top, the envelope moves the channel's cutoff of 127 nowhere: no filter at all.
+    EXPECT_EQ(RenderBytes(FilterSong(0, 0, {}, FilterEnvelopeTo(32))), unfiltered);
+    // Going down it filters the note from the first tick below the top on.
+    EXPECT_NE(RenderBytes(FilterSong(0, 0, {}, FilterEnvelopeTo(-32))), unfiltered);
+}
+
+// Without instruments: sample 1 on C-5 with Zxx on row 0 (none for -1), Z7F on row 2, and on row 4 a
+// tone portamento in the volume column to C-6 with sample 2, which swaps the sample in.
+std::vector<uint8_t> PortamentoSwapSong(int firstMacro) {
+    ItSong song;
+    for (const uint8_t high : {0x60, 0x50}) {
+        ItSample sample;
+        for (int i = 0; i < 64; ++i) sample.data.push_back(i < 32 ? high : uint8_t(256 - high));
+        sample.length = 64;
+        sample.loopEnd = 64;
+        sample.flags |= 0x10;  // looped
+        song.samples.push_back(sample);
+    }
+    ItPattern pattern;
+    pattern.rowCount = 32;
+    pattern.cells.push_back(ItCell{0, 0, 60, 1, -1, firstMacro < 0 ? -1 : CommandLetter('Z'), firstMacro});
+    pattern.cells.push_back(ItCell{2, 0, -1, -1, -1, CommandLetter('Z'), 0x7F});
+    constexpr int kPortamentoColumn = 193 + 3;  // g3
+    pattern.cells.push_back(ItCell{4, 0, 72, 2, kPortamentoColumn, -1, -1});
+    song.patterns.push_back(pattern);
+    return BuildItFile(song);
+}
+
+TEST(FilterTest, ASampleThatPortamentoSwapsInStartsItsFilterAsANewNoteDoes) {
+    // Filtered by Z20 and left so by Z7F, the note's swapped-in sample starts unfiltered at 127: from
+    // the swap on it sounds as if the note had never been filtered.
+    constexpr size_t kSwapValue = 2 * 4 * 6 * 882;
+    const std::vector<float> filtered = RenderBytes(PortamentoSwapSong(0x20));
+    const std::vector<float> never = RenderBytes(PortamentoSwapSong(-1));
+    ASSERT_EQ(filtered.size(), never.size());
+    ASSERT_GT(filtered.size(), kSwapValue);
+    EXPECT_NE(std::vector<float>(filtered.begin(), filtered.begin() + long(kSwapValue)),
+              std::vector<float>(never.begin(), never.begin() + long(kSwapValue)));
+    EXPECT_EQ(std::vector<float>(filtered.begin() + long(kSwapValue), filtered.end()),
+              std::vector<float>(never.begin() + long(kSwapValue), never.end()));
 }
 
 TEST(FilterTest, SeeksInAFilteredSongLandOnTheFramesOfAStraightRender) {

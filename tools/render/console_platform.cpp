@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <limits>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -12,8 +13,13 @@
 #define fileno _fileno
 #define isatty _isatty
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
 #endif
 
 namespace {
@@ -109,6 +115,22 @@ void RemoveOnInterrupt(const std::string& path) {
 
 void KeepOnInterrupt() {
     removeOnInterrupt = 0;
+}
+
+void ReserveFileSpace(FILE* file, uint64_t bytes) {
+#if defined(__linux__)
+    // A file system in memory loses by it: it would take and clear every page before the writes fill
+    // them.
+    struct statfs system {};
+    if (fstatfs(fileno(file), &system) != 0 || system.f_type == TMPFS_MAGIC) return;
+    // The file's size stays what has been written. A refusal (a file system without the request) only
+    // leaves the writes to place the blocks.
+    if (bytes <= uint64_t(std::numeric_limits<off_t>::max()))
+        (void)fallocate(fileno(file), FALLOC_FL_KEEP_SIZE, 0, off_t(bytes));
+#else
+    (void)file;
+    (void)bytes;
+#endif
 }
 
 bool IsSameFile(const std::string& first, const std::string& second) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +19,10 @@ void SetStandardInputBinary();
 // at a time; KeepOnInterrupt forgets it.
 void RemoveOnInterrupt(const std::string& path);
 void KeepOnInterrupt();
+// Tells the file system that the file will grow to `bytes`, so that it can lay it out in one piece
+// rather than block by block as the writes come; its size and content stay as they are. Where the file
+// system or the platform has no such request, nothing changes.
+void ReserveFileSpace(FILE* file, uint64_t bytes);
 // True when both names reach one existing file, however named (a link, another path): the same device
 // and inode, or on Windows the same volume and file index.
 bool IsSameFile(const std::string& first, const std::string& second);

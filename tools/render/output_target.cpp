@@ -39,6 +39,10 @@ bool OutputTarget::Open(std::string* error) {
     return true;
 }
 
+void OutputTarget::Reserve(uint64_t bytes) {
+    if (!partialPath.empty()) ReserveFileSpace(file, bytes);
+}
+
 bool OutputTarget::Commit(std::string* error) {
     const bool flushed = file == stdout ? std::fflush(file) == 0 : std::fclose(file) == 0;
     if (file != stdout) file = nullptr;

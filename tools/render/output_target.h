@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -19,6 +20,9 @@ public:
     // Opens the stream to write to; false with a one-line reason in *error.
     bool Open(std::string* error);
     FILE* File() const { return file; }
+    // Before the first write: the file will take `bytes` (a device, a pipe or standard output is
+    // written as it comes).
+    void Reserve(uint64_t bytes);
     // Puts the complete WAV in its place; false with a one-line reason in *error. Nothing is left
     // behind under a file's name when it fails.
     bool Commit(std::string* error);

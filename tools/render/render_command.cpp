@@ -24,8 +24,10 @@ namespace {
 // Without --seconds a render stops after an hour: longer than one pass of any real song, and a song that
 // never comes back to a played row (speed 0, say) still ends, with a file of about 635 MB.
 constexpr double kDefaultCapSeconds = 60 * 60;
-// Frames rendered into one block and handed to the WAV writer in one piece.
-constexpr size_t kBlockFrames = 16384;
+// Frames rendered into one block and handed to the WAV writer in one piece: 256 KB of 16-bit stereo. A
+// write into a file system on disk costs the system much whatever its size: with blocks a quarter as
+// big the whole process takes about a sixth more.
+constexpr size_t kBlockFrames = 65536;
 constexpr int kPatternChannels = 64;
 
 // One error line on standard error, after whatever standard output already holds.
@@ -156,6 +158,7 @@ bool RenderInto(tarnel_song& song, const RenderPlan& plan, const std::string& pa
         return false;
     }
     WavWriter wav(target.File(), plan.format, plan.frames, plan.loopChunk);
+    target.Reserve(wav.FileBytes());
     if (plan.first > 0) tarnel_seek_frame(&song, plan.first);
     ProgressLine progress(stderr, IsTerminal(stderr), plan.format.frameRate);
     std::fflush(stdout);  // the summary lines stand above the progress line

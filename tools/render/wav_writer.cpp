@@ -125,6 +125,11 @@ bool WavWriter::Begin() {
     return Check(std::fwrite(header.data(), 1, header.size(), file) == header.size());
 }
 
+uint64_t WavWriter::FileBytes() const {
+    return BuildWavHeader(format, frames, uint32_t(trailingChunks.size())).size() + frames * format.BytesPerFrame() +
+           trailingChunks.size();
+}
+
 bool WavWriter::AppendFrames(uint8_t* samples, uint32_t frameCount) {
     if (failed) return false;
     const size_t count = size_t(std::min<uint64_t>(frameCount, frames - written));

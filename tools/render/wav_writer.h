@@ -40,6 +40,8 @@ public:
     // so that the sizes written first hold; then the chunks after the data, and a flush.
     bool Finish();
     uint64_t FramesWritten() const { return written; }
+    // The bytes of the whole file: header, data and the chunks after it.
+    uint64_t FileBytes() const;
 
     // The errno of the first failed write.
     int ErrorNumber() const { return errorNumber; }
