@@ -13,6 +13,11 @@ constexpr uint8_t kSystemExclusive = 0xF0;
 constexpr uint8_t kFilterCutoffMessage = 0x00;
 constexpr uint8_t kFilterResonanceMessage = 0x01;
 constexpr int kFilterMessageBytes = 4;
+// The realtime messages start, stop and reset: each puts the filter back at no filter, as the tracker's
+// own renders show.
+constexpr uint8_t kMidiStart = 0xFA;
+constexpr uint8_t kMidiStop = 0xFC;
+constexpr uint8_t kMidiReset = 0xFF;
 constexpr uint8_t kMostMidiData = 0x7F;
 
 int HexDigit(char c) {
@@ -68,8 +73,9 @@ int MidiMacroBytes(const MidiMacro& macro, const MacroValues& values, uint8_t (&
 void RunMidiMacro(const MidiMacro& macro, const MacroValues& values, FilterSetting& filter) {
     uint8_t bytes[kMostMacroBytes];
     const int count = MidiMacroBytes(macro, values, bytes);
-    for (int i = 0; i + kFilterMessageBytes <= count;) {
-        if (bytes[i] != kSystemExclusive || bytes[i + 1] != kSystemExclusive) {
+    for (int i = 0; i < count;) {
+        if (bytes[i] == kMidiStart || bytes[i] == kMidiStop || bytes[i] == kMidiReset) filter = kUnfiltered;
+        if (i + kFilterMessageBytes > count || bytes[i] != kSystemExclusive || bytes[i + 1] != kSystemExclusive) {
             ++i;
             continue;
         }

@@ -31,7 +31,8 @@ constexpr int kMostMacroBytes = 32;
 int MidiMacroBytes(const MidiMacro& macro, const MacroValues& values, uint8_t (&bytes)[kMostMacroBytes]);
 
 // Runs a macro on the channel's filter: of the messages its bytes make, F0 F0 00 v sets the cutoff and
-// F0 F0 01 v the resonance (v below 128); every other message is read and changes nothing here.
+// F0 F0 01 v the resonance (v below 128), the realtime start, stop and reset (FA, FC, FF) put it back at
+// no filter; every other message is read and changes nothing here.
 void RunMidiMacro(const MidiMacro& macro, const MacroValues& values, FilterSetting& filter);
 
 // Zxx on channel ch: Z00..Z7F run the parametric macro the channel's SFx chose, with z the parameter;

@@ -62,7 +62,7 @@ std::ostream& operator<<(std::ostream& out, const FilterCase& c) { return out <<
 
 class MacroFilterTest : public testing::TestWithParam<FilterCase> {};
 
-TEST_P(MacroFilterTest, OnlyTheFilterMessagesChangeTheFilter) {
+TEST_P(MacroFilterTest, OnlyTheFilterMessagesAndTheResetsChangeTheFilter) {
     const FilterCase& c = GetParam();
     FilterSetting filter{100, 10};
     MacroValues values = kValues;
@@ -78,7 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                     FilterCase{"the resonance", "F0F00178", 0, {100, 0x78}},
                     FilterCase{"both in one macro", "zz0060 zz0160", 0xF0, {0x60, 0x60}},
                     FilterCase{"a value above 127 is no MIDI data and changes nothing", "F0F000z", 0x90, {100, 10}},
-                    FilterCase{"a note on, a program change and a reset change nothing", "9c n v Cc p FF", 0, {100, 10}},
+                    FilterCase{"a note on and a program change change nothing", "9c n v Cc p", 0, {100, 10}},
+                    FilterCase{"a start puts the filter back at none", "FA", 0, {127, 0}},
+                    FilterCase{"a stop too", "9c n v FC", 0, {127, 0}},
+                    FilterCase{"a reset too", "FF", 0, {127, 0}},
+                    FilterCase{"a cutoff after a reset", "FF F0F000z", 0x30, {0x30, 0}},
+                    FilterCase{"a reset's byte as a message's value is no reset", "F0F000FF", 0, {100, 10}},
                     FilterCase{"another kind of the tracker's message changes nothing", "F0F00240", 0, {100, 10}},
                     FilterCase{"a message cut short changes nothing", "F0F000", 0, {100, 10}},
                     FilterCase{"a message after other bytes", "90 F0F00005", 0, {5, 10}}));
