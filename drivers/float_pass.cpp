@@ -577,7 +577,6 @@ void FloatPass::MixVoice(MixerVoice& voice, VoiceGains& gains, int32_t frames, b
     // A filtered voice that is heard renders even when nothing is mixed, so that its filter's history
     // is what rendering would have left (the accumulators take what it adds, which is never output).
     const bool filtered = Filtered(voice.filter);
-    if (filtered) SetFilterVolume(voice.filter, voice.volume);
     if ((!mix && !filtered) || gains.Silent() || mute.Silent()) {
         walk.Skip();
     } else {

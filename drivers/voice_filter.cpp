@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <limits>
 
 namespace {
 
@@ -15,9 +14,6 @@ constexpr double kCutoffStepsPerOctave = 24;
 // Each step of resonance lowers the damping by 24/128 dB.
 constexpr double kResonanceDbPerStep = 24.0 / 128;
 constexpr double kLeastFilterRatio = 0.5;
-// The sample's values are in 8-bit units: the 16-bit range is ±128 of them; the voice's volume is 0..255.
-constexpr float kSampleRange = 128;
-constexpr float kFullVolume = 255;
 // Far below the 16-bit output's last bit (the history is in its units) and far above the subnormals.
 constexpr float kInaudible = 1e-20f;
 
@@ -66,10 +62,6 @@ void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int3
     filter.b = float(b);
     filter.c = float(c);
     BlockResponses(a, b, c, filter);
-}
-
-void SetFilterVolume(VoiceFilter& filter, int32_t volume) {
-    filter.limit = volume > 0 ? kSampleRange * kFullVolume / float(volume) : std::numeric_limits<float>::infinity();
 }
 
 void ClearFilterHistory(VoiceFilter& filter) {

@@ -35,11 +35,9 @@ struct VoiceFilter {
     uint8_t on;
     // The next frame's place in its block, 0..3.
     uint8_t phase;
-    // Bit ch: an output of channel ch in this block was held at the limit, so that the block's later
+    // Bit ch: an output of channel ch in this block was held at kFilterRange, so that the block's later
     // outputs follow the recursion from it.
     uint8_t held;
-    // The most an output may reach either way (SetFilterVolume).
-    float limit;
 };
 
 // The cutoff that leaves a voice unfiltered.
@@ -49,6 +47,9 @@ constexpr int32_t kFilterCutoffSteps = 256;
 constexpr int32_t kMostFilterCutoff = 127 * kFilterCutoffSteps;
 constexpr int32_t kMostFilterResonance = 127;
 constexpr int32_t kFilterBlockFrames = 4;
+// The most an output may reach either way, in the sample's values (8-bit units): twice their 16-bit
+// range, within which the tracker's renders show its filter holding a resonance that rings past it.
+constexpr float kFilterRange = 256;
 
 inline bool Filtered(const VoiceFilter& filter) { return filter.on != 0; }
 
@@ -56,10 +57,6 @@ inline bool Filtered(const VoiceFilter& filter) { return filter.on != 0; }
 // resonance (0..127, likewise) at mixRate frames a second, the rate of every call until the mixer starts
 // again; the history stays.
 void SetVoiceFilter(VoiceFilter& filter, int32_t cutoff, int32_t resonance, int32_t mixRate);
-// Holds the outputs within the 16-bit range of the sample's values at the voice's volume (0..255): the
-// tracker's filter keeps its values in that range, so that a resonance rings no louder than the loudest
-// sample would sound; none for a silent voice, which adds nothing.
-void SetFilterVolume(VoiceFilter& filter, int32_t volume);
 // Empties the history, as at the start of a note.
 void ClearFilterHistory(VoiceFilter& filter);
 // Sets history values too small to be heard to 0, so that a decaying filter never computes on
@@ -79,8 +76,8 @@ inline float FilterFrame(VoiceFilter& f, int ch, int k, float x) {
     } else {
         y = (f.a * x + f.c * last[1]) + f.b * last[0];
     }
-    if (std::fabs(y) > f.limit) {
-        y = std::copysign(f.limit, y);
+    if (std::fabs(y) > kFilterRange) {
+        y = std::copysign(kFilterRange, y);
         f.held = uint8_t(f.held | (1 << ch));
     }
     if (k < kFilterBlockFrames - 1) in[k] = x;
@@ -108,7 +105,7 @@ inline void EndFilterFrame(VoiceFilter& f) {
 // A filter through whole blocks from a block's start (its place 0) to a block's end: each of channel
 // ch's blocks of four outputs for its four inputs is the same sums as FilterFrame's, as one vector sum;
 // the two outputs before the next block stay in registers, so that the recursion waits on no memory.
-// A block in which an output reaches the limit goes frame by frame. Gives the record back at the end,
+// A block in which an output reaches kFilterRange goes frame by frame. Gives the record back at the end,
 // if a block ran.
 class FilterBlocks {
 public:
@@ -120,7 +117,7 @@ public:
           h3(_mm_set1_ps(f.h[3])),
           g1(_mm_loadu_ps(f.g1)),
           g2(_mm_loadu_ps(f.g2)),
-          limit(_mm_set1_ps(f.limit)) {
+          range(_mm_set1_ps(kFilterRange)) {
         for (int ch = 0; ch < 2; ++ch) {
             before1[ch] = _mm_set1_ps(f.before[ch][0]);
             before2[ch] = _mm_set1_ps(f.before[ch][1]);
@@ -145,7 +142,7 @@ public:
         const __m128 p = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, x), _mm_mul_ps(h1, x1)), _mm_mul_ps(h2, x2)), _mm_mul_ps(h3, x3));
         __m128 y = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(g2, before2[ch])), _mm_mul_ps(g1, before1[ch]));
-        if (__builtin_expect(_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), limit)) != 0, 0))
+        if (__builtin_expect(_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), range)) != 0, 0))
             y = FrameByFrame(ch, x);
         before1[ch] = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
         before2[ch] = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2));
@@ -166,7 +163,7 @@ private:
     }
 
     VoiceFilter& f;
-    const __m128 h0, h1, h2, h3, g1, g2, limit;
+    const __m128 h0, h1, h2, h3, g1, g2, range;
     __m128 before1[2], before2[2];
     bool ran = false;
 };

@@ -113,18 +113,17 @@ TEST(CaseRuleTest, FiguresOfKnownSignals) {
     EXPECT_NEAR(RuleFigureDb(CaseRule::DigitalSilence, silent), 20 * std::log10(0.5), 1e-3);
 }
 
-// The behaviours of the list whose cases tracker playback plays by their rules so far, and the cases of
-// other groups it plays so already; each of the others is measured and reported, and skipped.
+// The behaviours of the list whose cases tracker playback plays by their rules: all of them so far; a
+// case of a group that the list gains is measured and reported, and skipped.
 const std::set<std::string> kTrackerGroups = {
     // The rows and patterns.
     "pattern delay", "pattern loop", "note delay", "note cut", "surround", "panbrello",
     // Notes, instruments and portamento.
     "old effects", "compatible Gxx", "portamento rules", "instrument-only cells", "note-off with instrument",
     "note map", "new note actions", "retrigger", "envelope carry", "envelopes", "auto-vibrato", "pan reset",
-    "ping-pong", "other"};
-const std::set<std::string> kTrackerCases = {
-    "filter-7F.it",   "filter-reset.it",        "FilterPortaSmpChange.it", "FilterResetPatDelay.it", "flt-env-carry.it",
-    "fltmacro.it",    "ins-flt-porta-reset.it", "MacroExtendedParam.it",   "macro-lastnote.it"};
+    "ping-pong", "other",
+    // The filters and the song's MIDI macros.
+    "filters/macros"};
 
 // The folder's scored cases, or one without a file when the folder is missing, which skips saying so.
 std::vector<ItCase> CasesOrNone() {
@@ -144,7 +143,7 @@ TEST_P(TrackerPlaybackCaseTest, PassesItsRuleAndLastsAsLongAsItsList) {
     tarnel_settings_init(&settings);
     settings.playback = TARNEL_PLAYBACK_TRACKER;
     const CaseMeasure measure = MeasureItCase(itCase, module, settings);
-    if (kTrackerGroups.count(itCase.group) == 0 && kTrackerCases.count(itCase.file) == 0) GTEST_SKIP() << measure.Describe(itCase) << " (not claimed yet)";
+    if (kTrackerGroups.count(itCase.group) == 0) GTEST_SKIP() << measure.Describe(itCase) << " (not claimed yet)";
     EXPECT_TRUE(measure.ruleHolds) << measure.Describe(itCase);
     EXPECT_TRUE(measure.lengthHolds) << measure.Describe(itCase);
 }

@@ -43,19 +43,25 @@ double AmplitudeAt(const std::vector<float>& stereo, size_t from, double frequen
     return 2 * std::hypot(s, c) / double(frames - from);
 }
 
-// A whole number of cycles of a sine of amplitude 100 at the frequency in 8-bit frames, looped, played
-// at one frame a step through the floating-point pass at the volume (0..255) on the left, filtered or not.
-std::vector<float> PlayedFrames(double frequency, int32_t cutoff, int32_t resonance, int32_t volume) {
+// A whole number of cycles of a sine of the amplitude (8-bit units) at the frequency in 16-bit frames,
+// looped, played at one frame a step through the floating-point pass on the left at full volume,
+// filtered or not.
+std::vector<float> PlayedFrames(double amplitude, double frequency, int32_t cutoff, int32_t resonance) {
     constexpr int32_t kFrames = 44100;
-    std::vector<int8_t> sine(kFrames);
-    for (int32_t i = 0; i < kFrames; ++i) sine[size_t(i)] = int8_t(std::lrint(100 * std::sin(2 * kPi * frequency * i / kRate)));
+    std::vector<int8_t> sine(2 * kFrames);
+    for (int32_t i = 0; i < kFrames; ++i) {
+        const auto value = int16_t(std::lrint(256 * amplitude * std::sin(2 * kPi * frequency * i / kRate)));
+        sine[2 * size_t(i)] = int8_t(value & 0xFF);
+        sine[2 * size_t(i) + 1] = int8_t(value >> 8);
+    }
     Sound floating;
     floating.sixteenBitSamples = true;
     TestMixer mixer(1, OUTPUT_16BIT | OUTPUT_STEREO, IntegerLoop::Fast, floating);
-    const int32_t handle = mixer.Store(sine, 0, kFrames, SAMPLE_SIGNED | SAMPLE_LOOP);
+    const uint16_t format = SAMPLE_16BIT | SAMPLE_SIGNED | SAMPLE_LOOP;
+    const int32_t handle = mixer.Store(sine, 0, kFrames, format);
     const int32_t voice = mixer.VoiceAlloc();
-    mixer.VoicePlay(voice, handle, 0, kFrames, 0, kFrames, 0, 0, SAMPLE_SIGNED | SAMPLE_LOOP);
-    mixer.VoiceSetVolume(voice, volume);
+    mixer.VoicePlay(voice, handle, 0, kFrames, 0, kFrames, 0, 0, format);
+    mixer.VoiceSetVolume(voice, 255);
     mixer.VoiceSetPanning(voice, 0);
     mixer.VoiceSetFrequency(voice, kRate);
     mixer.VoiceSetFilter(voice, cutoff, resonance);
@@ -64,11 +70,11 @@ std::vector<float> PlayedFrames(double frequency, int32_t cutoff, int32_t resona
     return frames;
 }
 
-// The amplitude of the frequency after the filter has settled; at a low volume, so that no resonance
-// reaches the range the filter holds its values in (the formula's is the filter's own response).
+// The amplitude of the frequency after the filter has settled, for a sine quiet enough that no
+// resonance reaches the range the filter holds its outputs in (the formula's is the filter's own response).
 double PlayedAmplitude(double frequency, int32_t cutoff, int32_t resonance) {
-    constexpr int32_t kLowVolume = 4;
-    const std::vector<float> frames = PlayedFrames(frequency, cutoff, resonance, kLowVolume);
+    constexpr double kQuiet = 4;
+    const std::vector<float> frames = PlayedFrames(kQuiet, frequency, cutoff, resonance);
     return AmplitudeAt(frames, frames.size() / 8, frequency);
 }
 
@@ -102,21 +108,20 @@ INSTANTIATE_TEST_SUITE_P(Cutoffs, FilterResponseTest,
                                          ResponseCase{112 * 256, 0}, ResponseCase{112 * 256, 127},
                                          ResponseCase{0, 64}));
 
-TEST(FilterTest, AResonanceRingsNoLouderThanTheSamplesRangeAtTheVoicesVolume) {
-    // 882 Hz through the most resonance at about 830 Hz: some 20 dB up, far past the sample's range of
-    // ±128 at full volume. The outputs are held there, the louder the voice the lower in the sample's
-    // values, so that the loudest output is that of a value of 128 at any volume that reaches it.
+TEST(FilterTest, AResonanceRingsNoLouderThanTwiceTheSamplesRange) {
+    // 882 Hz through the most resonance at about 830 Hz: some 20 dB up. A sine of 100 goes far past
+    // ±256, twice the 16-bit range of the sample's values, where the outputs are held; one of 4 stays
+    // below it and rings at the formula's gain.
     constexpr double kFrequency = 882;
     constexpr int32_t kCutoff = 64 * 256, kResonance = 127;
-    const float dry = Peak(PlayedFrames(kFrequency, kFilterOff, 0, 255));
-    const float held = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 255));
-    // The sine's frames reach 100 at the most (one frame a step, read as stored).
-    EXPECT_NEAR(held / dry, 128.0f / 100, 1e-4);
-    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 128)), held, 1e-2);
-    EXPECT_NEAR(Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 64)), held, 1e-2);
-    // Below the range nothing is held: a quiet voice rings at the formula's gain, well past 128 / 100.
-    const float quiet = Peak(PlayedFrames(kFrequency, kCutoff, kResonance, 4));
-    EXPECT_GT(quiet / Peak(PlayedFrames(kFrequency, kFilterOff, 0, 4)), 5.0f);
+    // The largest of the sine's stored values, which the unfiltered voice plays as they are.
+    double stored = 0;
+    for (int i = 0; i < kRate; ++i)
+        stored = std::max(stored, std::lrint(25600 * std::sin(2 * kPi * kFrequency * i / kRate)) / 256.0);
+    const float dry = Peak(PlayedFrames(100, kFrequency, kFilterOff, 0));
+    EXPECT_NEAR(Peak(PlayedFrames(100, kFrequency, kCutoff, kResonance)) / dry, 256 / stored, 1e-4);
+    const float quietDry = Peak(PlayedFrames(4, kFrequency, kFilterOff, 0));
+    EXPECT_GT(Peak(PlayedFrames(4, kFrequency, kCutoff, kResonance)) / quietDry, 5.0f);
 }
 
 // A song of one looped square played on C-5 with a new note every 8 rows, its instrument's filter as
