@@ -133,7 +133,9 @@ public:
     FilterBlocks(const FilterBlocks&) = delete;
     FilterBlocks& operator=(const FilterBlocks&) = delete;
 
-    __m128 operator()(int ch, __m128 x) {
+    // Inlined into the loops that call it, which keep the filter's vectors in registers; the rare
+    // frame-by-frame block is a call of its own.
+    [[gnu::always_inline]] __m128 operator()(int ch, __m128 x) {
         ran = true;
         const __m128i bits = _mm_castps_si128(x);
         const __m128 x1 = _mm_castsi128_ps(_mm_slli_si128(bits, 4));  // the lanes' inputs one frame before
@@ -142,15 +144,14 @@ public:
         const __m128 p = _mm_add_ps(
             _mm_add_ps(_mm_add_ps(_mm_mul_ps(h0, x), _mm_mul_ps(h1, x1)), _mm_mul_ps(h2, x2)), _mm_mul_ps(h3, x3));
         __m128 y = _mm_add_ps(_mm_add_ps(p, _mm_mul_ps(g2, before2[ch])), _mm_mul_ps(g1, before1[ch]));
-        if (__builtin_expect(_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), range)) != 0, 0))
-            y = FrameByFrame(ch, x);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), range)) != 0) y = FrameByFrame(ch, x);
         before1[ch] = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 3, 3, 3));
         before2[ch] = _mm_shuffle_ps(y, y, _MM_SHUFFLE(2, 2, 2, 2));
         return y;
     }
 
 private:
-    __m128 FrameByFrame(int ch, __m128 x) {
+    [[gnu::noinline]] __m128 FrameByFrame(int ch, __m128 x) {
         f.before[ch][0] = _mm_cvtss_f32(before1[ch]);
         f.before[ch][1] = _mm_cvtss_f32(before2[ch]);
         f.last[ch][0] = f.before[ch][0];
