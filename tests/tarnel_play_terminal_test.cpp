@@ -267,7 +267,7 @@ TEST_F(PlayTerminalTest, NextAndPreviousSubsong) {
     const std::vector<std::string> real = RealModulePaths();
     std::string module = "subsongs.it";
     std::string count = "3";
-    std::string secondLength = " / 0:01.9";
+    std::string secondLength = " / 0:03.8";  // its patterns 1 and 2, the order list's skip between them
     for (const std::string& path : real) {
         if (std::filesystem::path(path).filename() == "song_revenge_of_cats.it") {
             module = path;
