@@ -101,7 +101,7 @@ public:
     void Restore(const MixerState& saved);
 
 private:
-    friend class MixerInspection;
+    friend class MixerView;
 
     // The tick scheduler over frames frames, into the target.
     void MixFrames(MixTarget target, int32_t frames) noexcept;

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "library/song_handle.h"
 
 namespace {
@@ -20,10 +20,10 @@ tarnel_status tarnel_channel_levels(const tarnel_song* song, float* levels, int 
         return TARNEL_ERROR_INVALID_ARGUMENT;
     std::fill(levels, levels + count, 0.0f);
     const MixerDriver& mixer = song->renderer->Driver();
-    const MixerInspection inspection(mixer);
+    const MixerView view(mixer);
     const uint64_t muted = mixer.MutedChannels();
     for (int32_t slot = 0; slot < kMixerVoiceSlots; ++slot) {
-        const MixerVoice& voice = inspection.Voice(slot);
+        const MixerVoice& voice = view.Voice(slot);
         const int32_t ch = voice.channel;
         if (!voice.active || ch >= count || (muted >> ch & 1u) != 0) continue;
         levels[ch] = std::max(levels[ch], float(voice.volume) / kFullMixerVolume);

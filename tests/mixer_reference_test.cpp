@@ -61,7 +61,7 @@ int32_t PlainCountSteps(int32_t position, int32_t boundary, int32_t increment, i
 }
 
 // The multipliers a tick boundary gives a voice, from its volume, panning and the pool's amplitude.
-void ExpectMultipliers(const MixerInspection& mixer, int32_t slot, bool stereo) {
+void ExpectMultipliers(const MixerView& mixer, int32_t slot, bool stereo) {
     const int32_t v = mixer.Voice(slot).volume;
     const int32_t p = mixer.Voice(slot).panning;
     const int32_t amplitude = mixer.Levels().voiceAmplitude;

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/offline_driver.h"
 #include "drivers/output_format.h"
 #include "io/memory_input.h"
@@ -78,7 +78,7 @@ public:
     }
 
     // What a stored value of 1 (in 8-bit units) at volume 255 gives on a side panned full to it.
-    double Unit() const { return MixerInspection(mixer).FullGain(); }
+    double Unit() const { return MixerView(mixer).FullGain(); }
 
     OfflineDriver mixer;
     int32_t voice = -1;
@@ -427,7 +427,7 @@ TEST(RampTest, StartsChangesAndStopsReachTheirLevelsOverTheRamp) {
     left = SoundMixer::Side(m.Render(tick), 0);
     for (int32_t k = 0; k <= kRamp; ++k)
         EXPECT_NEAR(left[size_t(k)], full / 5 * (kRamp - k) / kRamp, 1e-3) << "fade-out frame " << k;
-    EXPECT_EQ(MixerInspection(m.mixer).FadingVoices(), 0) << "the fading voice ends with its ramp";
+    EXPECT_EQ(MixerView(m.mixer).FadingVoices(), 0) << "the fading voice ends with its ramp";
 }
 
 // A voice replaced while it sounds goes on in a fading voice while the new sound fades in.
@@ -538,7 +538,7 @@ TEST(TrackerLevelTest, TheMixingVolumeScalesThePlayersLevelWhateverThePool) {
         mixer.voiceCount = row.pool;
         mixer.SetMixingVolume(row.mixingVolume);
         mixer.PlayStart();
-        EXPECT_NEAR(MixerInspection(mixer).FullGain() / playersLevel, row.level, 1e-6)
+        EXPECT_NEAR(MixerView(mixer).FullGain() / playersLevel, row.level, 1e-6)
             << row.pool << " voices, mixing volume " << int(row.mixingVolume);
     }
     EXPECT_LT(TestMixer(256, OUTPUT_16BIT | OUTPUT_STEREO, IntegerLoop::Fast, sound).Inspect().FullGain(),

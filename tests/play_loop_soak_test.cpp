@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "app/play_module.h"
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/waveout.h"
 #include "player/it_module.h"
 #include "player/playback_session.h"
@@ -67,7 +67,7 @@ bool WaitFor(Condition condition) {
 int32_t StoredSamples(const MixerDriver& driver) {
     int32_t stored = 0;
     for (int32_t handle = 0; handle < kSampleSlotCount; ++handle)
-        if (MixerInspection(driver).Store().Data(handle) != nullptr) ++stored;
+        if (MixerView(driver).Store().Data(handle) != nullptr) ++stored;
     return stored;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "drivers/driver.h"
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
@@ -218,7 +218,7 @@ TEST(RealModuleLoadTest, StoredSampleDataAreTheFilesFramesInSigned8Bit) {
             const uint32_t header = file.SampleHeader(i);
             const Sample& sample = *it.SongRecords().SampleAt(i + 1);
             if (sample.handle < 0) continue;
-            const int8_t* stored = MixerInspection(driver).Store().Data(sample.handle);
+            const int8_t* stored = MixerView(driver).Store().Data(sample.handle);
             ASSERT_NE(stored, nullptr);
             const bool sixteenBit = (file.U8(header + 18) & 0x02) != 0;
             const uint8_t flip = (file.U8(header + 46) & 0x01) ? 0 : 0x80;
@@ -321,7 +321,7 @@ TEST(RealModuleLoadTest, WithTheFullFormatTheCompressedModulesStoreTheirDecodedF
             const DecodedSample decoded = DecodeFileBlocks(file, header);
             EXPECT_EQ(sample.length, decoded.values.size()) << "sample " << i + 1;
             EXPECT_EQ(sample.format & SAMPLE_SIGNED, SAMPLE_SIGNED);
-            const int8_t* stored = MixerInspection(driver).Store().Data(sample.handle);
+            const int8_t* stored = MixerView(driver).Store().Data(sample.handle);
             ASSERT_NE(stored, nullptr) << "sample " << i + 1;
             const uint32_t intact = (sample.format & SAMPLE_LOOP) ? sample.loopEnd : sample.length;
             const bool sixteenBit = (sample.format & SAMPLE_16BIT) != 0;

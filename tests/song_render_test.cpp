@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "player/song_renderer.h"
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "support/engine_song.h"
 
 namespace {
@@ -70,8 +70,8 @@ TEST_F(SongRenderTest, NoteStartsOnTheTickOfItsRow) {
 TEST_F(SongRenderTest, PitchBecomesTheMixerStep) {
     Play(SquareWaveSong());
     const std::vector<Frame> c5 = Render(2 * kTickFrames);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(0).frequency, kC5Rate);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(0).increment, 512);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(0).frequency, kC5Rate);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(0).increment, 512);
     // A step of a quarter frame: each half of the wave lasts 4 * 32 output frames.
     const size_t start = kTickFrames;
     EXPECT_GT(c5[start + 2 * kHalfWave].left, 0);
@@ -79,8 +79,8 @@ TEST_F(SongRenderTest, PitchBecomesTheMixerStep) {
     EXPECT_GT(c5[start + 8 * kHalfWave + 2 * kHalfWave].left, 0);
 
     const std::vector<Frame> c6 = Render(2 * kTickFrames);  // rows 2 and 3: C-6 from row 3
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(0).frequency, 2 * kC5Rate);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(0).increment, 1024);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(0).frequency, 2 * kC5Rate);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(0).increment, 1024);
     const size_t c6Start = kTickFrames;
     EXPECT_GT(c6[c6Start + kHalfWave].left, 0);
     EXPECT_LT(c6[c6Start + 2 * kHalfWave + kHalfWave].left, 0);
@@ -93,11 +93,11 @@ TEST_F(SongRenderTest, VolumeAndPanReachTheOutput) {
     song.patterns[0].cells.push_back({6, 1, -1, -1, 32, -1, -1});
     Play(song);
     const std::vector<Frame> frames = Render(7 * kTickFrames);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(0).active, 0) << "the note cut on row 5";
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(0).active, 0) << "the note cut on row 5";
     const PlaybackState& state = renderer->Module().State();
     ASSERT_EQ(ForegroundVoice(state.channels[1], 1, state.voices), &state.voices[1]);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(1).volume, 127);
-    EXPECT_EQ(MixerInspection(renderer->Driver()).Voice(1).panning, 0);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(1).volume, 127);
+    EXPECT_EQ(MixerView(renderer->Driver()).Voice(1).panning, 0);
 
     const int centreLeft = PeakLevel(frames, 2 * kTickFrames, 5 * kTickFrames, true);
     const int centreRight = PeakLevel(frames, 2 * kTickFrames, 5 * kTickFrames, false);

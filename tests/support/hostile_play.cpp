@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 #include "io/quovel_exception.h"
@@ -74,7 +74,7 @@ FILE* OpenBytes(const uint8_t* data, size_t size) {
 int32_t StoredSamples(const OfflineDriver& driver) {
     int32_t stored = 0;
     for (int32_t handle = 0; handle < kSampleSlotCount; ++handle)
-        if (MixerInspection(driver).Store().Data(handle) != nullptr) ++stored;
+        if (MixerView(driver).Store().Data(handle) != nullptr) ++stored;
     return stored;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/offline_driver.h"
 #include "io/qinput.h"
 
@@ -35,7 +35,7 @@ public:
     explicit TestMixer(uint16_t poolSize = 1, uint16_t format = OUTPUT_16BIT | OUTPUT_STEREO,
                        IntegerLoop loop = IntegerLoop::Fast, const Sound& sound = Sound{});
 
-    MixerInspection Inspect() const { return MixerInspection(*this); }
+    MixerView Inspect() const { return MixerView(*this); }
     const MixerVoice& Voice(int32_t slot) const { return Inspect().Voice(slot); }
     // Changes a voice's record as no Driver operation would: change(record), through Save and Restore.
     template <class Change>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "drivers/mixer_inspection.h"
+#include "drivers/mixer_view.h"
 #include "drivers/output_format.h"
 #include "player/song_renderer.h"
 
@@ -118,7 +118,7 @@ ProbeRender RenderSineProbe(int note, const Sound& sound, bool floats) {
     probe.left.erase(probe.left.begin(),
                      probe.left.begin() + std::ptrdiff_t(std::min(kSettledFrame, uint64_t(probe.left.size()))));
     // The step of the voice that sounds, the note held to the end of what was rendered.
-    const MixerInspection mixer(renderer.Driver());
+    const MixerView mixer(renderer.Driver());
     for (int32_t slot = 0; slot < renderer.Driver().voiceCount; ++slot)
         if (mixer.Voice(slot).active) probe.cyclesPerFrame = mixer.FramesPerStep(slot) / kProbeCycleFrames;
     return probe;

@@ -8,9 +8,9 @@
 // The one door through which tests and tools look into a mixer: what it keeps of each voice, what its
 // passes made of them, and the levels and limits it chose. Read only; a mixer is changed through its
 // Driver operations, or put into a state through Restore.
-class MixerInspection {
+class MixerView {
 public:
-    explicit MixerInspection(const MixerDriver& mixerIn) : mixer(mixerIn) {}
+    explicit MixerView(const MixerDriver& mixerIn) : mixer(mixerIn) {}
 
     const MixerVoice& Voice(int32_t slot) const { return mixer.playback.voices[slot]; }
     // The voice's step in frames, from its increment in the pass's positions.
