@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     const ParsedPlayOptions parsed = ParsePlayOptions(argc, argv);
     if (const std::optional<int> status =
             AnswerCommandLine(PlayOptionTable(), kProgram, parsed.error, parsed.options.showHelp,
-                              parsed.options.showVersion,
-                              kPlayExitUsage, kPlayExitPlayed))
+                              parsed.options.showVersion, kPlayExitUsage, kPlayExitPlayed))
         return *status;
     return RunPlay(parsed.options);
 }

@@ -14,8 +14,7 @@ int main(int argc, char** argv) {
     const ParsedOptions parsed = ParseRenderOptions(argc, argv);
     if (const std::optional<int> status =
             AnswerCommandLine(RenderOptionTable(), kProgram, parsed.error, parsed.options.showHelp,
-                              parsed.options.showVersion,
-                              kExitUsage, kExitRendered))
+                              parsed.options.showVersion, kExitUsage, kExitRendered))
         return *status;
     return RunRender(parsed.options);
 }
