@@ -512,6 +512,8 @@ void FloatPass::SetSound(const Sound& soundIn) {
     PrepareInterpolationKernel(sound.interpolation);
 }
 
+void FloatPass::PrepareEveryKernel() const { PrepareEveryInterpolationKernel(sound.interpolation); }
+
 void FloatPass::Start(uint16_t outputFormatIn, OutputLevels levels) {
     outputFormat = outputFormatIn;
     fullGain = float(std::ldexp(double(levels.voiceAmplitude), levels.outputShift - 8)) * levels.mixingGain;

@@ -45,6 +45,8 @@ public:
     // The sound mixed from now on (its limits already applied); prepares its kernels, away from the
     // audio thread.
     void SetSound(const Sound& soundIn);
+    // Builds every table the sound may read while it plays (SetSound builds what it reads first).
+    void PrepareEveryKernel() const;
 
     void Start(uint16_t outputFormatIn, OutputLevels levels) override;
     const PositionFormat& Positions() const noexcept override { return *positions; }

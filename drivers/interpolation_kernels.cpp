@@ -250,3 +250,8 @@ const InterpolationKernel& KernelFor(Interpolation interpolation, double framesP
 }
 
 void PrepareInterpolationKernel(Interpolation interpolation) { KernelFor(interpolation, 0); }
+
+void PrepareEveryInterpolationKernel(Interpolation interpolation) {
+    if (interpolation != Interpolation::Sinc) return PrepareInterpolationKernel(interpolation);
+    for (size_t band = 0; band < kSincBands.size(); ++band) Sinc().For(band);
+}

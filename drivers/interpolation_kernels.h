@@ -29,3 +29,6 @@ const InterpolationKernel& KernelFor(Interpolation interpolation, double framesP
 // wider bands when a voice first steps in them (KernelFor builds it there, once); from then on KernelFor
 // only reads them.
 void PrepareInterpolationKernel(Interpolation interpolation);
+// Builds every kernel the interpolation has, the sinc's widest bands too, for a mix that runs where
+// nothing may be allocated (a device's audio thread): KernelFor then only reads, whatever the steps.
+void PrepareEveryInterpolationKernel(Interpolation interpolation);

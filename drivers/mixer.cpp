@@ -75,6 +75,10 @@ void MixerDriver::SetSound(const Sound& soundIn) {
     }
 }
 
+void MixerDriver::PrepareWholeSound() {
+    if (pass == &floatPass) floatPass.PrepareEveryKernel();
+}
+
 int32_t MixerDriver::Pool() const { return std::min<int32_t>(voiceCount, kMixerVoiceSlots); }
 
 MixerVoice* MixerDriver::VoiceAt(int32_t voice) {

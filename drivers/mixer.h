@@ -55,6 +55,9 @@ public:
     // The sound mixed from now on; set it before the samples are loaded, which are stored in the form it
     // reads. Prepares what the sound needs, away from the audio thread.
     void SetSound(const Sound& soundIn);
+    // For a mixer whose mix runs on a device's audio thread, where nothing may be allocated: builds
+    // every table the sound set may read while it plays, which SetSound leaves to their first use.
+    void PrepareWholeSound();
     // The tracker's level, from the next PlayStart on: every voice is mixed at volume / 48 (0..128, more
     // counting as 128) of its level in the output drivers' pool of kOutputVoiceCount voices, whatever the
     // pool's size; 48 is the player's level. Only the floating-point pass takes it.

@@ -65,6 +65,8 @@ void WaveOutDriver::Exit() {
 
 void WaveOutDriver::PlayStart() {
     MixerDriver::PlayStart();
+    // The refill thread mixes from here on: whatever kernel a voice's step reaches must be there.
+    PrepareWholeSound();
     volumeKnown = waveOutGetVolume(DeviceZero(), &volumeBeforePlay) == MMSYSERR_NOERROR;
     waveOutSetVolume(DeviceZero(), kFullVolume);
     for (int i = 0; i < kWaveBufferCount; ++i) {
